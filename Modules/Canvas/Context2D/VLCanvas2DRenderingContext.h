@@ -19,8 +19,10 @@ class VLCanvasImageData;
 class VLCanvasPath2D;
 class VLGLFrameBufferObject;
 class VLGLProgram2D;
+class VLGLProgram2DBlend;
 class VLGLTexture;
 class VLPath;
+class VLTimer;
 
 // One vertex of the 2D batch, as the programs read it: a position in canvas pixels (already
 // transformed), a texture coordinate and a premultiplied colour (red in the low byte).
@@ -144,8 +146,13 @@ public:
     int32_t globalCompositeOperation() const { return _state->globalCompositeOperation; }
     // Draws the batch, then blends with the operation's factors from now on.
     void setGlobalCompositeOperation(int32_t operation);
-    // Runs a drawing under the current composite operation.
+    // Runs a drawing under the current composite operation: operations that reach past the shape, and
+    // the blend modes, draw it into a transparent layer first and composite that, under the clip.
     void drawComposited(const std::function<void()>& block);
+    const std::shared_ptr<VLGLProgram2DBlend>& programBlend();
+    // The layers, kept from the first layered draw until 2 s after the last one.
+    const VLGLFrameBufferObject* layerFbo() const { return _layerFbo.get(); }
+    const VLGLFrameBufferObject* destinationFbo() const { return _destinationFbo.get(); }
 
     // Drawing.
     void fillRectX(float x, float y, float w, float h);
@@ -234,6 +241,15 @@ private:
     void setTransformOfPaths();
     // Draws the state's clip paths into the depth buffer again, from no clip.
     void rebuildClip();
+    // Compositing through layers.
+    // Composites the layer just drawn over the rectangle, in the current operation's way.
+    void compositeLayerInRect(const VLRect& rect, int32_t operation);
+    // Copies that part of the drawn canvas into the destination layer's texture, at the same place.
+    void copyCanvasToDestination(const VLRect& rect);
+    // Releases both layers once they have gone unused for the delay (nanoseconds); nothing while a
+    // release is pending.
+    void scheduleLayerRelease(uint64_t delay);
+    void releaseIdleLayers();
     // Runs a drawing under the composite operation; it learns whether it draws the shadow's pass.
     void drawShape(const std::function<void(bool shadowPass)>& draw);
     // Runs the block with the recorded path (replayed with that precision) as the current path, or with
@@ -286,6 +302,10 @@ private:
     bool _drawingLayer = false;
     VLRect _layerBounds = VLRectNull;
     std::unique_ptr<VLGLFrameBufferObject> _destinationFbo;
+    // Clock nanoseconds of the last layered draw; the one-shot timer that releases the layers runs on
+    // this (the JavaScript) thread's run loop.
+    uint64_t _layerLastUsed = 0;
+    std::shared_ptr<VLTimer> _layerReleaseTimer;
     bool _hitTesting = false;
     struct {
         float x = 0;
@@ -298,4 +318,5 @@ private:
     std::shared_ptr<VLGLProgram2D> _programTexture;
     std::shared_ptr<VLGLProgram2D> _programAlphaTexture;
     std::shared_ptr<VLGLProgram2D> _programPattern;
+    std::shared_ptr<VLGLProgram2DBlend> _programBlend;
 };

@@ -15,3 +15,7 @@ extern const char* const VLCanvas2DTextureFragmentShader;
 extern const char* const VLCanvas2DAlphaTextureFragmentShader;
 // The texture repeated (coordinates taken modulo 1), times the vertex colour.
 extern const char* const VLCanvas2DPatternFragmentShader;
+// A layer composited over a copy of the canvas with one of the blend modes ("mode", 0 to 14): both read
+// at the fragment's window position divided by "size", blended on un-premultiplied colour and put
+// source-over.
+extern const char* const VLCanvas2DBlendFragmentShader;
