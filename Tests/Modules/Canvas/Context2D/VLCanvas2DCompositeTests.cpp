@@ -137,6 +137,16 @@ TEST_F(VLCanvas2DCompositeTest, BlendModesOverAnOrangeCanvas) {
         {"difference", {255, 255, 255, 255}, {55, 155, 205, 255}},
         // The canvas's colour at blue's luminosity, clipped back into range.
         {"luminosity", {0, 0, 255, 255}, {56, 19, 0, 255}},
+        // The other modes, with channels of both colours on both sides of the modes' branches.
+        {"overlay", {64, 192, 128, 255}, {173, 151, 50, 255}},
+        {"color-dodge", {64, 192, 128, 255}, {255, 255, 100, 255}},
+        {"color-burn", {64, 192, 128, 255}, {36, 49, 0, 255}},
+        {"hard-light", {64, 192, 128, 255}, {100, 178, 51, 255}},
+        {"soft-light", {64, 192, 128, 255}, {179, 130, 50, 255}},
+        {"exclusion", {64, 192, 128, 255}, {164, 141, 128, 255}},
+        {"hue", {64, 192, 128, 255}, {28, 178, 103, 255}},
+        {"saturation", {64, 192, 128, 255}, {189, 104, 61, 255}},
+        {"color", {64, 192, 128, 255}, {42, 170, 106, 255}},
     };
     const Pixel orange = {200, 100, 50, 255};
     onJSThread([&] {
