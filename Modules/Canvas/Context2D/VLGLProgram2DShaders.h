@@ -15,3 +15,10 @@ extern const char* const VLCanvas2DTextureFragmentShader;
 extern const char* const VLCanvas2DAlphaTextureFragmentShader;
 // The texture repeated (coordinates taken modulo 1), times the vertex colour.
 extern const char* const VLCanvas2DPatternFragmentShader;
+
+// The gradients: the colour between the stops at the gradient's parameter, found in the gradient's own
+// space (the canvas position through "u_invertTransform"), times the texture's alpha. Along a line, between
+// two circles, or around a centre.
+extern const char* const VLCanvas2DLinearGradientFragmentShader;
+extern const char* const VLCanvas2DRadialGradientFragmentShader;
+extern const char* const VLCanvas2DConicGradientFragmentShader;
