@@ -459,6 +459,12 @@ TEST_F(VLCanvas2DStylesTest, APatternRepeatsItsImageTexelForTexelFromTheUserSpac
                     EXPECT_EQ(context->pixel(x, y), texels[size_t((y + shift) % 2 * 2 + (x + shift) % 2)])
                         << x << ", " << y;
         }
+        // The global alpha scales the image.
+        context->clearRectX(-1, -1, 9, 9);
+        context->setGlobalAlpha(0.5f);
+        context->fillRectX(-1, -1, 9, 9);
+        EXPECT_EQ(context->pixel(0, 0), (Pixel{127, 127, 127, 127}));
+        EXPECT_EQ(context->pixel(1, 1), (Pixel{127, 0, 0, 127}));
     });
 }
 
