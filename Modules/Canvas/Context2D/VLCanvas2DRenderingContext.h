@@ -15,11 +15,17 @@
 #include <vector>
 
 class VLCanvas2DFillable;
+class VLCanvasGradient;
+class VLCanvasHeldJSValue;
 class VLCanvasImageData;
 class VLCanvasPath2D;
+class VLCanvasPattern;
 class VLGLFrameBufferObject;
 class VLGLProgram2D;
 class VLGLProgram2DBlend;
+class VLGLProgram2DConicGradient;
+class VLGLProgram2DLinearGradient;
+class VLGLProgram2DRadialGradient;
 class VLGLTexture;
 class VLPath;
 class VLTimer;
@@ -104,6 +110,33 @@ public:
     const std::shared_ptr<VLGLProgram2D>& programTexture();
     const std::shared_ptr<VLGLProgram2D>& programAlphaTexture();
     const std::shared_ptr<VLGLProgram2D>& programPattern();
+
+    // Fill and stroke styles: a CSS colour, or a "Gradient" or "Pattern" object, which reads back as the
+    // very object assigned (a colour as "rgba(r,g,b,a)"); anything else changes nothing.
+    void setFillStyleWith(JSContextRef ctx, JSValueRef style);
+    void setStrokeStyleWith(JSContextRef ctx, JSValueRef style);
+    JSValueRef fillStyle(JSContextRef ctx);
+    JSValueRef strokeStyle(JSContextRef ctx);
+    // New "Gradient" and "Pattern" objects. A pattern keeps a copy of the image's texture and repeats
+    // as the value names ("repeat-x", "repeat-y", "no-repeat"; anything else both ways).
+    JSValueRef createLinearGradient(JSContextRef ctx, float x1, float y1, float x2, float y2);
+    JSValueRef createRadialGradient(JSContextRef ctx, float x1, float y1, float r1, float x2, float y2,
+                                    float r2);
+    JSValueRef createConicGradient(JSContextRef ctx, float startAngle, float x, float y);
+    JSValueRef createPattern(JSContextRef ctx, const std::shared_ptr<VLGLTexture>& image, JSValueRef repeat);
+    // A rectangle in the gradient, laid out in the space that the transform maps to the canvas.
+    void pushGradientRectX(float x, float y, float w, float h, VLCanvasGradient& gradient, uint32_t color,
+                           const VLAffineTransform& transform);
+    // A rectangle in the pattern, whose image starts at the origin of the space that the transform maps
+    // to the canvas; what the image does not cover is drawn in transparent black.
+    void pushPatternedRectX(float x, float y, float w, float h, const VLCanvasPattern& pattern,
+                            uint32_t color, const VLAffineTransform& transform);
+    // Makes the gradient's program current with its stops (under the global alpha) and geometry; it
+    // multiplies by the alpha of the texture bound.
+    void setProgramWithGradient(VLCanvasGradient& gradient);
+    const std::shared_ptr<VLGLProgram2DLinearGradient>& programLinearGradient();
+    const std::shared_ptr<VLGLProgram2DRadialGradient>& programRadialGradient();
+    const std::shared_ptr<VLGLProgram2DConicGradient>& programConicGradient();
 
     // State and transforms.
     VLCanvasState* state() { return _state; }
@@ -265,6 +298,14 @@ private:
     void pathCommand(const Record& record, const Build& build);
     // Reads the pixels of the part of the rectangle inside the buffer into its place in the block.
     void readPixelsInto(std::vector<uint8_t>& block, int64_t sx, int64_t sy, int64_t sw, int64_t sh) const;
+    // The style setter and getter on the colour, object and held script object of the fill or stroke.
+    void setStyle(JSContextRef ctx, JSValueRef value, VLColorRGBA& color,
+                  std::shared_ptr<VLCanvas2DFillable>& object,
+                  std::shared_ptr<VLCanvasHeldJSValue>& jsObject);
+    JSValueRef style(JSContextRef ctx, VLColorRGBA color, const std::shared_ptr<VLCanvas2DFillable>& object,
+                     const std::shared_ptr<VLCanvasHeldJSValue>& jsObject);
+    // A new script object for a gradient or a pattern; nullptr for anything else.
+    JSValueRef styleObjectByJSValue(JSContextRef ctx, const std::shared_ptr<VLCanvas2DFillable>& object);
 
     int16_t _bufferWidth;
     int16_t _bufferHeight;
@@ -319,4 +360,9 @@ private:
     std::shared_ptr<VLGLProgram2D> _programAlphaTexture;
     std::shared_ptr<VLGLProgram2D> _programPattern;
     std::shared_ptr<VLGLProgram2DBlend> _programBlend;
+    std::shared_ptr<VLGLProgram2DLinearGradient> _programLinearGradient;
+    std::shared_ptr<VLGLProgram2DRadialGradient> _programRadialGradient;
+    std::shared_ptr<VLGLProgram2DConicGradient> _programConicGradient;
+    // 1 × 1 opaque white, under gradient rectangles; made at the first.
+    std::shared_ptr<VLGLTexture> _whiteTexture;
 };

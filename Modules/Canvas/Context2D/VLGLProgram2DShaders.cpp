@@ -154,4 +154,107 @@ void main() {
 }
 )";
 
+// What the gradients share: their stops (64, VLGLGradientMaxStops) and the way back into their space,
+// and the colour at a parameter. Before the first stop the first colour holds, after the last the last;
+// between two, the colour left at the lower one runs to the colour reached at the upper one, in straight
+// alpha, and is premultiplied at the end.
+#define VL_CANVAS_2D_GRADIENT_HEADER                                                                         \
+    VL_CANVAS_2D_FRAGMENT_HEADER                                                                             \
+    "uniform int u_stopCount;\n"                                                                             \
+    "uniform vec4 u_stopColorsBefore[64];\n"                                                                 \
+    "uniform vec4 u_stopColors[64];\n"                                                                       \
+    "uniform float u_stops[64];\n"                                                                           \
+    "uniform mat4 u_invertTransform;\n"                                                                      \
+    "vec2 gradientPoint() {\n"                                                                               \
+    "    return (u_invertTransform * vec4(v_inPos, 0.0, 1.0)).xy;\n"                                         \
+    "}\n"                                                                                                    \
+    "vec4 stopColor(float t) {\n"                                                                            \
+    "    vec4 color = u_stopColorsBefore[0];\n"                                                              \
+    "    for (int i = 0; i < 64; ++i) {\n"                                                                   \
+    "        if (i >= u_stopCount)\n"                                                                        \
+    "            break;\n"                                                                                   \
+    "        if (t >= u_stops[i]) {\n"                                                                       \
+    "            color = u_stopColors[i];\n"                                                                 \
+    "        } else {\n"                                                                                     \
+    "            if (i > 0)\n"                                                                               \
+    "                color = mix(u_stopColors[i - 1], u_stopColorsBefore[i],\n"                              \
+    "                            (t - u_stops[i - 1]) / (u_stops[i] - u_stops[i - 1]));\n"                   \
+    "            break;\n"                                                                                   \
+    "        }\n"                                                                                            \
+    "    }\n"                                                                                                \
+    "    return vec4(color.rgb * color.a, color.a);\n"                                                       \
+    "}\n"
+
+const char* const VLCanvas2DLinearGradientFragmentShader = VL_CANVAS_2D_GRADIENT_HEADER R"(
+uniform vec2 u_startPos;
+uniform vec2 u_endPos;
+void main() {
+    vec2 along = u_endPos - u_startPos;
+    float length2 = dot(along, along);
+    vec4 color = vec4(0.0);
+    if (u_stopCount > 0 && length2 > 0.0)
+        color = stopColor(dot(gradientPoint() - u_startPos, along) / length2);
+    gl_FragColor = color * texture2D(texture, vUv).a;
+}
+)";
+
+// The circle at t runs from the start circle (t = 0) to the end circle (t = 1); a point takes the largest
+// t whose circle passes through it with a radius not below zero, and none leaves it transparent.
+const char* const VLCanvas2DRadialGradientFragmentShader = VL_CANVAS_2D_GRADIENT_HEADER R"(
+uniform vec3 u_startPos;
+uniform vec3 u_endPos;
+void main() {
+    vec2 p = gradientPoint() - u_startPos.xy;
+    vec2 cd = u_endPos.xy - u_startPos.xy;
+    float r0 = u_startPos.z;
+    float rd = u_endPos.z - r0;
+    float a = dot(cd, cd) - rd * rd;
+    float b = dot(p, cd) + r0 * rd;
+    float c = dot(p, p) - r0 * r0;
+    bool found = false;
+    float t = 0.0;
+    if (u_stopCount > 0 && (cd != vec2(0.0) || rd != 0.0)) {
+        if (abs(a) < 1e-6) {
+            if (b != 0.0) {
+                t = c / (2.0 * b);
+                found = r0 + t * rd >= 0.0;
+            }
+        } else {
+            float d = b * b - a * c;
+            if (d >= 0.0) {
+                float root = sqrt(d);
+                float t1 = (b + root) / a;
+                float t2 = (b - root) / a;
+                float larger = max(t1, t2);
+                float smaller = min(t1, t2);
+                if (r0 + larger * rd >= 0.0) {
+                    t = larger;
+                    found = true;
+                } else if (r0 + smaller * rd >= 0.0) {
+                    t = smaller;
+                    found = true;
+                }
+            }
+        }
+    }
+    vec4 color = found ? stopColor(t) : vec4(0.0);
+    gl_FragColor = color * texture2D(texture, vUv).a;
+}
+)";
+
+// Counter-clockwise in the gradient's space, which is clockwise on screen with y pointing down.
+const char* const VLCanvas2DConicGradientFragmentShader = VL_CANVAS_2D_GRADIENT_HEADER R"(
+uniform vec3 u_startPos;
+void main() {
+    vec2 p = gradientPoint() - u_startPos.xy;
+    vec4 color = vec4(0.0);
+    if (u_stopCount > 0) {
+        float angle = p == vec2(0.0) ? 0.0 : atan(p.y, p.x) - u_startPos.z;
+        color = stopColor(fract(angle / 6.283185307179586));
+    }
+    gl_FragColor = color * texture2D(texture, vUv).a;
+}
+)";
+
+#undef VL_CANVAS_2D_GRADIENT_HEADER
 #undef VL_CANVAS_2D_FRAGMENT_HEADER

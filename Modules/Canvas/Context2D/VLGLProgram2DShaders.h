@@ -19,3 +19,10 @@ extern const char* const VLCanvas2DPatternFragmentShader;
 // at the fragment's window position divided by "size", blended on un-premultiplied colour and put
 // source-over.
 extern const char* const VLCanvas2DBlendFragmentShader;
+
+// The gradients: the colour between the stops at the gradient's parameter, found in the gradient's own
+// space (the canvas position through "u_invertTransform"), times the texture's alpha. Along a line, between
+// two circles, or around a centre.
+extern const char* const VLCanvas2DLinearGradientFragmentShader;
+extern const char* const VLCanvas2DRadialGradientFragmentShader;
+extern const char* const VLCanvas2DConicGradientFragmentShader;

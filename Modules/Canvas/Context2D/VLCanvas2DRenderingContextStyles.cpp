@@ -1,0 +1,250 @@
+// Fill and stroke styles of VLCanvas2DRenderingContext: the style setters and getters, the gradient and
+// pattern factories, and rectangles drawn in a gradient or a pattern.
+
+#include "Modules/Canvas/Context2D/VLCanvas2DRenderingContext.h"
+
+#include "Modules/Canvas/Context2D/VLCanvasGradient.h"
+#include "Modules/Canvas/Context2D/VLCanvasGradientJSBinding.h"
+#include "Modules/Canvas/Context2D/VLCanvasHeldJSValue.h"
+#include "Modules/Canvas/Context2D/VLCanvasPattern.h"
+#include "Modules/Canvas/Context2D/VLCanvasPatternJSBinding.h"
+#include "Modules/Canvas/Context2D/VLColorRGBAJSValue.h"
+#include "Modules/Canvas/Context2D/VLGLProgram2DConicGradient.h"
+#include "Modules/Canvas/Context2D/VLGLProgram2DLinearGradient.h"
+#include "Modules/Canvas/Context2D/VLGLProgram2DRadialGradient.h"
+#include "Modules/Canvas/Context2D/VLGLProgram2DShaders.h"
+#include "Modules/Canvas/GL/VLGLTexture.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+template <typename Program>
+const std::shared_ptr<Program>& madeOnce(std::shared_ptr<Program>& slot, const char* fragmentShader) {
+    if (!slot)
+        slot = VLGLProgram2D::create<Program>(VLCanvas2DVertexShader, fragmentShader);
+    return slot;
+}
+
+// Where a pattern is drawn along one axis: the whole span when it repeats that way, else only the part
+// over the image, which starts at the origin.
+struct VLPatternSpan {
+    float start;
+    float length;
+};
+
+VLPatternSpan patternSpan(bool repeats, float start, float length, float imageSize) {
+    if (repeats)
+        return {start, length};
+    const float from = std::max(start, 0.0f);
+    const float to = std::min(start + length, imageSize);
+    return {from, to - from};
+}
+
+// The same area with a positive width and height.
+void normalizeRect(float& x, float& y, float& w, float& h) {
+    if (w < 0) {
+        x += w;
+        w = -w;
+    }
+    if (h < 0) {
+        y += h;
+        h = -h;
+    }
+}
+
+} // namespace
+
+void VLCanvas2DRenderingContext::setFillStyleWith(JSContextRef ctx, JSValueRef style) {
+    setStyle(ctx, style, _state->fillColor, _state->fillObject, _state->fillStyleValue);
+}
+
+void VLCanvas2DRenderingContext::setStrokeStyleWith(JSContextRef ctx, JSValueRef style) {
+    setStyle(ctx, style, _state->strokeColor, _state->strokeObject, _state->strokeStyleValue);
+}
+
+JSValueRef VLCanvas2DRenderingContext::fillStyle(JSContextRef ctx) {
+    return this->style(ctx, _state->fillColor, _state->fillObject, _state->fillStyleValue);
+}
+
+JSValueRef VLCanvas2DRenderingContext::strokeStyle(JSContextRef ctx) {
+    return this->style(ctx, _state->strokeColor, _state->strokeObject, _state->strokeStyleValue);
+}
+
+void VLCanvas2DRenderingContext::setStyle(JSContextRef ctx, JSValueRef value, VLColorRGBA& color,
+                                          std::shared_ptr<VLCanvas2DFillable>& object,
+                                          std::shared_ptr<VLCanvasHeldJSValue>& jsObject) {
+    if (ctx && value && JSValueIsObject(ctx, value)) {
+        std::shared_ptr<VLCanvas2DFillable> fillable = VLGetPatternFromJSValue(ctx, value);
+        if (!fillable)
+            fillable = VLGetGradientFromJSValue(ctx, value);
+        if (!fillable)
+            return;
+        // The colour stays for the shadow of what the object fills.
+        object = std::move(fillable);
+        if (!jsObject || !JSValueIsStrictEqual(ctx, jsObject->value(), value))
+            jsObject = VLCanvasHeldJSValue::create(bindingContext(), value);
+        return;
+    }
+    VLColorRGBA parsed;
+    if (!VLJSValueGetColorRGBA(ctx, value, &parsed))
+        return;
+    color = parsed;
+    object = nullptr;
+    jsObject = nullptr;
+}
+
+JSValueRef VLCanvas2DRenderingContext::style(JSContextRef ctx, VLColorRGBA color,
+                                             const std::shared_ptr<VLCanvas2DFillable>& object,
+                                             const std::shared_ptr<VLCanvasHeldJSValue>& jsObject) {
+    if (!object)
+        return VLColorRGBAToJSValue(ctx, color);
+    if (jsObject)
+        return jsObject->value();
+    return styleObjectByJSValue(ctx, object);
+}
+
+JSValueRef
+VLCanvas2DRenderingContext::styleObjectByJSValue(JSContextRef ctx,
+                                                 const std::shared_ptr<VLCanvas2DFillable>& object) {
+    std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
+    if (!bindingContext)
+        return nullptr;
+    if (auto pattern = std::dynamic_pointer_cast<VLCanvasPattern>(object)) {
+        auto binding = std::make_shared<VLCanvasPatternJSBinding>();
+        binding->initWithContext(ctx, std::move(pattern));
+        return VLJSBindingBase::createJSObjectWithContext(ctx, bindingContext, binding);
+    }
+    if (auto gradient = std::dynamic_pointer_cast<VLCanvasGradient>(object)) {
+        auto binding = std::make_shared<VLCanvasGradientJSBinding>();
+        binding->initWithContext(ctx, std::move(gradient));
+        return VLJSBindingBase::createJSObjectWithContext(ctx, bindingContext, binding);
+    }
+    return nullptr;
+}
+
+JSValueRef VLCanvas2DRenderingContext::createLinearGradient(JSContextRef ctx, float x1, float y1, float x2,
+                                                            float y2) {
+    return styleObjectByJSValue(ctx, VLCanvasGradient::initLinearGradientWithP1({x1, y1}, {x2, y2}));
+}
+
+JSValueRef VLCanvas2DRenderingContext::createRadialGradient(JSContextRef ctx, float x1, float y1, float r1,
+                                                            float x2, float y2, float r2) {
+    return styleObjectByJSValue(ctx, VLCanvasGradient::initRadialGradientWithP1({x1, y1}, r1, {x2, y2}, r2));
+}
+
+JSValueRef VLCanvas2DRenderingContext::createConicGradient(JSContextRef ctx, float startAngle, float x,
+                                                           float y) {
+    return styleObjectByJSValue(ctx, VLCanvasGradient::initConicGradientWithStartAngle(startAngle, {x, y}));
+}
+
+JSValueRef VLCanvas2DRenderingContext::createPattern(JSContextRef ctx,
+                                                     const std::shared_ptr<VLGLTexture>& image,
+                                                     JSValueRef repeat) {
+    if (!image)
+        return nullptr;
+    makeContextCurrent();
+    // A copy: a canvas drawn on afterwards keeps the pattern it gave.
+    return styleObjectByJSValue(ctx, std::make_shared<VLCanvasPattern>(
+                                         image->copy(), VLCanvasPattern::repeatFromJSValue(ctx, repeat)));
+}
+
+void VLCanvas2DRenderingContext::pushFilledRectX(float x, float y, float w, float h,
+                                                 const std::shared_ptr<VLCanvas2DFillable>& fillable,
+                                                 uint32_t color, const VLAffineTransform& transform) {
+    if (auto* pattern = dynamic_cast<VLCanvasPattern*>(fillable.get()))
+        pushPatternedRectX(x, y, w, h, *pattern, color, transform);
+    else if (auto* gradient = dynamic_cast<VLCanvasGradient*>(fillable.get()))
+        pushGradientRectX(x, y, w, h, *gradient, color, transform);
+}
+
+void VLCanvas2DRenderingContext::pushGradientRectX(float x, float y, float w, float h,
+                                                   VLCanvasGradient& gradient, uint32_t color,
+                                                   const VLAffineTransform& transform) {
+    setProgramWithGradient(gradient);
+    if (!_whiteTexture) {
+        const uint8_t white[] = {255, 255, 255, 255};
+        _whiteTexture = VLGLTexture::createWithWidth(1, 1, white);
+    }
+    // The program multiplies by the texture's alpha: 1 here, a glyph's coverage for text.
+    setTexture(_whiteTexture);
+    pushTexturedRectX(x, y, w, h, x, y, w, h, color, transform);
+}
+
+void VLCanvas2DRenderingContext::pushPatternedRectX(float x, float y, float w, float h,
+                                                    const VLCanvasPattern& pattern, uint32_t color,
+                                                    const VLAffineTransform& transform) {
+    normalizeRect(x, y, w, h);
+    const std::shared_ptr<VLGLTexture>& texture = pattern.texture();
+    // Texture 0 would sample as opaque black: an image without pixels draws none.
+    const bool hasPixels =
+        texture && texture->textureId() != 0 && texture->width() > 0 && texture->height() > 0;
+    const float imageWidth = hasPixels ? float(texture->width()) : 0;
+    const float imageHeight = hasPixels ? float(texture->height()) : 0;
+    const VLPatternSpan across = patternSpan(pattern.repeatsX(), x, w, imageWidth);
+    const VLPatternSpan down = patternSpan(pattern.repeatsY(), y, h, imageHeight);
+    if (hasPixels && across.length > 0 && down.length > 0) {
+        setProgram(programPattern());
+        setTexture(texture);
+        // The program takes the coordinates modulo 1, which repeats the image.
+        pushTexturedRectX(across.start, down.start, across.length, down.length, across.start / imageWidth,
+                          down.start / imageHeight, across.length / imageWidth, down.length / imageHeight,
+                          color, transform);
+    }
+    // The rest is covered in transparent black, so that the whole rectangle is drawn once: that clears the
+    // stencil of a filled path and counts for the composite operations that replace what they cover.
+    if (!hasPixels || across.length < w || down.length < h) {
+        setProgram(programFlat());
+        pushRectX(x, y, w, h, 0, transform);
+    }
+}
+
+void VLCanvas2DRenderingContext::setProgramWithGradient(VLCanvasGradient& gradient) {
+    // The uniforms change under whatever is queued, even when the program stays.
+    flushBuffers();
+    const VLCanvasGradientStopArrays stops = gradient.stopArraysWithGlobalAlpha(_state->globalAlpha);
+    const auto feed = [&](VLGLProgram2DGradient& program) {
+        program.setColorStopsBefore(stops.colorsBefore.data(), stops.colors.data(), stops.positions.data(),
+                                    stops.count());
+        // A transform that cannot be undone leaves nothing with an area to fill.
+        program.setInvertTransform(_state->transform.inverted().value_or(VLAffineTransform::identity()));
+    };
+    const VLVector2 p1 = gradient.p1();
+    const VLVector2 p2 = gradient.p2();
+    switch (gradient.type()) {
+    case VLCanvasGradient::Radial: {
+        const std::shared_ptr<VLGLProgram2DRadialGradient>& program = programRadialGradient();
+        setProgram(program);
+        feed(*program);
+        program->setRange(p1.x, p1.y, gradient.r1(), p2.x, p2.y, gradient.r2());
+        break;
+    }
+    case VLCanvasGradient::Conic: {
+        const std::shared_ptr<VLGLProgram2DConicGradient>& program = programConicGradient();
+        setProgram(program);
+        feed(*program);
+        program->setCenterX(p1.x, p1.y, gradient.r1());
+        break;
+    }
+    default: {
+        const std::shared_ptr<VLGLProgram2DLinearGradient>& program = programLinearGradient();
+        setProgram(program);
+        feed(*program);
+        program->setRange(p1.x, p1.y, p2.x, p2.y);
+        break;
+    }
+    }
+}
+
+const std::shared_ptr<VLGLProgram2DLinearGradient>& VLCanvas2DRenderingContext::programLinearGradient() {
+    return madeOnce(_programLinearGradient, VLCanvas2DLinearGradientFragmentShader);
+}
+
+const std::shared_ptr<VLGLProgram2DRadialGradient>& VLCanvas2DRenderingContext::programRadialGradient() {
+    return madeOnce(_programRadialGradient, VLCanvas2DRadialGradientFragmentShader);
+}
+
+const std::shared_ptr<VLGLProgram2DConicGradient>& VLCanvas2DRenderingContext::programConicGradient() {
+    return madeOnce(_programConicGradient, VLCanvas2DConicGradientFragmentShader);
+}
