@@ -3,8 +3,12 @@
 # outside the source tree, and prints the folder that holds them. The first run installs the packages
 # that cmake/package-lock.json pins (npm ci checks each one's integrity) and writes, beside their
 # licences:
-#   Modules/web-streams-polyfill.js  web-streams-polyfill's dist/ponyfill.js inside its loader
-#   Modules/url.js                   core-js-pure's URL and URLSearchParams, bundled by esbuild, in theirs
+#   Modules/web-streams-polyfill.js           the loader of web-streams-polyfill's classes
+#   Modules/Deferred/web-streams-polyfill.js  its published dist/ponyfill.js, which the loader runs
+#   Modules/url.js                            the loader of URL and URLSearchParams
+#   Modules/Deferred/url.js                   core-js-pure's URL and URLSearchParams, bundled by esbuild
+# A deferred script is made into a function only when a widget first needs its classes, so that a
+# launch does not even parse it.
 # The folder is named after a digest of the lock file, the loaders and this script, so a change to any
 # of them makes a new one; later runs only look, so they need no registry.
 set -euo pipefail
@@ -16,16 +20,13 @@ inputs=(cmake/package.json cmake/package-lock.json scripts/npm/url-entry.js scri
 digest="$(cat "${inputs[@]}" | sha256sum | cut -c1-16)"
 folder="$cache_root/scripts-$digest"
 
-# The text of FILE with @CODE@ on its own line replaced by the text of CODE, and @VERSION@ and @NAMES@
-# by the values given.
+# The text of FILE with @VERSION@ and @NAMES@ replaced by the values given.
 fill_loader() {
     node -e '
         const fs = require("fs");
-        const [loader, code, version, names] = process.argv.slice(1);
-        const text = fs.readFileSync(loader, "utf8").split("@VERSION@").join(version)
-            .split("@NAMES@").join(names);
-        const [before, after] = text.split("@CODE@\n");
-        process.stdout.write(before + fs.readFileSync(code, "utf8").replace(/\n?$/, "\n") + after);
+        const [loader, version, names] = process.argv.slice(1);
+        process.stdout.write(fs.readFileSync(loader, "utf8").split("@VERSION@").join(version)
+            .split("@NAMES@").join(names));
     ' "$@"
 }
 
@@ -38,22 +39,22 @@ build() {
     cp cmake/package.json cmake/package-lock.json "$staging/"
     echo "bundle-npm-scripts: installing the pinned script packages" >&2
     (cd "$staging" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >&2)
-    mkdir -p "$staging/kept/Modules" "$staging/kept/licenses/web-streams-polyfill" \
+    mkdir -p "$staging/kept/Modules/Deferred" "$staging/kept/licenses/web-streams-polyfill" \
         "$staging/kept/licenses/core-js-pure"
 
     local streams="$modules/web-streams-polyfill"
     local names
     names="$(node -p "JSON.stringify(Object.keys(require('$streams/dist/ponyfill.js')))")"
-    fill_loader scripts/npm/web-streams-polyfill-loader.js "$streams/dist/ponyfill.js" \
-        "$(version_of "$streams")" "$names" >"$staging/kept/Modules/web-streams-polyfill.js"
+    fill_loader scripts/npm/web-streams-polyfill-loader.js "$(version_of "$streams")" "$names" \
+        >"$staging/kept/Modules/web-streams-polyfill.js"
+    cp "$streams/dist/ponyfill.js" "$staging/kept/Modules/Deferred/web-streams-polyfill.js"
     cp "$streams/LICENSE" "$staging/kept/licenses/web-streams-polyfill/LICENSE"
 
     local urls="$modules/core-js-pure"
     cp scripts/npm/url-entry.js "$staging/url-entry.js"
     "$modules/.bin/esbuild" "$staging/url-entry.js" --bundle --minify --format=cjs --platform=neutral \
-        --legal-comments=none --log-level=warning --outfile="$staging/url-bundle.js"
-    fill_loader scripts/npm/url-loader.js "$staging/url-bundle.js" "$(version_of "$urls")" "" \
-        >"$staging/kept/Modules/url.js"
+        --legal-comments=none --log-level=warning --outfile="$staging/kept/Modules/Deferred/url.js"
+    fill_loader scripts/npm/url-loader.js "$(version_of "$urls")" "" >"$staging/kept/Modules/url.js"
     cp "$urls/LICENSE" "$staging/kept/licenses/core-js-pure/LICENSE"
 }
 

@@ -2,12 +2,15 @@
 
 #include "Core/Engine/Binding/VLJSBindingContext.h"
 #include "Core/Engine/Binding/VLJSBindingFunctions.h"
+#include "Core/Engine/JS/VLJSException.h"
+#include "Core/Engine/JS/VLJSString.h"
 #include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Core/Engine/RunLoop/VLRunLoopThread.h"
 #include "Core/Engine/Support/VLProduct.h"
 #include "Core/Runtime/VLBlobURLStore.h"
 #include "Core/Runtime/VLRuntime.h"
 #include "Core/Runtime/VLRuntimeJSBindingContext.h"
+#include "Core/Runtime/VLRuntimeModuleScripts.h"
 #include "Modules/Network/VLBroadcastHub.h"
 #include "Modules/Network/VLNetworkRequest.h"
 #include "Modules/Network/VLNetworkSessionDelegate.h"
@@ -55,6 +58,7 @@ void VLNetworkJSBinding::describe(VLJSClassBuilder<VLNetworkJSBinding>& b) {
     b.function<"isBindingObject", &VLNetworkJSBinding::isBindingObject>();
     b.function<"encode", &VLNetworkJSBinding::encode>();
     b.function<"decode", &VLNetworkJSBinding::decode>();
+    b.function<"deferredScript", &VLNetworkJSBinding::deferredScript>();
     b.function<"connect", &VLNetworkJSBinding::connect>();
     b.function<"send", &VLNetworkJSBinding::send>();
     b.function<"bufferedAmount", &VLNetworkJSBinding::bufferedAmount>();
@@ -291,4 +295,21 @@ JSValueRef VLNetworkJSBinding::decode(JSContextRef ctx, size_t argc, const JSVal
     const bool fatal = argc > 2 && JSValueToBoolean(ctx, argv[2]);
     const std::optional<std::u16string> text = VLDecodeTextWithCharsetLabel(bytes, label, fatal);
     return text ? stringFromUTF16(ctx, *text) : JSValueMakeNull(ctx);
+}
+
+JSValueRef VLNetworkJSBinding::deferredScript(JSContextRef ctx, size_t argc, const JSValueRef argv[],
+                                              JSValueRef* exception) {
+    const std::string name = argc > 0 ? VLJSValueToNSString(ctx, argv[0]).value_or("") : "";
+    const std::optional<std::string> text = VLRuntimeResourceScript(VLStringWithFormat("Deferred/%@", name));
+    if (!text) {
+        VLJSThrowException(ctx, exception, VLStringWithFormat("TypeError: No deferred script %@", name));
+        return nullptr;
+    }
+    // Strict and seeing the names that it would see inside the prelude, as if written there; wrapped on
+    // its first line, so that errors name the script's own lines.
+    const std::string source =
+        "(function (global, internal, exports, module) {'use strict';" + *text + "\n})";
+    return JSEvaluateScript(ctx, VLJSString(source).get(), nullptr,
+                            VLJSString(VLStringWithFormat("polyfill/Network/%@.js", name)).get(), 1,
+                            exception);
 }

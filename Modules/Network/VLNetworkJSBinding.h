@@ -46,10 +46,10 @@ struct VLWebSocketMessage;
 // runtime only), or read package and sandbox files and object URLs; a listener object hears response,
 // data and complete. WebSocket connections go through a WebSocket session (made at the first connect, on
 // the thread "app.velto.websocket"); a listener object hears open, message, error and close. It also
-// makes and revokes object URLs and encodes and decodes text. Requests and connections share one
-// counter of identifiers, the hops to the JavaScript thread and the end: the runtime's termination (or
-// the binding's collection) forgets every request and connection without a further call and
-// invalidates the sessions.
+// makes and revokes object URLs, encodes and decodes text, and makes the prelude's deferred scripts.
+// Requests and connections share one counter of identifiers, the hops to the JavaScript thread and the
+// end: the runtime's termination (or the binding's collection) forgets every request and connection
+// without a further call and invalidates the sessions.
 //
 // Threads: the methods, the maps and every listener call belong to the JavaScript thread. The sessions'
 // delegates, the address checks and the file reads run elsewhere and come back through Hop.
@@ -98,6 +98,10 @@ public:
     JSValueRef isBindingObject(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef encode(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef decode(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    // The function made from the named script of Modules/Deferred, which the prelude calls with
+    // (global, internal, exports, module) the first time it needs what the script defines: a launch
+    // neither parses nor runs it. A name with no such script is a TypeError.
+    JSValueRef deferredScript(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     // WebSocket connections.
     JSValueRef connect(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef send(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);

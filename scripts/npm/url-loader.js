@@ -1,10 +1,9 @@
 // URL and URLSearchParams: core-js-pure @VERSION@ (MIT licence, shipped with the build), bundled by
-// esbuild. Its code runs at the first touch of either global, so that a launch only parses it.
+// esbuild into the deferred script beside this one, made and run at the first touch of either global,
+// so that a launch neither parses nor runs it.
 internal.defineLazyGlobals(['URL', 'URLSearchParams'], function () {
     const module = { exports: {} };
-    (function (module, exports) {
-@CODE@
-    })(module, module.exports);
+    internal.native.deferredScript('url')(global, internal, module.exports, module);
     internal.addObjectURLMethods(module.exports.URL);
     return module.exports;
 });

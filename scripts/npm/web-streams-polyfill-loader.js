@@ -1,13 +1,12 @@
-// web-streams-polyfill @VERSION@ (MIT licence, shipped with the build): its published dist/ponyfill.js,
-// run when a stream class is first touched, so that a launch only parses it.
+// web-streams-polyfill @VERSION@ (MIT licence, shipped with the build): its published dist/ponyfill.js
+// is the deferred script beside this one, made and run when a stream class is first touched, so that a
+// launch neither parses nor runs it.
 (function () {
     let classes = null;
     const load = () => {
         if (!classes) {
             const target = {};
-            (function (exports, module) {
-@CODE@
-            })(target, { exports: target });
+            internal.native.deferredScript('web-streams-polyfill')(global, internal, target, { exports: target });
             classes = target;
         }
         return classes;

@@ -128,6 +128,23 @@ TEST(VLNetworkModule, AbortSignalsAndNetworkEventsBehaveAsOnTheWeb) {
         EXPECT_EQ(widget.text(expression), expected) << expression;
 }
 
+// The third-party code waits in deferred scripts until a class needs it, each made by its name.
+TEST(VLNetworkModule, DeferredScriptsAreMadeByName) {
+    VLNetworkTestWidget widget({}, {}, VLNetworkTestWidget::Scripts::internals);
+    const std::pair<std::string, std::string> cases[] = {
+        {"(() => { const module = { exports: {} }; native.deferredScript('url')(globalThis, networkInternal, "
+         "module.exports, module); return new module.exports.URL('../b?x=1', 'http://h/a/c').href; })()",
+         "http://h/b?x=1"},
+        {"(() => { const exports = {}; native.deferredScript('web-streams-polyfill')(globalThis, "
+         "networkInternal, exports, { exports }); return typeof exports.ReadableStream; })()",
+         "function"},
+        {"native.deferredScript('missing')", "threw TypeError: No deferred script missing"},
+        {"native.deferredScript()", "threw TypeError: No deferred script "},
+    };
+    for (const auto& [expression, expected] : cases)
+        EXPECT_EQ(widget.text(expression), expected) << expression;
+}
+
 // The writer that fetch and XMLHttpRequest use for FormData bodies, and the reader of formData().
 TEST(VLNetworkModule, FormDataGoesThroughMultipartAndComesBack) {
     VLNetworkTestWidget widget({}, {}, VLNetworkTestWidget::Scripts::internals);

@@ -1,0 +1,99 @@
+// BroadcastChannel, for internal.broadcastChannels() (messaging.js), which runs this script once, as a
+// function of (global, internal), and keeps what it returns.
+const native = internal.native;
+const { MessageEvent } = internal.events();
+const { serialize, deserialize } = internal.structuredClone();
+const { EventTarget, DOMException } = global;
+
+// BroadcastChannel to {id, scope, name, key, closed}.
+const channels = internal.privateStates();
+const stateOf = channels.of;
+// "scope\nname" to the open channels of that name, oldest first.
+const open = new Map();
+let lastId = 0;
+
+// A refusal of the native side, as the DOMException it names.
+const check = result => {
+    if (result !== null && typeof result === 'object')
+        throw new DOMException(String(result.message), String(result.error));
+};
+const copiesOf = buffers => {
+    const copies = [];
+    for (let index = 0; index < buffers.length; ++index)
+        copies.push(buffers[index] === null ? null : buffers[index].slice(0));
+    return copies;
+};
+
+// Called by the native side in a turn of its own, for every message of a name that is open here.
+const deliver = (scope, name, tree, buffers, sourceId, newestId) => {
+    const list = open.get(scope + '\n' + name);
+    if (!list)
+        return;
+    // The channels open now that were made by the post's time, but for the poster.
+    const targets = [];
+    for (const channel of list) {
+        const id = stateOf(channel).id;
+        if (id !== sourceId && (newestId < 0 || id <= newestId))
+            targets.push(channel);
+    }
+    for (let index = 0; index < targets.length; ++index) {
+        const channel = targets[index];
+        if (stateOf(channel).closed)
+            continue;
+        let data;
+        try {
+            // Each channel gets a clone of its own; the last one takes the delivered buffers.
+            data = deserialize(tree, index === targets.length - 1 ? buffers : copiesOf(buffers));
+        } catch {
+            channel.dispatchEvent(new MessageEvent('messageerror'));
+            continue;
+        }
+        channel.dispatchEvent(new MessageEvent('message', { data }));
+    }
+};
+
+class BroadcastChannel extends EventTarget {
+    constructor(name, options = undefined) {
+        if (arguments.length < 1)
+            throw new TypeError('BroadcastChannel: 1 argument required, but only 0 present');
+        super();
+        const settings = options === undefined || options === null ? {} : Object(options);
+        const scope = settings.scope === undefined ? 'package' : String(settings.scope);
+        const channelName = String(name);
+        check(native.channelOpen(scope, channelName, deliver));
+        const key = scope + '\n' + channelName;
+        channels.set(this, { id: ++lastId, scope, name: channelName, key, closed: false });
+        if (!open.has(key))
+            open.set(key, []);
+        open.get(key).push(this);
+    }
+    get name() {
+        return stateOf(this).name;
+    }
+    postMessage(message) {
+        const state = stateOf(this);
+        if (arguments.length < 1)
+            throw new TypeError('BroadcastChannel.postMessage: 1 argument required, but only 0 present');
+        if (state.closed)
+            throw new DOMException('BroadcastChannel.postMessage: the channel is closed', 'InvalidStateError');
+        const { tree, buffers } = serialize(message);
+        const othersHere = open.get(state.key).length > 1;
+        check(native.channelPost(state.scope, state.name, tree, buffers, state.id, lastId, othersHere));
+    }
+    close() {
+        const state = stateOf(this);
+        if (state.closed)
+            return;
+        state.closed = true;
+        const list = open.get(state.key);
+        list.splice(list.indexOf(this), 1);
+        if (list.length === 0) {
+            open.delete(state.key);
+            native.channelClose(state.scope, state.name);
+        }
+    }
+}
+EventTarget.defineHandlers(BroadcastChannel.prototype, ['message', 'messageerror']);
+Object.defineProperty(BroadcastChannel.prototype, Symbol.toStringTag, { value: 'BroadcastChannel', configurable: true });
+
+return { BroadcastChannel };
