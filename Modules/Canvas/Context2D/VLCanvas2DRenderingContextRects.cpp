@@ -10,8 +10,12 @@ constexpr int32_t kCanvasClearOperation = 5;
 } // namespace
 
 void VLCanvas2DRenderingContext::fillRectX(float x, float y, float w, float h) {
-    makeContextCurrent();
-    drawComposited([this, x, y, w, h] {
+    drawShape([&](bool shadowPass) {
+        // The shadow's pass always draws the plain colour, whatever the style.
+        if (!shadowPass && _state->fillObject) {
+            pushFilledRectX(x, y, w, h, _state->fillObject, textureVertexColor(), _state->transform);
+            return;
+        }
         setProgram(programFlat());
         pushRectX(x, y, w, h, vertexColor(_state->fillColor), _state->transform);
     });

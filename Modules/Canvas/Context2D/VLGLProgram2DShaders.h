@@ -15,3 +15,6 @@ extern const char* const VLCanvas2DTextureFragmentShader;
 extern const char* const VLCanvas2DAlphaTextureFragmentShader;
 // The texture repeated (coordinates taken modulo 1), times the vertex colour.
 extern const char* const VLCanvas2DPatternFragmentShader;
+// One pass of the shadow's blur: the texture's alpha under the weighted taps along the step, in the
+// vertex colour, premultiplied.
+extern const char* const VLCanvas2DShadowFragmentShader;
