@@ -16,6 +16,14 @@ class VLCanvas2DShadowTest : public VLCanvas2DPathTest {
 protected:
     static constexpr Pixel kHalfBlue = {0, 0, 128, 128};
 
+    // The blur's framebuffers must keep the canvas's rows, however its target runs.
+    struct Target {
+        const char* name;
+        VLOffscreenCanvas2DContext::Options options;
+    };
+    static constexpr Target kTargets[] = {
+        {"upright", {}}, {"upside down", {.upsideDown = true}}, {"multisampled", {.samples = 4}}};
+
     static void setShadow(VLCanvas2DRenderingContext& context, VLColorRGBA color, float x, float y,
                           float blur = 0) {
         context.state()->shadowColor = color;
@@ -208,9 +216,9 @@ TEST_F(VLCanvas2DShadowTest, TheStateIsPutBackWhenTheShadowsDrawingThrows) {
 // (40, 20)-(60, 40), above the middle so that a flip would show.
 TEST_F(VLCanvas2DShadowTest, ABlurredShadowSpreadsBySigmaAndNoFurther) {
     onJSThread([&] {
-        for (const bool upsideDown : {false, true}) {
-            SCOPED_TRACE(upsideDown ? "upside down" : "upright");
-            auto context = make(100, {.upsideDown = upsideDown});
+        for (const Target& target : kTargets) {
+            SCOPED_TRACE(target.name);
+            auto context = make(100, target.options);
             setShadow(*context, {0, 0, 255, 255}, 240, 0, 10);
             context->fillRectX(-200, 20, 20, 20);
             const Pixel centre = context->pixel(50, 30);
@@ -237,9 +245,9 @@ TEST_F(VLCanvas2DShadowTest, ABlurredShadowSpreadsBySigmaAndNoFurther) {
 
 TEST_F(VLCanvas2DShadowTest, ALargeBlurAtReducedResolutionStaysCentredOnTheShape) {
     onJSThread([&] {
-        for (const bool upsideDown : {false, true}) {
-            SCOPED_TRACE(upsideDown ? "upside down" : "upright");
-            auto context = make(100, {.upsideDown = upsideDown});
+        for (const Target& target : kTargets) {
+            SCOPED_TRACE(target.name);
+            auto context = make(100, target.options);
             // A deviation of 20 on 100 × 100 blurs at half resolution.
             setShadow(*context, {0, 0, 0, 255}, 300, 0, 40);
             context->fillRectX(-280, 10, 40, 40);
@@ -254,6 +262,27 @@ TEST_F(VLCanvas2DShadowTest, ALargeBlurAtReducedResolutionStaysCentredOnTheShape
             EXPECT_NEAR(left, 69, 8);
             EXPECT_LE(std::abs(left - right), 4);
             EXPECT_LE(std::abs(top - bottom), 4);
+        }
+    });
+}
+
+// The clip cuts the shadow where it is drawn onto the canvas, not its silhouette before the blur.
+TEST_F(VLCanvas2DShadowTest, TheClipCutsTheShadowWhereItMeetsTheCanvas) {
+    onJSThread([&] {
+        for (const float blur : {0.0f, 4.0f}) {
+            SCOPED_TRACE(blur);
+            auto context = make();
+            context->beginPath();
+            context->rectX(0, 0, 50, 100);
+            context->clip(ctx(), nullptr);
+            context->beginPath();
+            setShadow(*context, {0, 0, 255, 255}, 20, 0, blur);
+            context->fillRectX(20, 40, 20, 20);
+            EXPECT_EQ(context->pixel(30, 50), kRed);
+            const Pixel shadow = context->pixel(45, 50);
+            EXPECT_GE(shadow[3], 250);
+            EXPECT_NEAR(shadow[2], shadow[3], 1);
+            expectCovered(*context, {}, {{52, 50}, {70, 50}});
         }
     });
 }
