@@ -85,6 +85,21 @@ TEST_F(VLCanvas2DShadowTest, EveryKindOfDrawingCastsAHardShadowInTheShadowColour
              c.state()->lineWidth = 10;
              c.strokeRectX(25, 25, 20, 20);
          }},
+        {"gradient fill",
+         [](auto& c, auto ctx) {
+             // A red gradient: its shadow still takes the shadow colour.
+             JSValueRef gradient = c.createLinearGradient(ctx, 0, 0, 100, 0);
+             JSObjectRef global = JSContextGetGlobalObject(ctx);
+             JSStringRef name = JSStringCreateWithUTF8CString("gradient");
+             JSObjectSetProperty(ctx, global, name, gradient, kJSPropertyAttributeNone, nullptr);
+             JSStringRelease(name);
+             JSStringRef script = JSStringCreateWithUTF8CString(
+                 "gradient.addColorStop(0, 'red'); gradient.addColorStop(1, 'red')");
+             JSEvaluateScript(ctx, script, nullptr, nullptr, 0, nullptr);
+             JSStringRelease(script);
+             c.setFillStyleWith(ctx, gradient);
+             c.fillRectX(20, 20, 30, 30);
+         }},
         {"drawImage",
          [](auto& c, auto) {
              std::vector<uint8_t> pixels(30 * 30 * 4, 255);
