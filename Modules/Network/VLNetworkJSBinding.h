@@ -183,10 +183,10 @@ private:
     // Forgets the request, then calls complete with null or the error value.
     void finish(double identifier, const VLValue& error);
     // Calls the listener's function of that name, when it has one, with the argument made then.
-    void callListener(VLJSProtectedValue listener, const char* name,
+    void callListener(const VLJSProtectedValue& listener, const char* name,
                       const std::function<JSValueRef(JSContextRef ctx)>& argument);
     // The same with the arguments made then.
-    void callListenerWithArguments(VLJSProtectedValue listener, const char* name,
+    void callListenerWithArguments(const VLJSProtectedValue& listener, const char* name,
                                    const std::function<std::vector<JSValueRef>(JSContextRef ctx)>& arguments);
     // The bytes of an ArrayBuffer or a typed array; empty for anything else.
     static std::span<const uint8_t> bytesOf(JSContextRef ctx, JSValueRef value);
