@@ -225,14 +225,27 @@ private:
     void _deliverBroadcasts();
     void _deliverBroadcast(const std::shared_ptr<VLBroadcastMessage>& message, double sourceId,
                            double newestId);
-    // Leaves the hub for every key and lets go of the listener.
+    // Leaves the hub for every key and lets go of the listener and the names kept.
     void leaveBroadcastChannels();
+    // A channel's scope or name, as a script string and as text, kept from one post or delivery to the
+    // next: a runtime talks on few channels, and each conversion takes the engine's lock.
+    struct ChannelName {
+        JSValueRef value = nullptr;
+        std::string text;
+    };
+    // The text of a script string, kept while the same string comes again.
+    const std::string& channelNameText(JSContextRef ctx, JSValueRef value, ChannelName& kept);
+    // A script string of the text, kept while the same text comes again.
+    JSValueRef channelNameValue(JSContextRef ctx, const std::string& text, ChannelName& kept);
+    void keepChannelName(JSContextRef ctx, JSValueRef value, std::string text, ChannelName& kept);
 
     // JavaScript thread.
     std::optional<ChannelOwners> _channelOwners;
     std::set<std::string> _channelKeys;
     // Protected while held, without keeping the context: the runtime's end must not wait for the binding.
     JSObjectRef _channelListener = nullptr;
+    // Protected while held, as the listener is.
+    ChannelName _postedScope, _postedName, _deliveredScope, _deliveredName;
     VLBroadcastAllowance _allowance;
     // Set by the first channelOpen, before the hub knows the binding; from then on read by any thread.
     Hop _channelHop;

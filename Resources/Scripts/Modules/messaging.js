@@ -327,9 +327,20 @@
             return copies;
         };
 
+        // The key of the last delivery's channel: a runtime hears on few channels.
+        let heardScope = '', heardName = '', heardKey = '\n';
+        const keyOf = (scope, name) => {
+            if (scope !== heardScope || name !== heardName) {
+                heardKey = scope + '\n' + name;
+                heardScope = scope;
+                heardName = name;
+            }
+            return heardKey;
+        };
+
         // Called by the native side in a turn of its own, for every message of a name that is open here.
         const deliver = (scope, name, tree, buffers, sourceId, newestId) => {
-            const list = open.get(scope + '\n' + name);
+            const list = open.get(keyOf(scope, name));
             if (!list)
                 return;
             // The channels open now that were made by the post's time, but for the poster.
