@@ -177,14 +177,15 @@ unsigned VLPathCubicsFlatness(const VLPathCubicPair& pair, VLPathFloat4 middle, 
 class VLPath::CurvePoints {
 public:
     explicit CurvePoints(VLPath& path)
-        : _path(path), _countBefore(path._currentPath.points.size()), _last(path._lastPushed),
-          _min(path._minPos), _max(path._maxPos) {}
+        : _path(path), _countBefore(path._currentPath.points.size()), _state{VLPathSplat(path._lastPushed),
+                                                                             VLPathSplat(path._minPos),
+                                                                             VLPathSplat(path._maxPos)} {}
     ~CurvePoints() {
         if (_path._currentPath.points.size() == _countBefore)
             return;
-        _path._lastPushed = _last;
-        _path._minPos = _min;
-        _path._maxPos = _max;
+        _path._lastPushed = {_state.last[0], _state.last[1]};
+        _path._minPos = {_state.min[0], _state.min[1]};
+        _path._maxPos = {_state.max[0], _state.max[1]};
         _path._currentPath.hasEndTangent = false;
     }
     CurvePoints(const CurvePoints&) = delete;
@@ -192,42 +193,35 @@ public:
 
     // The points of the pieces set in `pieces`, in order; slot i holds x and y at 2·i and 2·i + 1.
     void add(const float* slots, uint64_t pieces) {
-        if (pieces == 0)
-            return;
         std::vector<VLVector2>& points = _path._currentPath.points;
-        bool hasLast = !points.empty();
-        // x and y in lanes 0 and 1 (and again in 2 and 3).
-        VLPathFloat4 last = VLPathSplat(_last), min = VLPathSplat(_min), max = VLPathSplat(_max);
+        // A copy that stays in registers while the subpath is written.
+        State state = _state;
         for (; pieces; pieces &= pieces - 1) {
-            const int slot = std::countr_zero(pieces);
             VLPathFloat2 xy;
-            std::memcpy(&xy, slots + 2 * slot, sizeof xy);
-            const VLPathFloat4 point = __builtin_shufflevector(xy, xy, 0, 1, 0, 1);
-            if (hasLast && (VLPathLaneMask(point == last) & 3u) == 3u)
-                continue;
-            hasLast = true;
-            last = point;
-            // As widenBounds: a NaN coordinate leaves the bounds alone.
-            min = VLPathMinimum(point, min);
-            max = VLPathMaximum(point, max);
-            points.push_back({point[0], point[1]});
+            std::memcpy(&xy, slots + 2 * std::countr_zero(pieces), sizeof xy);
+            state = append(points, state, __builtin_shufflevector(xy, xy, 0, 1, 0, 1));
         }
-        _last = {last[0], last[1]};
-        _min = {min[0], min[1]};
-        _max = {max[0], max[1]};
+        _state = state;
     }
 
-    void add(VLVector2 point) {
-        const float slot[2] = {point.x, point.y};
-        add(slot, 1u);
-    }
+    void add(VLVector2 point) { _state = append(_path._currentPath.points, _state, VLPathSplat(point)); }
 
 private:
+    // The last point and the bounds, x and y in lanes 0 and 1 (and again in 2 and 3).
+    struct State {
+        VLPathFloat4 last, min, max;
+    };
     VLPath& _path;
     const size_t _countBefore;
-    VLVector2 _last;
-    VLVector2 _min;
-    VLVector2 _max;
+    State _state;
+
+    static State append(std::vector<VLVector2>& points, State state, VLPathFloat4 point) {
+        if ((VLPathLaneMask(point == state.last) & 3u) == 3u && !points.empty())
+            return state;
+        points.push_back({point[0], point[1]});
+        // As widenBounds: a NaN coordinate leaves the bounds alone.
+        return {point, VLPathMinimum(point, state.min), VLPathMaximum(point, state.max)};
+    }
 };
 
 size_t VLPath::beginCurve(float scale) {
