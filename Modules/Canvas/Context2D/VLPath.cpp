@@ -64,8 +64,16 @@ void VLPath::appendPoint(VLVector2 point) {
         return;
     _lastPushed = point;
     _currentPath.hasEndTangent = false;
-    widenBounds(_minPos, _maxPos, point);
+    widenBounds(point);
     points.push_back(point);
+}
+
+void VLPath::widenBounds(VLVector2 point) {
+    // Written so that a NaN point leaves the bounds alone.
+    _minPos.x = point.x < _minPos.x ? point.x : _minPos.x;
+    _minPos.y = point.y < _minPos.y ? point.y : _minPos.y;
+    _maxPos.x = point.x > _maxPos.x ? point.x : _maxPos.x;
+    _maxPos.y = point.y > _maxPos.y ? point.y : _maxPos.y;
 }
 
 void VLPath::endSubPath() {

@@ -123,13 +123,7 @@ private:
     // A command after close starts at the closed subpath's first point.
     void continueClosedSubpath();
     void appendPoint(VLVector2 point);
-    // Written so that a NaN point leaves the bounds alone.
-    static void widenBounds(VLVector2& minPos, VLVector2& maxPos, VLVector2 point) {
-        minPos.x = point.x < minPos.x ? point.x : minPos.x;
-        minPos.y = point.y < minPos.y ? point.y : minPos.y;
-        maxPos.x = point.x > maxPos.x ? point.x : maxPos.x;
-        maxPos.y = point.y > maxPos.y ? point.y : maxPos.y;
-    }
+    void widenBounds(VLVector2 point);
     // Keeps a subpath of 2 points or more, and starts the next.
     void endSubPath();
 
