@@ -9,6 +9,7 @@
 
 class VLCanvas2DRenderingContext;
 struct VLCanvasState;
+struct VLPathCubicPair;
 
 // The drawing scale of a transform, sqrt(a² + c²): curve tolerances, caps, fans and dashes follow it.
 inline double VLPathScaleOf(const VLAffineTransform& transform) {
@@ -111,9 +112,15 @@ private:
 
     VLPath(const VLPath&) = default;
 
-    VLVector2 transformPoint(double x, double y) const;
+    VLVector2 transformPoint(double x, double y) const {
+        const VLAffineTransform& t = _transform;
+        return {VLFloatFromDouble(t.a * x + t.c * y + t.tx), VLFloatFromDouble(t.b * x + t.d * y + t.ty)};
+    }
     // The linear part only, for directions.
-    VLVector2 transformDirection(double x, double y) const;
+    VLVector2 transformDirection(double x, double y) const {
+        const VLAffineTransform& t = _transform;
+        return {VLFloatFromDouble(t.a * x + t.c * y), VLFloatFromDouble(t.b * x + t.d * y)};
+    }
     void push(VLVector2 point);
     // A command after close starts at the closed subpath's first point.
     void continueClosedSubpath();
@@ -122,20 +129,17 @@ private:
     // Keeps a subpath of 2 points or more, and starts the next.
     void endSubPath();
 
-    // A curve's flattening: begin sets its tolerance from the scale and answers where it starts; the
-    // subdivision appends its points straight to the subpath; end does push's bookkeeping once for them
-    // all, pushes the end point and records the tangents.
-    struct CurveStart {
-        size_t index;
-        size_t firstNewPoint;
-    };
-    CurveStart beginCurve(float scale);
-    void appendCurvePoint(float x, float y);
-    void endCurve(CurveStart start, VLVector2 end, VLVector2 startTangent, VLVector2 endTangent);
-    void recursiveBezierX1(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
-                           int level);
-    void recursiveQuadraticX1(float x1, float y1, float x2, float y2, float x3, float y3, int level);
-    int subdivisionLimit() const { return _precise ? 16 : 8; }
+    // A curve's flattening: begin sets its tolerance from the scale and answers the index of the point it
+    // starts from; the subdivision and then the end point are pushed through CurvePoints, which does
+    // push's bookkeeping in locals; end moves the current point and records the tangents.
+    class CurvePoints;
+    size_t beginCurve(float scale);
+    void endCurve(size_t index, VLVector2 end, VLVector2 startTangent, VLVector2 endTangent);
+    void subdivideCubicHalves(CurvePoints& points, const VLPathCubicPair& halves, int level);
+    void recursiveQuadraticX1(CurvePoints& points, float x1, float y1, float x2, float y2, float x3, float y3,
+                              int level);
+    static constexpr int kMaxSubdivisionLimit = 16;
+    int subdivisionLimit() const { return _precise ? kMaxSubdivisionLimit : 8; }
     void curveAddedAfter(size_t index, VLVector2 startTangent, VLVector2 endTangent);
     // Segments for an elliptic arc of that sweep and larger radius.
     int ellipseSegmentCount(float sweep, float radius) const;

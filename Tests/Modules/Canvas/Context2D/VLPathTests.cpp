@@ -283,6 +283,22 @@ TEST(VLPathTests, CurvesGainPointsWithScaleAndPrecision) {
     EXPECT_LT(zoomed.second, precise.second);
 }
 
+TEST(VLPathTests, DeeplySubdividedCurvesKeepTheirPointsInOrder) {
+    // x runs evenly from 0 to 100 along this curve, so its points must come with x rising, however deep the
+    // halving goes before a piece is flat.
+    for (const float scale : {1.0f, 1000.0f}) {
+        VLPath path;
+        path.setPrecise(true);
+        path.moveToX(0, 0);
+        path.bezierCurveToCpx1(100.0f / 3, 100, 200.0f / 3, 100, 100, 0, scale);
+        const std::vector<VLVector2>& points = path.currentPath().points;
+        ASSERT_GT(points.size(), scale > 1 ? 4000u : 100u) << scale;
+        for (size_t i = 1; i < points.size(); ++i)
+            ASSERT_GT(points[i].x, points[i - 1].x) << "point " << i << " at scale " << scale;
+        EXPECT_EQ(points.back(), VLVector2(100, 0));
+    }
+}
+
 TEST(VLPathTests, CurvePointsLieOnTheCurveAndCarryItsTangents) {
     VLPath path;
     path.moveToX(0, 0);
