@@ -19,8 +19,9 @@ class VLRuntime;
 // Missing permissions or access never throw: the events just don't come.
 //
 // It observes the input monitor only while scripts handle its events and the runtime allows them, and
-// hands what arrives between two turns of the JavaScript thread over in one hop: runs of moves become
-// their last move, runs of wheel turns one turn with the summed deltas, and key presses one count.
+// hands what arrives between two turns of the JavaScript thread over in one hop, sent when the main
+// thread's turn ends: runs of moves become their last move, runs of wheel turns one turn with the summed
+// deltas, and key presses one count.
 //
 // JavaScript thread, but for the monitor's calls on the main thread, which touch only the pending
 // records and count, and _flushScheduled, under _lock.

@@ -120,7 +120,25 @@ private:
     }
 };
 
-// Writes compact JSON; stops at the first value that JSON cannot hold and says why.
+// Stands in for the text to count how long it would be, so that the text is written into one buffer of
+// its exact size: growing a buffer by doubling would hold up to three times a large text at its peak.
+struct JSONTextLength {
+    size_t size = 0;
+
+    JSONTextLength& operator+=(char) {
+        ++size;
+        return *this;
+    }
+    JSONTextLength& operator+=(std::string_view text) {
+        size += text.size();
+        return *this;
+    }
+    void append(const char* begin, const char* end) { size += size_t(end - begin); }
+};
+
+// Writes compact JSON into a std::string, or counts it into a JSONTextLength; stops at the first value
+// that JSON cannot hold and says why.
+template <typename Text>
 class JSONWriter {
 public:
     explicit JSONWriter(const VLJSONWritingOptions& options) : _options(options) {}
@@ -155,12 +173,12 @@ public:
         return false;
     }
 
-    std::string& text() { return _text; }
+    Text& text() { return _text; }
     const std::string& failure() const { return _failure; }
 
 private:
     VLJSONWritingOptions _options;
-    std::string _text;
+    Text _text;
     std::string _failure;
     bool _substituting = false;
 
@@ -325,10 +343,13 @@ std::optional<std::string> VLJSONSerialization::dataWithJSONObject(const VLValue
         setError(error, "Invalid top-level type in JSON write");
         return std::nullopt;
     }
-    JSONWriter writer(options);
-    if (!writer.write(object, 0)) {
-        setError(error, writer.failure());
+    JSONWriter<JSONTextLength> counter(options);
+    if (!counter.write(object, 0)) {
+        setError(error, counter.failure());
         return std::nullopt;
     }
+    JSONWriter<std::string> writer(options);
+    writer.text().reserve(counter.text().size);
+    writer.write(object, 0);
     return std::move(writer.text());
 }

@@ -99,6 +99,8 @@ public:
 
     // Any thread: the displays, the window list and the running applications as last published.
     std::shared_ptr<const VLWSSnapshot> snapshot() const;
+    // The same on the main thread, which alone publishes, so it reads it without the lock or a share.
+    const VLWSSnapshot& publishedSnapshot() const { return *_snapshot; }
 
     // VLDisplayProvider, from the snapshot.
     uint32_t mainDisplayID() const override;
@@ -188,6 +190,7 @@ private:
     std::unique_ptr<VLWSDriver> _driver;
     bool _occlusionScheduled = false;
 
-    mutable std::mutex _snapshotLock; // guards _snapshot; any thread
+    // Guards _snapshot, which the main thread writes and other threads read; any thread.
+    mutable std::mutex _snapshotLock;
     std::shared_ptr<const VLWSSnapshot> _snapshot;
 };

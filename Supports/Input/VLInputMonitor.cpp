@@ -56,17 +56,18 @@ int64_t inputMouseKind(VLWSEventType type) {
     }
 }
 
-// The event's place in top-left global coordinates. A global event's location is the screen's; a local
-// one's is its window's, and without the window the pointer's is taken.
-VLPoint inputEventLocation(const VLWSEvent& event, bool local) {
+// The event's place in top-left global coordinates, on the main thread of the server that routed it. A
+// global event's location is the screen's; a local one's is its window's, and without the window the
+// pointer's is taken.
+VLPoint inputEventLocation(const VLWSEvent& event, bool local, const VLWindowServer& server) {
     VLPoint screen = event.locationInWindow();
     if (local) {
         std::shared_ptr<VLWSWindow> window = event.window();
         if (!window)
-            return VLInputMonitor::pointerLocation();
+            return server.inputState().pointerLocation();
         screen = window->convertPointToScreen(screen);
     }
-    return VLWindowServer::shared()->snapshot()->flip(VLRect(screen, {0, 0})).origin;
+    return server.publishedSnapshot().flip(VLRect(screen, {0, 0})).origin;
 }
 
 } // namespace
@@ -142,6 +143,12 @@ void VLInputMonitor::removeFrom(ObserverTable& table, const std::shared_ptr<VLIn
 
 std::vector<std::shared_ptr<VLInputObserver>> VLInputMonitor::live(ObserverTable& table) {
     std::vector<std::shared_ptr<VLInputObserver>> observers;
+    collectLive(table, observers);
+    return observers;
+}
+
+void VLInputMonitor::collectLive(ObserverTable& table,
+                                 std::vector<std::shared_ptr<VLInputObserver>>& observers) {
     std::erase_if(table, [&](const std::weak_ptr<VLInputObserver>& held) {
         std::shared_ptr<VLInputObserver> observer = held.lock();
         if (!observer)
@@ -149,7 +156,6 @@ std::vector<std::shared_ptr<VLInputObserver>> VLInputMonitor::live(ObserverTable
         observers.push_back(std::move(observer));
         return false;
     });
-    return observers;
 }
 
 void VLInputMonitor::addMouseObserver(const std::shared_ptr<VLInputObserver>& observer) {
@@ -181,15 +187,17 @@ void VLInputMonitor::updateMouseMonitoring() {
     const bool wanted = !live(_mouseObservers).empty();
     if (wanted && !_globalMouseMonitor) {
         std::weak_ptr<VLInputMonitor> weakSelf = weak_from_this();
+        // Only this server's router holds the monitors and calls them, so it outlives every call.
+        const VLWindowServer* server = VLWindowServer::shared().get();
         _globalMouseMonitor = VLWSEvent::addGlobalMonitorForEventsMatchingMask(
-            kMouseEventMask, [weakSelf](const VLWSEvent& event) {
+            kMouseEventMask, [weakSelf, server](const VLWSEvent& event) {
                 if (std::shared_ptr<VLInputMonitor> self = weakSelf.lock())
-                    self->handleMouseEvent(event, false);
+                    self->handleMouseEvent(event, false, *server);
             });
         _localMouseMonitor = VLWSEvent::addLocalMonitorForEventsMatchingMask(
-            kMouseEventMask, [weakSelf](const VLWSEvent& event) -> std::optional<VLWSEvent> {
+            kMouseEventMask, [weakSelf, server](const VLWSEvent& event) -> std::optional<VLWSEvent> {
                 if (std::shared_ptr<VLInputMonitor> self = weakSelf.lock())
-                    self->handleMouseEvent(event, true);
+                    self->handleMouseEvent(event, true, *server);
                 return event;
             });
         VLLogInfo(kInputMonitorTag, "Started watching the mouse");
@@ -200,24 +208,29 @@ void VLInputMonitor::updateMouseMonitoring() {
     }
 }
 
-void VLInputMonitor::handleMouseEvent(const VLWSEvent& event, bool local) {
+void VLInputMonitor::handleMouseEvent(const VLWSEvent& event, bool local, const VLWindowServer& server) {
     const int64_t kind = inputMouseKind(event.type());
     if (kind < 0)
         return;
-    VLInputMouseEvent record{.kind = kind, .location = inputEventLocation(event, local)};
+    VLInputMouseEvent record{.kind = kind, .location = inputEventLocation(event, local, server)};
     if (kind == VLInputMouseEvent::ButtonDown || kind == VLInputMouseEvent::ButtonUp)
         record.button = VLDOMMouseButton(event.buttonNumber());
     if (kind == VLInputMouseEvent::Wheel) {
         record.deltaX = event.deltaX();
         record.deltaY = event.deltaY();
     }
-    const std::vector<std::shared_ptr<VLInputObserver>> observers = live(_mouseObservers);
+    // The observers are called from a list kept between events, so that a burst of moves allocates
+    // nothing; a call that comes back here finds it taken and makes its own.
+    std::vector<std::shared_ptr<VLInputObserver>> observers = std::exchange(_mouseEventObservers, {});
+    collectLive(_mouseObservers, observers);
     if (observers.empty()) {
         updateMouseMonitoring();
         return;
     }
     for (const auto& observer : observers)
         observer->inputMonitorDidReceiveMouseEvent(record);
+    observers.clear();
+    _mouseEventObservers = std::move(observers);
 }
 
 // Keys

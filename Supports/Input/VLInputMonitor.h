@@ -11,6 +11,7 @@ class VLInputObserver;
 class VLWSEvent;
 class VLWSEventMonitor;
 class VLWSKeyTap;
+class VLWindowServer;
 
 // The process-wide source of global input activity: every mouse move, press, release and wheel turn
 // anywhere on the screen, from a global and a local event monitor, and the number of key presses (never
@@ -61,9 +62,10 @@ private:
     static void removeFrom(ObserverTable& table, const std::shared_ptr<VLInputObserver>& observer);
     // The live observers, pruning the others.
     static std::vector<std::shared_ptr<VLInputObserver>> live(ObserverTable& table);
+    static void collectLive(ObserverTable& table, std::vector<std::shared_ptr<VLInputObserver>>& observers);
 
     void updateMouseMonitoring();
-    void handleMouseEvent(const VLWSEvent& event, bool local);
+    void handleMouseEvent(const VLWSEvent& event, bool local, const VLWindowServer& server);
 
     void updateKeyMonitoring();
     void startKeyTap();
@@ -74,6 +76,8 @@ private:
     void flushKeyPresses();
 
     ObserverTable _mouseObservers, _keyObservers, _askingKeyObservers;
+    // Empty between mouse events; kept for its storage.
+    std::vector<std::shared_ptr<VLInputObserver>> _mouseEventObservers;
     std::shared_ptr<VLWSEventMonitor> _globalMouseMonitor, _localMouseMonitor;
     std::shared_ptr<VLWSKeyTap> _keyTap;
     std::shared_ptr<VLDelayedBlock> _keyAccessTimer;

@@ -48,5 +48,6 @@ void VLPrintingMessageHandler::print(const std::string& name, const VLValue& mes
     // The text may be large: written after its prefix, not copied into one line.
     const std::string prefix = "message " + name + ": ";
     std::fwrite(prefix.data(), 1, prefix.size(), stdout);
-    VLScriptOutput::writeLine(stdout, json.value_or("null"));
+    static const std::string null = "null";
+    VLScriptOutput::writeLine(stdout, json ? *json : null);
 }

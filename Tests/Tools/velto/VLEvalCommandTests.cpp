@@ -3,7 +3,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
@@ -61,10 +60,15 @@ TEST(VLEvalCommandTests, PrintsConsoleLinesMessagesAndExceptions) {
                              "stack: global code@velto:///basic.js:6:[0-9]+\n"));
 }
 
-// Bytes are printed as their numbers straight from the data: the process holds the engine, the bytes and
-// the text as it grows, within four times the text (128 MiB here), not a value of 40 bytes per byte
-// (2.5 GiB and more).
+// Bytes are printed as their numbers straight from the data, into a text of its exact size that is
+// written as it is: beyond what the same message costs without a handler to print it (the engine, the
+// array and the message's bytes), the process holds about the text once (128 MiB here), not a text
+// regrown by doubling or copied for writing (twice that and more), nor a value of 40 bytes per byte.
+// The unprinted run goes first, while this process holds no large output of its own.
 TEST(VLEvalCommandTests, ALargeTypedArrayMessageIsPrintedWithBoundedMemory) {
+    const VLVeltoProcess::Outcome unprinted =
+        VLVeltoProcess::run("eval --timeout 100 " + fixture("large-message.js"));
+    EXPECT_THAT(unprinted.err, HasSubstr("`out` script message handler not found"));
     const VLVeltoProcess::Outcome outcome =
         VLVeltoProcess::run("eval --timeout 100 --handler out " + fixture("large-message.js"));
     EXPECT_EQ(outcome.status, 0);
@@ -73,10 +77,10 @@ TEST(VLEvalCommandTests, ALargeTypedArrayMessageIsPrintedWithBoundedMemory) {
     ASSERT_EQ(outcome.out.size(), std::string("message out: [").size() + count * 2 + 1);
     EXPECT_TRUE(outcome.out.starts_with("message out: [7,7,"));
     EXPECT_TRUE(outcome.out.ends_with(",7,7]\n"));
-    rusage usage{};
-    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
     if (!VL_TEST_SHADOWS_MEMORY) {
-        EXPECT_LT(usage.ru_maxrss, 512 * 1024) << "kilobytes";
+        const long textKilobytes = long(count * 2 / 1024);
+        EXPECT_LT(outcome.peakResidentKilobytes - unprinted.peakResidentKilobytes, textKilobytes * 3 / 2)
+            << "kilobytes beyond " << unprinted.peakResidentKilobytes;
     }
 }
 

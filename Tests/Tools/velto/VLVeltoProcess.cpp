@@ -4,11 +4,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -20,9 +22,22 @@ VLVeltoProcess::Outcome VLVeltoProcess::run(const std::string& arguments, const 
     std::filesystem::create_directories(directory);
     const std::string command = environment + " '" + VELTO_TOOL + "' " + arguments + " >'" +
                                 (directory / "out").string() + "' 2>'" + (directory / "err").string() + "'";
-    const int status = std::system(command.c_str());
+    // The shell's resources include the tool's, which it waited for, and no other process's: the test
+    // process's children as a whole would count the largest tool any earlier test ran. Forked, not
+    // spawned: a spawned child starts on its parent's memory and would count the test process's peak.
+    std::string shell = "sh", option = "-c", script = command;
+    char* argv[] = {shell.data(), option.data(), script.data(), nullptr};
+    int status = -1;
+    rusage usage{};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execv("/bin/sh", argv);
+        ::_exit(127);
+    }
+    while (pid > 0 && ::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
     Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, contentsOf(directory / "out"),
-                    contentsOf(directory / "err")};
+                    contentsOf(directory / "err"), usage.ru_maxrss};
     std::filesystem::remove_all(directory);
     return outcome;
 }

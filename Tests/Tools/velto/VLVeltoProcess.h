@@ -17,6 +17,9 @@ public:
         int status;
         std::string out;
         std::string err;
+        // The largest resident set the tool reached, in kilobytes; at least the test process's own when it
+        // started the tool, since a forked process starts with its parent's pages.
+        long peakResidentKilobytes;
     };
 
     // Runs the tool with the arguments (already quoted for the shell), after the environment
