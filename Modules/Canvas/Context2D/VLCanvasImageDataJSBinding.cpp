@@ -9,10 +9,16 @@
 #include "Modules/Canvas/GL/VLGLTexturePixels.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// Any thread: the engine frees an array's bytes wherever it sweeps.
+void freeBlock(void* bytes, void*) {
+    std::free(bytes);
+}
 
 bool isClampedByteArray(JSContextRef ctx, JSValueRef value) {
     return JSValueGetTypedArrayType(ctx, value, nullptr) == kJSTypedArrayTypeUint8ClampedArray;
@@ -155,8 +161,13 @@ JSValueRef VLCanvasImageDataJSBinding::data(JSContextRef ctx, JSValueRef* except
     if (_dataBuffer)
         return _dataBuffer;
     const std::vector<uint8_t>& pixels = _imageData->pixels();
+    // In memory of the C heap, which the next array reuses once this one is collected: the engine's own
+    // would be fresh pages, each faulted in as the copy is written.
+    void* block = std::malloc(pixels.size());
     JSObjectRef array =
-        JSObjectMakeTypedArray(ctx, kJSTypedArrayTypeUint8ClampedArray, pixels.size(), exception);
+        block ? JSObjectMakeTypedArrayWithBytesNoCopy(ctx, kJSTypedArrayTypeUint8ClampedArray, block,
+                                                      pixels.size(), freeBlock, nullptr, exception)
+              : JSObjectMakeTypedArray(ctx, kJSTypedArrayTypeUint8ClampedArray, pixels.size(), exception);
     auto* bytes = static_cast<uint8_t*>(VLJSValueGetTypedArrayPtr(ctx, array));
     if (!bytes)
         return nullptr;
