@@ -231,6 +231,24 @@ public:
     // The drawing buffer's pixels in the rectangle, premultiplied, rows top to bottom, after pending
     // drawing; what lies outside the buffer reads as transparent black.
     std::shared_ptr<VLCanvasImageData> imageDataWithSx(int32_t sx, int32_t sy, int32_t sw, int32_t sh);
+    // A new ImageData object of the rectangle (a negative side reaches back from the given corner), or
+    // nullptr with the exception stored.
+    JSValueRef getImageData(JSContextRef ctx, double sx, double sy, double sw, double sh,
+                            JSValueRef* exception);
+    // A new transparent ImageData object, or one holding the bytes of a Uint8ClampedArray of exactly its
+    // size (imageRef, or nullptr); any other imageRef is ignored.
+    JSValueRef createImageData(JSContextRef ctx, double sw, double sh, JSValueRef imageRef,
+                               JSValueRef* exception);
+    // Copies an ImageData object's pixels in at (dx, dy) through setImageData.
+    void putImageData(JSContextRef ctx, JSValueRef imageRef, float dx, float dy, JSValueRef* exception);
+    // Replaces the pixels under the image's rectangle at (dx, dy) with it, in canvas pixels whatever the
+    // transform and the composite operation; the clip holds. Pixels that fit no texture draw nothing.
+    void setImageData(const VLCanvasImageData& imageData, float dx, float dy);
+    // A picture of the whole canvas, current while contentVersion() is cachedTextureVersion(): kept by
+    // a full-canvas setImageData and by the on-screen kind's snapshots.
+    const std::shared_ptr<VLGLTexture>& cachedTexture() const { return _cachedTexture; }
+    uint64_t cachedTextureVersion() const { return _cachedTextureVersion; }
+    void setCachedTexture(std::shared_ptr<VLGLTexture> texture, uint64_t version);
 
     // Hit testing: while on, a flush tests the point against its triangles instead of drawing.
     bool hitTesting() const { return _hitTesting; }
@@ -334,6 +352,8 @@ private:
     VLCanvasState* _state;
     bool _upsideDown = false;
     uint64_t _contentVersion = 0;
+    std::shared_ptr<VLGLTexture> _cachedTexture;
+    uint64_t _cachedTextureVersion = 0;
     std::unique_ptr<VLGLFrameBufferObject> _shadowFbo;
     std::unique_ptr<VLGLFrameBufferObject> _shadowBlurFbo;
     bool _drawingShadow = false;
