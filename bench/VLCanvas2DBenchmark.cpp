@@ -400,8 +400,8 @@ int main(int argc, char** argv) {
                         "BM_DrawStrokeTriangles", 2);
     reporter.printRatio("getImageData(0, 0, 1440, 900) and its data", "BM_GetImageData",
                         "BM_ReadPixelsWithGL", 1.5);
-    reporter.printRatio("10,000 fillRect calls from a script, flushed", "BM_ScriptFillRects",
-                        "BM_NativeFillRects", 1.5);
+    reporter.printRatio("10,000 fillRect calls from a script, flushed", "BM_ScriptFillRects", "BM_FillRects",
+                        1.5);
     benchmark::Shutdown();
     gScripted = nullptr;
     JSValueUnprotect(scripted.script, scripted.draw);
