@@ -40,6 +40,9 @@
 #include <numbers>
 #include <vector>
 
+// JavaScriptCore's JSGarbageCollect only hints; each round's ImageData must be gone before the next.
+extern "C" void JSSynchronousGarbageCollectForDebugging(JSContextRef ctx);
+
 namespace {
 
 constexpr int kRects = 10000;
@@ -315,20 +318,28 @@ void drawReadBackCanvas(VLOffscreenCanvas2DContext& canvas) {
     glFinish();
 }
 
+// One read and its collection: the heap pages it needs are then the process's before the rounds that
+// count, as they are the floor's, whatever the other benchmarks gave back in between.
+void readImageData(VLOffscreenCanvas2DContext& canvas, JSGlobalContextRef ctx, benchmark::State* measured) {
+    JSValueRef exception = nullptr;
+    JSValueRef image = canvas.getImageData(ctx, 0, 0, kReadWidth, kReadHeight, &exception);
+    benchmark::DoNotOptimize(VLGetImageDataFromJSValue(ctx, image)->data(ctx, &exception));
+    // The objects of this round go before the next, outside the measure.
+    if (measured)
+        measured->PauseTiming();
+    JSSynchronousGarbageCollectForDebugging(ctx);
+    gReadBack->bindingContext->collector()->drain();
+    if (measured)
+        measured->ResumeTiming();
+}
+
 void BM_GetImageData(benchmark::State& state) {
     VLOffscreenCanvas2DContext& canvas = *gReadBack->canvas;
     JSGlobalContextRef ctx = gReadBack->script.globalContext();
     canvas.makeContextCurrent();
-    for (auto _ : state) {
-        JSValueRef exception = nullptr;
-        JSValueRef image = canvas.getImageData(ctx, 0, 0, kReadWidth, kReadHeight, &exception);
-        benchmark::DoNotOptimize(VLGetImageDataFromJSValue(ctx, image)->data(ctx, &exception));
-        // The objects of this round go before the next, outside the measure.
-        state.PauseTiming();
-        JSGarbageCollect(ctx);
-        gReadBack->bindingContext->collector()->drain();
-        state.ResumeTiming();
-    }
+    readImageData(canvas, ctx, nullptr);
+    for (auto _ : state)
+        readImageData(canvas, ctx, &state);
     (*gContext)->makeContextCurrent();
 }
 
@@ -344,6 +355,8 @@ void BM_ReadPixelsWithGL(benchmark::State& state) {
         return built;
     }();
     constexpr size_t rowBytes = size_t(kReadWidth) * 4;
+    // Its pages too are the process's before the rounds that count.
+    benchmark::DoNotOptimize(std::vector<uint8_t>(rowBytes * kReadHeight).data());
     for (auto _ : state) {
         std::vector<uint8_t> pixels(rowBytes * kReadHeight);
         glReadPixels(0, 0, kReadWidth, kReadHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

@@ -161,8 +161,7 @@ JSValueRef VLCanvasImageDataJSBinding::data(JSContextRef ctx, JSValueRef* except
     if (_dataBuffer)
         return _dataBuffer;
     const std::vector<uint8_t>& pixels = _imageData->pixels();
-    // In memory of the C heap, which the next array reuses once this one is collected: the engine's own
-    // would be fresh pages, each faulted in as the copy is written.
+    // Bytes of the C heap, written once by the copy, where the engine would zero-fill its own first.
     void* block = std::malloc(pixels.size());
     JSObjectRef array =
         block ? JSObjectMakeTypedArrayWithBytesNoCopy(ctx, kJSTypedArrayTypeUint8ClampedArray, block,
