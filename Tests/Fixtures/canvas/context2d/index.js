@@ -138,6 +138,18 @@ ctx.lineCap = 'round';
 ctx.lineJoin = 'nothing';
 console.log('lineCap', ctx.lineCap, 'lineJoin', ctx.lineJoin, 'fillStyle', ctx.fillStyle);
 
+// A hard shadow, offset by the setters.
+clear();
+ctx.globalAlpha = 1;
+ctx.shadowColor = '#00f';
+ctx.shadowOffsetX = 4;
+ctx.shadowOffsetY = 0.5;
+ctx.fillRect(0, 0, 4, 4);
+console.log('shadow offsets', ctx.shadowOffsetX, ctx.shadowOffsetY, ctx.shadowBlur);
+pixels('shadow', [[1, 1], [5, 1], [9, 1]]);
+ctx.shadowOffsetX = 0;
+ctx.shadowOffsetY = 0;
+
 // Fill forms on a square with a hole wound the same way: even-odd leaves the hole, non-zero fills it.
 ctx.globalAlpha = 1;
 ctx.lineWidth = 2;
