@@ -146,7 +146,8 @@ const std::shared_ptr<VLCanvasImageData>& VLCanvasImageDataJSBinding::imageData(
 }
 
 std::shared_ptr<VLGLTexture> VLCanvasImageDataJSBinding::texture() {
-    return _imageData->texture();
+    // What the script wrote into `data` is what draws.
+    return imageData()->texture();
 }
 
 JSValueRef VLCanvasImageDataJSBinding::width(JSContextRef ctx) {

@@ -14,7 +14,7 @@ class VLCanvasImageData;
 // "ImageData": a block of pixels that scripts read and write through `data`, un-premultiplied, while the
 // engine keeps them premultiplied in its VLCanvasImageData. Once a script has read `data` (or built the
 // object from an array), that array is the master copy: natives take the pixels through imageData(),
-// which premultiplies it in again. A drawable source too, of its pixels as they stand.
+// which premultiplies it in again. A drawable source too, of those pixels.
 //
 // JavaScript thread only.
 class VLCanvasImageDataJSBinding final : public VLJSBinding<VLCanvasImageDataJSBinding>,
@@ -36,8 +36,7 @@ public:
 
     // The pixels, with the script's array premultiplied into them first when there is one.
     const std::shared_ptr<VLCanvasImageData>& imageData();
-    // A new texture of the pixels as they stand, without reading the array; nullptr when they do not fit
-    // a texture.
+    // A new texture of the pixels, the array's bytes read first; nullptr when they do not fit a texture.
     std::shared_ptr<VLGLTexture> texture() override;
 
     // Script face.

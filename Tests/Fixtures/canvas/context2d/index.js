@@ -96,6 +96,12 @@ for (const extra of [[], [99]]) {
 clear();
 ctx.drawImage(quad, -1e9, 1e300, 1e300, NaN, 0, 0, 2, 2);
 pixels('drawImage absurd source', [[0, 0], [1, 1]]);
+// What a script writes into an ImageData's data is what draws.
+const written = ctx.createImageData(1, 1);
+written.data.set([0, 128, 255, 255]);
+clear();
+ctx.drawImage(written, 30, 30);
+pixels('drawImage written data', [[30, 30]]);
 clear();
 ctx.drawImage(quad, 0, 0, 4);
 ctx.drawImage(quad, 0, 0, 4, 4, 0, 0);

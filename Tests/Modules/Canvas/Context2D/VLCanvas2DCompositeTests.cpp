@@ -20,10 +20,10 @@
 
 namespace {
 
-using Rgba = std::array<int, 4>;
+using CompositePixel = std::array<int, 4>;
 
-constexpr Rgba kTransparent = {0, 0, 0, 0};
-constexpr Rgba kOpaqueBlue = {0, 0, 255, 255};
+constexpr CompositePixel kCompositeClear = {0, 0, 0, 0};
+constexpr CompositePixel kCompositeBlue = {0, 0, 255, 255};
 
 // Three kinds of target: the layer's rows must line up with the canvas's whichever way up it is drawn,
 // and the canvas under a blend must be read through the multisample resolve.
@@ -57,13 +57,14 @@ protected:
         context.fillRectX(0, 0, 20, 20);
     }
 
-    static Rgba pixel(VLOffscreenCanvas2DContext& context, int x, int y) {
+    static CompositePixel pixel(VLOffscreenCanvas2DContext& context, int x, int y) {
         const std::array<uint8_t, 4> bytes = context.pixel(x, y);
         return {bytes[0], bytes[1], bytes[2], bytes[3]};
     }
 
-    static void expectNear(VLOffscreenCanvas2DContext& context, int x, int y, Rgba expected, int tolerance) {
-        const Rgba actual = pixel(context, x, y);
+    static void expectNear(VLOffscreenCanvas2DContext& context, int x, int y, CompositePixel expected,
+                           int tolerance) {
+        const CompositePixel actual = pixel(context, x, y);
         bool near = true;
         for (size_t i = 0; i < 4; ++i)
             near = near && std::abs(actual[i] - expected[i]) <= tolerance;
@@ -81,8 +82,8 @@ constexpr int kOutsideX = 8, kOutsideY = 15;
 TEST_F(VLCanvas2DCompositeTest, PorterDuffOperationsOfOpaqueAndHalfRedOverBlue) {
     struct Case {
         const char* name;
-        Rgba opaqueInside;
-        Rgba halfInside;
+        CompositePixel opaqueInside;
+        CompositePixel halfInside;
         // Whether the canvas outside the shape goes too.
         bool clearsOutside;
     };
@@ -90,15 +91,15 @@ TEST_F(VLCanvas2DCompositeTest, PorterDuffOperationsOfOpaqueAndHalfRedOverBlue) 
     const Case cases[] = {
         {"source-over", {255, 0, 0, 255}, {128, 0, 127, 255}, false},
         {"lighter", {255, 0, 255, 255}, {128, 0, 255, 255}, false},
-        {"destination-out", kTransparent, {0, 0, 127, 127}, false},
-        {"destination-over", kOpaqueBlue, kOpaqueBlue, false},
+        {"destination-out", kCompositeClear, {0, 0, 127, 127}, false},
+        {"destination-over", kCompositeBlue, kCompositeBlue, false},
         {"source-atop", {255, 0, 0, 255}, {128, 0, 127, 255}, false},
-        {"xor", kTransparent, {0, 0, 127, 127}, false},
+        {"xor", kCompositeClear, {0, 0, 127, 127}, false},
         {"copy", {255, 0, 0, 255}, {128, 0, 0, 128}, true},
         {"source-in", {255, 0, 0, 255}, {128, 0, 0, 128}, true},
-        {"destination-in", kOpaqueBlue, {0, 0, 128, 128}, true},
-        {"source-out", kTransparent, kTransparent, true},
-        {"destination-atop", kOpaqueBlue, {0, 0, 128, 128}, true},
+        {"destination-in", kCompositeBlue, {0, 0, 128, 128}, true},
+        {"source-out", kCompositeClear, kCompositeClear, true},
+        {"destination-atop", kCompositeBlue, {0, 0, 128, 128}, true},
     };
     onJSThread([&] {
         for (const Target& target : kTargets) {
@@ -111,8 +112,8 @@ TEST_F(VLCanvas2DCompositeTest, PorterDuffOperationsOfOpaqueAndHalfRedOverBlue) 
                     context->state()->fillColor = {255, 0, 0, uint8_t(half ? 128 : 255)};
                     context->fillRectX(kShapeX, kShapeY, kShapeW, kShapeH);
                     expectNear(*context, kInsideX, kInsideY, half ? c.halfInside : c.opaqueInside, 1);
-                    expectNear(*context, kOutsideX, kOutsideY, c.clearsOutside ? kTransparent : kOpaqueBlue,
-                               1);
+                    expectNear(*context, kOutsideX, kOutsideY,
+                               c.clearsOutside ? kCompositeClear : kCompositeBlue, 1);
                 }
             }
         }
@@ -123,7 +124,7 @@ TEST_F(VLCanvas2DCompositeTest, BlendModesOverAnOrangeCanvas) {
     struct Case {
         const char* name;
         VLColorRGBA source;
-        Rgba inside;
+        CompositePixel inside;
     };
     // Over rgb(200, 100, 50), blended on un-premultiplied colour.
     const Case cases[] = {
@@ -149,7 +150,7 @@ TEST_F(VLCanvas2DCompositeTest, BlendModesOverAnOrangeCanvas) {
         {"saturation", {64, 192, 128, 255}, {189, 104, 61, 255}},
         {"color", {64, 192, 128, 255}, {42, 170, 106, 255}},
     };
-    const Rgba orange = {200, 100, 50, 255};
+    const CompositePixel orange = {200, 100, 50, 255};
     onJSThread([&] {
         for (const Target& target : kTargets) {
             auto context = make(target.options);
@@ -177,7 +178,7 @@ TEST_F(VLCanvas2DCompositeTest, ABlendModeOverNothingShowsTheSourceAsItIs) {
         context->state()->fillColor = {255, 0, 0, 128};
         context->fillRectX(kShapeX, kShapeY, kShapeW, kShapeH);
         expectNear(*context, kInsideX, kInsideY, {128, 0, 0, 128}, 2);
-        expectNear(*context, kOutsideX, kOutsideY, kTransparent, 0);
+        expectNear(*context, kOutsideX, kOutsideY, kCompositeClear, 0);
     });
 }
 
@@ -206,10 +207,10 @@ TEST_F(VLCanvas2DCompositeTest, CopyUnderAClipReplacesTheCanvasOnlyInsideTheClip
         context->state()->fillColor = {255, 0, 0, 255};
         context->fillRectX(5, 5, 10, 10);
         expectNear(*context, 7, 10, {255, 0, 0, 255}, 0);
-        expectNear(*context, 2, 2, kTransparent, 0);
+        expectNear(*context, 2, 2, kCompositeClear, 0);
         // Past the clip the canvas stays, inside the shape too.
-        expectNear(*context, 12, 10, kOpaqueBlue, 0);
-        expectNear(*context, 17, 2, kOpaqueBlue, 0);
+        expectNear(*context, 12, 10, kCompositeBlue, 0);
+        expectNear(*context, 17, 2, kCompositeBlue, 0);
     });
 }
 
@@ -226,7 +227,7 @@ TEST_F(VLCanvas2DCompositeTest, DrawingsInsideALayeredDrawingGoStraightIntoItsLa
         });
         expectNear(*context, 2, 2, {255, 0, 0, 255}, 0);
         expectNear(*context, 12, 12, {255, 0, 0, 255}, 0);
-        expectNear(*context, 7, 7, kTransparent, 0);
+        expectNear(*context, 7, 7, kCompositeClear, 0);
     });
 }
 
