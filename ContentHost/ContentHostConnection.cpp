@@ -5,11 +5,13 @@
 #include "Platform/Foundation/VLKeyedArchiver.h"
 #include "Platform/Foundation/VLKeyedUnarchiver.h"
 #include "Platform/Foundation/VLMainQueue.h"
+#include "Platform/Foundation/VLMainQueueDrain.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
@@ -29,14 +31,12 @@ constexpr size_t kCompactionThreshold = 0xFFFFF;
 // Payloads at least this long are written from the message itself rather than copied into the archive.
 constexpr size_t kBorrowedLength = 16384;
 
-std::string queueLabel(const char* role) {
-    return VLStringWithFormat("%s.content-host.%s", kVLReverseDomainPrefix, role);
-}
+} // namespace
 
 // A message on its way out: its header, its archive in pieces (long payloads still in the message, which
 // the frame keeps) and how much of them the socket took. Made in place, since the pieces point into it.
-struct OutgoingFrame {
-    OutgoingFrame(VLValue message, VLBinaryPropertyListWriter::Pieces archive)
+struct ContentHostOutgoingFrame {
+    ContentHostOutgoingFrame(VLValue message, VLBinaryPropertyListWriter::Pieces archive)
         : message(std::move(message)), archive(std::move(archive)) {
         const auto archiveLength = uint32_t(this->archive.size());
         header[0] = uint8_t(archiveLength >> 24);
@@ -54,8 +54,8 @@ struct OutgoingFrame {
         segments.emplace_back(bytes.data() + position, bytes.size() - position);
         length = kHeaderLength + archiveLength;
     }
-    OutgoingFrame(const OutgoingFrame&) = delete;
-    OutgoingFrame& operator=(const OutgoingFrame&) = delete;
+    ContentHostOutgoingFrame(const ContentHostOutgoingFrame&) = delete;
+    ContentHostOutgoingFrame& operator=(const ContentHostOutgoingFrame&) = delete;
 
     const VLValue message;
     const VLBinaryPropertyListWriter::Pieces archive;
@@ -65,24 +65,35 @@ struct OutgoingFrame {
     size_t written = 0;
 };
 
-// Writes what is left of the frame and answers whether it is done with it. A full socket is waited for
-// when asked, else answers false; any other failure abandons the rest silently, since the read side
-// notices a broken socket.
-bool writeFrame(int socket, OutgoingFrame& frame, bool waitsForRoom) {
-    while (frame.written < frame.length) {
-        iovec parts[64];
+namespace {
+
+std::string queueLabel(const char* role) {
+    return VLStringWithFormat("%s.content-host.%s", kVLReverseDomainPrefix, role);
+}
+
+// Writes what is left of the frames, in order, gathering as many as one call takes, and answers how
+// many it is done with. A full socket is waited for when asked, else the count so far is the answer;
+// any other failure abandons the rest silently, since the read side notices a broken socket.
+size_t writeFrames(int socket, std::span<const std::shared_ptr<ContentHostOutgoingFrame>> frames,
+                   bool waitsForRoom) {
+    size_t done = 0;
+    while (done < frames.size()) {
+        iovec parts[IOV_MAX];
         size_t partCount = 0;
-        size_t skipped = 0;
-        for (const auto& segment : frame.segments) {
-            if (partCount == std::size(parts))
-                break;
-            if (skipped + segment.size() <= frame.written) {
+        for (size_t index = done; index < frames.size() && partCount < std::size(parts); ++index) {
+            const ContentHostOutgoingFrame& frame = *frames[index];
+            size_t skipped = 0;
+            for (const auto& segment : frame.segments) {
+                if (partCount == std::size(parts))
+                    break;
+                if (skipped + segment.size() <= frame.written) {
+                    skipped += segment.size();
+                    continue;
+                }
+                const size_t offset = frame.written > skipped ? frame.written - skipped : 0;
                 skipped += segment.size();
-                continue;
+                parts[partCount++] = {const_cast<uint8_t*>(segment.data()) + offset, segment.size() - offset};
             }
-            const size_t offset = frame.written > skipped ? frame.written - skipped : 0;
-            skipped += segment.size();
-            parts[partCount++] = {const_cast<uint8_t*>(segment.data()) + offset, segment.size() - offset};
         }
         msghdr message{};
         message.msg_iov = parts;
@@ -90,19 +101,26 @@ bool writeFrame(int socket, OutgoingFrame& frame, bool waitsForRoom) {
         // Linux has no SO_NOSIGPIPE: every write asks for no SIGPIPE instead.
         const ssize_t count = ::sendmsg(socket, &message, MSG_NOSIGNAL);
         if (count > 0) {
-            frame.written += size_t(count);
+            for (size_t left = size_t(count); left > 0; ++done) {
+                ContentHostOutgoingFrame& frame = *frames[done];
+                const size_t taken = std::min(left, frame.length - frame.written);
+                frame.written += taken;
+                left -= taken;
+                if (frame.written < frame.length)
+                    break;
+            }
         } else if (count < 0 && errno == EINTR) {
             continue;
         } else if (count < 0 && errno == EAGAIN) {
             if (!waitsForRoom)
-                return false;
+                return done;
             pollfd room{socket, POLLOUT, 0};
             ::poll(&room, 1, -1);
         } else {
-            return true;
+            return frames.size();
         }
     }
-    return true;
+    return done;
 }
 
 std::string opTextOf(const VLDictionary& message) {
@@ -131,6 +149,7 @@ ContentHostConnection::ContentHostConnection(int socket, ContentHostConnectionLi
 }
 
 ContentHostConnection::~ContentHostConnection() {
+    uncork();
     // The descriptor is closed on the write queue, after the writes already queued: by the source's
     // cancel handler, or here when reading never started.
     std::lock_guard guard(_lock);
@@ -294,12 +313,38 @@ void ContentHostConnection::dispatch(const VLDictionary& message) {
 void ContentHostConnection::send(VLDictionary message) {
     if (isClosed())
         return;
+    auto frame = frameFor(std::move(message));
+    if (!frame)
+        return;
+    // What the main queue's blocks send goes out together once they have run: a burst of messages
+    // costs one write, in the order sent.
+    if (VLMainQueue::isCurrent()) {
+        _corked.push_back(std::move(frame));
+        if (_corked.size() > 1)
+            return;
+        VLMainQueue::Block flush = [weakSelf = weak_from_this()] {
+            if (auto self = weakSelf.lock())
+                self->uncork();
+        };
+        if (!VLMainQueueDrain::deferToEnd(flush))
+            uncork();
+        return;
+    }
+    queueFrames({std::move(frame)});
+}
+
+void ContentHostConnection::uncork() {
+    if (!_corked.empty())
+        queueFrames(std::exchange(_corked, {}));
+}
+
+std::shared_ptr<ContentHostOutgoingFrame> ContentHostConnection::frameFor(VLDictionary message) {
     VLValue root(std::move(message));
     VLErrorRef error;
     auto archive = VLKeyedArchiver::archivedPieces(root, kBorrowedLength, &error);
     if (!archive) {
         logCannotEncode(root.dictionaryValue(), error->localizedDescription());
-        return;
+        return nullptr;
     }
     // The peer ends the connection on a longer frame: one message must not cost every widget its host.
     if (int64_t(archive->size()) > _limits.maximumFrameLength) {
@@ -307,29 +352,44 @@ void ContentHostConnection::send(VLDictionary message) {
             root.dictionaryValue(),
             VLStringWithFormat("The archive is %zu bytes long, more than the %lld bytes a message may hold",
                                archive->size(), static_cast<long long>(_limits.maximumFrameLength)));
-        return;
+        return nullptr;
     }
-    auto frame = std::make_shared<OutgoingFrame>(std::move(root), std::move(*archive));
-    const auto length = int64_t(frame->length);
-    if (!_pending->addWithin(length, _limits.writeBacklogLimit)) {
+    auto frame = std::make_shared<ContentHostOutgoingFrame>(std::move(root), std::move(*archive));
+    if (!_pending->addWithin(int64_t(frame->length), _limits.writeBacklogLimit)) {
         VLSystemLogWrite("A content host doesn't read what's sent to it: the connection ends");
         close();
-        return;
+        return nullptr;
     }
+    return frame;
+}
+
+void ContentHostConnection::queueFrames(std::vector<std::shared_ptr<ContentHostOutgoingFrame>> frames) {
+    int64_t length = 0;
+    for (const auto& frame : frames)
+        length += int64_t(frame->length);
     std::lock_guard guard(_lock);
     if (_closed) {
         _pending->subtract(length);
         return;
     }
-    // With nothing on the write queue, the socket takes what it can at once, from this thread: a message
-    // costs no wake-up of the queue unless the socket is full. The rest waits on the queue, in order.
-    if (_pending->writeQueueIsIdle() && writeFrame(_socket, *frame, false)) {
-        _pending->subtract(length);
-        return;
+    // With nothing on the write queue, the socket takes what it can at once, from this thread, in one
+    // call for the lot: a message costs no wake-up of the queue unless the socket is full. The rest
+    // waits on the queue, in order.
+    size_t written = 0;
+    if (_pending->writeQueueIsIdle()) {
+        written = writeFrames(_socket, frames, false);
+        int64_t writtenLength = 0;
+        for (size_t index = 0; index < written; ++index)
+            writtenLength += int64_t(frames[index]->length);
+        _pending->subtract(writtenLength);
+        length -= writtenLength;
+        if (written == frames.size())
+            return;
     }
+    frames.erase(frames.begin(), frames.begin() + std::ptrdiff_t(written));
     _pending->frameQueued();
-    _writeQueue->async([socket = _socket, pending = _pending, length, frame = std::move(frame)] {
-        writeFrame(socket, *frame, true);
+    _writeQueue->async([socket = _socket, pending = _pending, length, frames = std::move(frames)] {
+        writeFrames(socket, frames, true);
         pending->frameWritten(length);
     });
 }
@@ -375,6 +435,7 @@ void ContentHostConnection::close() {
 }
 
 void ContentHostConnection::finishClosing(bool shutDownSocket) {
+    uncork();
     {
         std::lock_guard guard(_lock);
         if (_closed)

@@ -10,6 +10,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
+
+struct ContentHostOutgoingFrame;
 
 // How much the connection takes and holds back; tests lower them.
 struct ContentHostConnectionLimits {
@@ -86,7 +89,14 @@ private:
     void deliver(VLValue message, int64_t weight);
     void endReading();
 
+    // The message framed, counted as pending; nullptr when it is dropped. Any thread.
+    std::shared_ptr<ContentHostOutgoingFrame> frameFor(VLDictionary message);
+    // Writes at once what the socket takes while the write queue is idle, and queues the rest there.
+    void queueFrames(std::vector<std::shared_ptr<ContentHostOutgoingFrame>> frames);
+
     // Main queue.
+    // Queues what the main queue's blocks sent.
+    void uncork();
     void dispatch(const VLDictionary& message);
     void finishDelivery(int64_t weight);
     void finishClosing(bool shutDownSocket);
@@ -122,4 +132,6 @@ private:
     std::map<int64_t, ReplyHandler> _replyHandlers;
     MessageHandler _messageHandler;
     CloseHandler _closeHandler;
+    // Sent on the main queue while its blocks run, and not yet queued.
+    std::vector<std::shared_ptr<ContentHostOutgoingFrame>> _corked;
 };

@@ -8,11 +8,19 @@
 // stencil fans and cover drawn with plain GL calls (goal 1.5x); stroking it 4 px wide with miter joins,
 // opaque, against its triangles captured once and drawn with one glDrawArrays (goal 2x: the stroke is
 // built on the CPU).
+// ImageData: getImageData(0, 0, 1440, 900) of a drawn, upside-down canvas and the first read of its
+// data, against glReadPixels of the same area into a new buffer, the row flip and a plain table loop
+// un-premultiplying it (goal 1.5x).
 // Run pinned: taskset -c 2 VLCanvas2DBenchmark.
 
+#include "Core/Engine/Binding/VLJSBindingCollector.h"
+#include "Core/Engine/Binding/VLJSBindingContext.h"
+#include "Core/Engine/JS/VLJSContext.h"
+#include "Modules/Canvas/Context2D/VLCanvasImageDataJSBinding.h"
 #include "Modules/Canvas/Context2D/VLGLProgram2D.h"
 #include "Modules/Canvas/Context2D/VLVector2.h"
 #include "Modules/Canvas/GL/VLEGLContext.h"
+#include "Modules/Canvas/GL/VLGLTexturePixels.h"
 #include "Tests/Support/VLOffscreenCanvas2DContext.h"
 #include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkRegistration.h"
@@ -20,11 +28,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <numbers>
 #include <vector>
+
+// JavaScriptCore's JSGarbageCollect only hints; each round's ImageData must be gone before the next.
+extern "C" void JSSynchronousGarbageCollectForDebugging(JSContextRef ctx);
 
 namespace {
 
@@ -241,6 +253,81 @@ void BM_DrawPrebuiltVertices(benchmark::State& state) {
     context.prepare();
 }
 
+constexpr int16_t kReadWidth = 1440;
+constexpr int16_t kReadHeight = 900;
+
+// The read-back canvas, drawn once, and the script context its ImageData objects live in; made by main.
+struct ReadBack {
+    VLJSContext script;
+    std::shared_ptr<VLJSBindingContext> bindingContext = std::make_shared<VLJSBindingContext>();
+    std::shared_ptr<VLOffscreenCanvas2DContext> canvas;
+};
+ReadBack* gReadBack = nullptr;
+
+// Translucent stripes over the whole canvas, so that un-premultiplying has work on every pixel.
+void drawReadBackCanvas(VLOffscreenCanvas2DContext& canvas) {
+    for (int stripe = 0; stripe < kReadWidth; stripe += 16) {
+        canvas.state()->fillColor = {uint8_t(stripe), 150, 200, uint8_t(64 + stripe % 192)};
+        canvas.fillRectX(float(stripe), 0, 16, kReadHeight);
+    }
+    canvas.flushBuffers();
+    glFinish();
+}
+
+// One read and its collection: the heap pages it needs are then the process's before the rounds that
+// count, as they are the floor's, whatever the other benchmarks gave back in between.
+void readImageData(VLOffscreenCanvas2DContext& canvas, JSGlobalContextRef ctx, benchmark::State* measured) {
+    JSValueRef exception = nullptr;
+    JSValueRef image = canvas.getImageData(ctx, 0, 0, kReadWidth, kReadHeight, &exception);
+    benchmark::DoNotOptimize(VLGetImageDataFromJSValue(ctx, image)->data(ctx, &exception));
+    // The objects of this round go before the next, outside the measure.
+    if (measured)
+        measured->PauseTiming();
+    JSSynchronousGarbageCollectForDebugging(ctx);
+    gReadBack->bindingContext->collector()->drain();
+    if (measured)
+        measured->ResumeTiming();
+}
+
+void BM_GetImageData(benchmark::State& state) {
+    VLOffscreenCanvas2DContext& canvas = *gReadBack->canvas;
+    JSGlobalContextRef ctx = gReadBack->script.globalContext();
+    canvas.makeContextCurrent();
+    readImageData(canvas, ctx, nullptr);
+    for (auto _ : state)
+        readImageData(canvas, ctx, &state);
+    (*gContext)->makeContextCurrent();
+}
+
+void BM_ReadPixelsWithGL(benchmark::State& state) {
+    VLOffscreenCanvas2DContext& canvas = *gReadBack->canvas;
+    canvas.makeContextCurrent();
+    static const std::array<uint8_t, 65536> table = [] {
+        std::array<uint8_t, 65536> built{};
+        for (unsigned alpha = 0; alpha < 256; ++alpha) {
+            for (unsigned value = 0; value < 256; ++value)
+                built[alpha * 256 + value] = uint8_t(alpha ? std::min(value * 255 / alpha, 255u) : value);
+        }
+        return built;
+    }();
+    constexpr size_t rowBytes = size_t(kReadWidth) * 4;
+    // Its pages too are the process's before the rounds that count.
+    benchmark::DoNotOptimize(std::vector<uint8_t>(rowBytes * kReadHeight).data());
+    for (auto _ : state) {
+        std::vector<uint8_t> pixels(rowBytes * kReadHeight);
+        glReadPixels(0, 0, kReadWidth, kReadHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        VLGLTextureFlipPixelsY(pixels.data(), rowBytes, kReadHeight);
+        for (size_t offset = 0; offset < pixels.size(); offset += 4) {
+            const uint8_t* row = table.data() + size_t(pixels[offset + 3]) * 256;
+            pixels[offset] = row[pixels[offset]];
+            pixels[offset + 1] = row[pixels[offset + 1]];
+            pixels[offset + 2] = row[pixels[offset + 2]];
+        }
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    (*gContext)->makeContextCurrent();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -251,6 +338,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     gContext = &context;
+    ReadBack readBack;
+    readBack.bindingContext->bindJSContext(readBack.script.globalContext(), nullptr, nullptr);
+    readBack.canvas = VLOffscreenCanvas2DContext::make(readBack.bindingContext, kReadWidth, kReadHeight,
+                                                       {.upsideDown = true});
+    drawReadBackCanvas(*readBack.canvas);
+    context->makeContextCurrent();
+    gReadBack = &readBack;
     VLBenchmarkInitializeInterleaved(argc, argv);
     VLBenchmarkRegisterProcessCPU("BM_DrawPrebuiltVertices", BM_DrawPrebuiltVertices, 20,
                                   benchmark::kMillisecond);
@@ -260,6 +354,8 @@ int main(int argc, char** argv) {
     VLBenchmarkRegisterProcessCPU("BM_DrawStrokeTriangles", BM_DrawStrokeTriangles, 20,
                                   benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_StrokeStar", BM_StrokeStar, 20, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_ReadPixelsWithGL", BM_ReadPixelsWithGL, 20, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_GetImageData", BM_GetImageData, 20, benchmark::kMillisecond);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("10,000 fillRect calls of 8 × 8, flushed", "BM_FillRects", "BM_DrawPrebuiltVertices",
@@ -267,7 +363,12 @@ int main(int argc, char** argv) {
     reporter.printRatio("filling a star of 1,000 segments, nonzero", "BM_FillStar", "BM_FillStarWithGL", 1.5);
     reporter.printRatio("stroking a star of 1,000 segments, 4 px, mitred", "BM_StrokeStar",
                         "BM_DrawStrokeTriangles", 2);
+    reporter.printRatio("getImageData(0, 0, 1440, 900) and its data", "BM_GetImageData",
+                        "BM_ReadPixelsWithGL", 1.5);
     benchmark::Shutdown();
+    gReadBack = nullptr;
+    readBack.canvas.reset();
+    readBack.bindingContext->unbindJSContext();
     gContext = nullptr;
     context.reset();
     VLEGLContext::setCurrentContext(nullptr);

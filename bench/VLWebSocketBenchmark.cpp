@@ -105,25 +105,42 @@ BENCHMARK(BM_BeastClientEchoes)
     ->Repetitions(VLBenchmarkReporter::kRepetitions)
     ->ReportAggregatesOnly(true);
 
+// Echoes through one new connection; false when they did not all arrive.
+bool echoThroughScript(VLJSEngine& engine) {
+    static const std::string echo = "echo('" + echoServer().url("/") + "')";
+    engine.evaluateScript(echo, "echo.js");
+    // The open socket holds the engine's pending work until it has closed.
+    engine.waitUntilIdle(std::chrono::steady_clock::now() + std::chrono::minutes(1));
+    return engine.evaluateScript("echoes", "echoes.js").doubleValue() == double(kEchoCount);
+}
+
+// One runtime for every repetition, with the widget's function made once and a few connections run
+// before the first is measured, as a widget that has talked a while: a runtime made per repetition
+// would measure the engine compiling the scripts again each time, which the bare client never does.
+VLJSEngine& echoEngine() {
+    static VLBenchmarkNetworkRuntime* runtime = [] {
+        auto* made = new VLBenchmarkNetworkRuntime("velto-websocket-benchmark");
+        made->engine().evaluateScript(
+            "globalThis.echoes = 0; globalThis.echo = url => { echoes = 0; const socket = new "
+            "WebSocket(url); "
+            "const text = 'x'.repeat(" +
+                std::to_string(kEchoSize) + "); socket.onopen = () => { for (let i = 0; i < " +
+                std::to_string(kEchoCount) +
+                "; ++i) socket.send(text); }; socket.onmessage = () => { if (++echoes === " +
+                std::to_string(kEchoCount) +
+                ") socket.close(); }; socket.onerror = () => { echoes = -1; }; };",
+            "benchmark.js");
+        for (int round = 0; round < 3; ++round)
+            echoThroughScript(made->engine());
+        return made;
+    }();
+    return runtime->engine();
+}
+
 void BM_WebSocketScriptEchoes(benchmark::State& state) {
-    const VLBenchmarkNetworkRuntime runtime("velto-websocket-benchmark");
-    VLJSEngine& engine = runtime.engine();
-    // The prelude's class and the widget's function are made outside the measured loop, as a widget
-    // loads its script once.
-    engine.evaluateScript(
-        "globalThis.echoes = 0; globalThis.echo = url => { echoes = 0; const socket = new WebSocket(url); "
-        "const text = 'x'.repeat(" +
-            std::to_string(kEchoSize) + "); socket.onopen = () => { for (let i = 0; i < " +
-            std::to_string(kEchoCount) +
-            "; ++i) socket.send(text); }; socket.onmessage = () => { if (++echoes === " +
-            std::to_string(kEchoCount) + ") socket.close(); }; socket.onerror = () => { echoes = -1; }; };",
-        "benchmark.js");
-    const std::string echo = "echo('" + echoServer().url("/") + "')";
+    VLJSEngine& engine = echoEngine();
     for (auto _ : state) {
-        engine.evaluateScript(echo, "echo.js");
-        // The open socket holds the engine's pending work until it has closed.
-        engine.waitUntilIdle(std::chrono::steady_clock::now() + std::chrono::minutes(1));
-        if (engine.evaluateScript("echoes", "echoes.js").doubleValue() != double(kEchoCount)) {
+        if (!echoThroughScript(engine)) {
             state.SkipWithError("the echoes did not all arrive");
             break;
         }

@@ -2,11 +2,13 @@
 
 #include "Core/Engine/Parts/VLDynamicPartsDescriptor.h"
 #include "Core/Runtime/VLRuntimeModule.h"
+#include "Modules/Canvas/Context2D/VLCanvasImageDataModule.h"
 #include "Modules/Canvas/Context2D/VLCanvasPath2DModule.h"
 #include "Modules/Canvas/Element/VLCanvasModule.h"
 
 std::vector<VLPart> VLCanvasModuleExports::exports() {
-    return {VLRuntimeModulePart<VLCanvasModule>(), VLRuntimeModulePart<VLCanvasPath2DModule>()};
+    return {VLRuntimeModulePart<VLCanvasModule>(), VLRuntimeModulePart<VLCanvasPath2DModule>(),
+            VLRuntimeModulePart<VLCanvasImageDataModule>()};
 }
 
 VL_EXPORT_PARTS(VLCanvasModuleExports);

@@ -187,10 +187,10 @@ private:
     // Forgets the request, then calls complete with null or the error value.
     void finish(double identifier, const VLValue& error);
     // Calls the listener's function of that name, when it has one, with the argument made then.
-    void callListener(VLJSProtectedValue listener, const char* name,
+    void callListener(const VLJSProtectedValue& listener, const char* name,
                       const std::function<JSValueRef(JSContextRef ctx)>& argument);
     // The same with the arguments made then.
-    void callListenerWithArguments(VLJSProtectedValue listener, const char* name,
+    void callListenerWithArguments(const VLJSProtectedValue& listener, const char* name,
                                    const std::function<std::vector<JSValueRef>(JSContextRef ctx)>& arguments);
     // The bytes of an ArrayBuffer or a typed array; empty for anything else.
     static std::span<const uint8_t> bytesOf(JSContextRef ctx, JSValueRef value);
@@ -229,14 +229,27 @@ private:
     void _deliverBroadcasts();
     void _deliverBroadcast(const std::shared_ptr<VLBroadcastMessage>& message, double sourceId,
                            double newestId);
-    // Leaves the hub for every key and lets go of the listener.
+    // Leaves the hub for every key and lets go of the listener and the names kept.
     void leaveBroadcastChannels();
+    // A channel's scope or name, as a script string and as text, kept from one post or delivery to the
+    // next: a runtime talks on few channels, and each conversion takes the engine's lock.
+    struct ChannelName {
+        JSValueRef value = nullptr;
+        std::string text;
+    };
+    // The text of a script string, kept while the same string comes again.
+    const std::string& channelNameText(JSContextRef ctx, JSValueRef value, ChannelName& kept);
+    // A script string of the text, kept while the same text comes again.
+    JSValueRef channelNameValue(JSContextRef ctx, const std::string& text, ChannelName& kept);
+    void keepChannelName(JSContextRef ctx, JSValueRef value, std::string text, ChannelName& kept);
 
     // JavaScript thread.
     std::optional<ChannelOwners> _channelOwners;
     std::set<std::string> _channelKeys;
     // Protected while held, without keeping the context: the runtime's end must not wait for the binding.
     JSObjectRef _channelListener = nullptr;
+    // Protected while held, as the listener is.
+    ChannelName _postedScope, _postedName, _deliveredScope, _deliveredName;
     VLBroadcastAllowance _allowance;
     // Set by the first channelOpen, before the hub knows the binding; from then on read by any thread.
     Hop _channelHop;

@@ -6,6 +6,7 @@
 #include "Core/Engine/Binding/VLJSBindingContext.h"
 #include "Core/Engine/Binding/VLJSBindingFunctions.h"
 #include "Core/Engine/JS/VLJSEngine.h"
+#include "Core/Engine/JS/VLJSString.h"
 #include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Core/Engine/Support/VLProduct.h"
 #include "Core/Runtime/VLRuntime.h"
@@ -54,10 +55,9 @@ JSValueRef stringOfUTF16(JSContextRef ctx, const std::u16string& text) {
 // The count of an array's "length": its whole part, or nothing when it is no number, NaN, negative or
 // infinite.
 std::optional<double> bufferCountOf(JSContextRef ctx, JSObjectRef array) {
+    static const VLJSString name("length");
     JSValueRef exception = nullptr;
-    JSStringRef name = JSStringCreateWithUTF8CString("length");
-    JSValueRef length = JSObjectGetProperty(ctx, array, name, &exception);
-    JSStringRelease(name);
+    JSValueRef length = JSObjectGetProperty(ctx, array, name.get(), &exception);
     if (exception || !length || !JSValueIsNumber(ctx, length))
         return std::nullopt;
     const double count = VLJSValueToNumberFast(ctx, length);
@@ -157,8 +157,8 @@ JSValueRef VLNetworkJSBinding::channelPost(JSContextRef ctx, size_t argc, const 
     if (argc < 5 || !JSValueIsString(ctx, argv[0]) || !JSValueIsString(ctx, argv[1]) ||
         !JSValueIsString(ctx, argv[2]) || channelsHaveEnded())
         return JSValueMakeNull(ctx);
-    std::string scope = VLJSValueToNSString(ctx, argv[0]).value_or("");
-    std::string name = VLJSValueToNSString(ctx, argv[1]).value_or("");
+    const std::string& scope = channelNameText(ctx, argv[0], _postedScope);
+    const std::string& name = channelNameText(ctx, argv[1], _postedName);
     std::string failure;
     const std::optional<std::string> key = _channelKeyForScope(scope, name, &failure);
     if (!key)
@@ -169,7 +169,7 @@ JSValueRef VLNetworkJSBinding::channelPost(JSContextRef ctx, size_t argc, const 
         return tooBig(ctx);
     std::vector<VLData> buffers;
     if (JSValueIsArray(ctx, argv[3])) {
-        JSObjectRef list = JSValueToObject(ctx, argv[3], nullptr);
+        JSObjectRef list = const_cast<JSObjectRef>(argv[3]);
         const std::optional<double> count = bufferCountOf(ctx, list);
         if (!count || *count > static_cast<double>(tree.size() / 8))
             return channelRefusal(ctx, "DataCloneError",
@@ -189,8 +189,7 @@ JSValueRef VLNetworkJSBinding::channelPost(JSContextRef ctx, size_t argc, const 
         }
     }
 
-    auto message = std::make_shared<VLBroadcastMessage>(std::move(scope), std::move(name), std::move(tree),
-                                                        std::move(buffers));
+    auto message = std::make_shared<VLBroadcastMessage>(scope, name, std::move(tree), std::move(buffers));
     if (!_allowance.take(VLClock::shared()->seconds(), message->size()))
         return channelRefusal(
             ctx, "QuotaExceededError",
@@ -259,8 +258,8 @@ void VLNetworkJSBinding::_deliverBroadcast(const std::shared_ptr<VLBroadcastMess
     JSObjectRef list = JSObjectMakeArray(ctx, values.size(), values.data(), nullptr);
     if (list)
         JSObjectSetPrototype(ctx, list, JSValueMakeNull(ctx));
-    const JSValueRef arguments[] = {VLJSValueFromNSString(ctx, message->scope()),
-                                    VLJSValueFromNSString(ctx, message->name()),
+    const JSValueRef arguments[] = {channelNameValue(ctx, message->scope(), _deliveredScope),
+                                    channelNameValue(ctx, message->name(), _deliveredName),
                                     stringOfUTF16(ctx, message->tree()),
                                     list ? list : JSValueMakeNull(ctx),
                                     JSValueMakeNumber(ctx, sourceId),
@@ -276,6 +275,32 @@ void VLNetworkJSBinding::leaveBroadcastChannels() {
     _channelKeys.clear();
     std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
     // Once the context is unbound, it goes with the listener.
-    VLJSValueUnprotect(bindingContext ? bindingContext->globalCtx() : nullptr, _channelListener);
+    JSGlobalContextRef ctx = bindingContext ? bindingContext->globalCtx() : nullptr;
+    VLJSValueUnprotect(ctx, _channelListener);
     _channelListener = nullptr;
+    for (ChannelName* kept : {&_postedScope, &_postedName, &_deliveredScope, &_deliveredName})
+        keepChannelName(ctx, nullptr, {}, *kept);
+}
+
+const std::string& VLNetworkJSBinding::channelNameText(JSContextRef ctx, JSValueRef value,
+                                                       ChannelName& kept) {
+    // A protected string stays the same string, with the same text.
+    if (value != kept.value)
+        keepChannelName(ctx, value, VLJSValueToNSString(ctx, value).value_or(""), kept);
+    return kept.text;
+}
+
+JSValueRef VLNetworkJSBinding::channelNameValue(JSContextRef ctx, const std::string& text,
+                                                ChannelName& kept) {
+    if (!kept.value || text != kept.text)
+        keepChannelName(ctx, VLJSValueFromNSString(ctx, text), text, kept);
+    return kept.value;
+}
+
+void VLNetworkJSBinding::keepChannelName(JSContextRef ctx, JSValueRef value, std::string text,
+                                         ChannelName& kept) {
+    VLJSValueProtect(ctx, value);
+    VLJSValueUnprotect(ctx, kept.value);
+    kept.value = value;
+    kept.text = std::move(text);
 }

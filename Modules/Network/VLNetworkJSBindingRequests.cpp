@@ -388,15 +388,16 @@ void VLNetworkJSBinding::finish(double identifier, const VLValue& error) {
     callListener(listener, "complete", [&](JSContextRef ctx) { return VLJSValueFromNSObject(ctx, error); });
 }
 
-// The listener is copied: the call may abort the request, which lets go of the request's copy.
-void VLNetworkJSBinding::callListener(VLJSProtectedValue listener, const char* name,
+void VLNetworkJSBinding::callListener(const VLJSProtectedValue& listener, const char* name,
                                       const std::function<JSValueRef(JSContextRef ctx)>& makeArgument) {
-    callListenerWithArguments(std::move(listener), name,
+    callListenerWithArguments(listener, name,
                               [&](JSContextRef ctx) { return std::vector<JSValueRef>{makeArgument(ctx)}; });
 }
 
+// The call may abort the request or close the connection, which lets go of the listener's protection;
+// the object stays alive on the stack meanwhile, so the references are read first and used alone.
 void VLNetworkJSBinding::callListenerWithArguments(
-    VLJSProtectedValue listener, const char* name,
+    const VLJSProtectedValue& listener, const char* name,
     const std::function<std::vector<JSValueRef>(JSContextRef ctx)>& makeArguments) {
     JSContextRef ctx = listener.context();
     JSObjectRef object = listener.object();

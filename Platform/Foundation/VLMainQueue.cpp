@@ -1,5 +1,6 @@
 #include "Platform/Foundation/VLMainQueue.h"
 
+#include "Platform/Foundation/VLMainQueueDrain.h"
 #include "Platform/Foundation/VLMainQueueHolding.h"
 #include "Platform/Foundation/VLMainQueueTimer.h"
 #include "Platform/Foundation/VLPostAndWait.h"
@@ -81,6 +82,7 @@ private:
             _timers.erase(_timers.begin(), due);
             count = _pending.size();
         }
+        VLMainQueueDrain::begin();
         for (; count > 0; --count) {
             VLMainQueue::Block block;
             {
@@ -91,6 +93,7 @@ private:
             ++_blocksRun;
             block();
         }
+        VLMainQueueDrain::end();
         std::lock_guard lock(_mutex);
         updateReadyTime();
     }
@@ -150,6 +153,8 @@ std::shared_ptr<VLMainQueueTimer> VLMainQueue::repeatingMicroseconds(int64_t int
 bool VLMainQueue::runUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
     if (!isCurrent())
         return predicate();
+    // A block that waits here must not wait on what it deferred to its own end.
+    VLMainQueueDrain::runDeferred();
     GMainContext* context = g_main_context_default();
     const gint64 deadline = g_get_monotonic_time() + timeout.count() * 1000;
     // Wakes the loop now and then, for predicates on state that changes without a dispatch here.

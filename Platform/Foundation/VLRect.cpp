@@ -83,6 +83,14 @@ VLRect VLRect::insetBy(const VLEdgeInsets& insets) const {
     return {rect.origin.x + insets.left, rect.origin.y + insets.top, width, height};
 }
 
+VLRect VLRect::integral() const {
+    if (isNull())
+        return VLRectNull;
+    const double x0 = std::floor(minX());
+    const double y0 = std::floor(minY());
+    return {x0, y0, std::ceil(maxX()) - x0, std::ceil(maxY()) - y0};
+}
+
 VLRect VLRect::intersection(const VLRect& other) const {
     if (isNull() || other.isNull())
         return VLRectNull;

@@ -37,6 +37,8 @@ struct VLRect {
     // Grows the rectangle for negative amounts; a rectangle inset past its middle is null.
     VLRect insetBy(double dx, double dy) const;
     VLRect insetBy(const VLEdgeInsets& insets) const;
+    // The smallest rectangle with whole-number edges that holds this one; the null rectangle stays null.
+    VLRect integral() const;
     VLRect intersection(const VLRect& other) const;
     VLRect unionWith(const VLRect& other) const;
     bool intersects(const VLRect& other) const;

@@ -65,7 +65,8 @@ protected:
     };
 
     virtual void connect(std::vector<VLWebSocketEndpoint> endpoints) = 0;
-    virtual void write(const VLWebSocketMessage& message) = 0;
+    // Takes the message's bytes, which nothing needs once they are written.
+    virtual void write(VLWebSocketMessage& message) = 0;
     virtual void closeHandshake(uint16_t code, const std::string& reason) = 0;
     virtual void read() = 0;
     virtual void closeTransport() = 0;
@@ -125,7 +126,7 @@ private:
     void connect(std::vector<VLWebSocketEndpoint> endpoints) override;
     void secure();
     void handshake();
-    void write(const VLWebSocketMessage& message) override;
+    void write(VLWebSocketMessage& message) override;
     void closeHandshake(uint16_t code, const std::string& reason) override;
     void read() override;
     void closeTransport() override;
@@ -217,8 +218,8 @@ void VLWebSocketTask::StreamConnection<Stream>::handshake() {
 }
 
 template <class Stream>
-void VLWebSocketTask::StreamConnection<Stream>::write(const VLWebSocketMessage& message) {
-    _writing = message.data;
+void VLWebSocketTask::StreamConnection<Stream>::write(VLWebSocketMessage& message) {
+    _writing = std::move(message.data);
     _ws.text(message.isText);
     _ws.async_write(asio::buffer(_writing), [self = strong()](const VLWebSocketErrorCode& ec, size_t) {
         self->_writing.clear();

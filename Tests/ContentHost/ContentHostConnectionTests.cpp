@@ -355,3 +355,23 @@ TEST_F(ContentHostConnectionTest, SendsLongMessagesWholeAndDropsOnesTooLongToSen
                                  " bytes long, more than the 16777215 bytes a message may hold";
     EXPECT_EQ((std::vector<std::string>{expected}), log.lines());
 }
+
+TEST_F(ContentHostConnectionTest, WhatMainQueueBlocksSendArrivesInOrderThoughTheLastOneCloses) {
+    open();
+    constexpr int64_t perBlock = 1000;
+    for (int64_t block = 0; block < 2; ++block)
+        VLMainQueue::async([&, block] {
+            for (int64_t n = 0; n < perBlock; ++n)
+                connection->send(numbered("burst", block * perBlock + n));
+        });
+    VLMainQueue::async([&] {
+        connection->send(numbered("last", 2 * perBlock));
+        connection->close();
+    });
+    ASSERT_TRUE(waitForClose());
+    ASSERT_TRUE(application->waitForOp("last"));
+    const std::vector<VLDictionary> messages = application->messages();
+    ASSERT_EQ(size_t(2 * perBlock + 1), messages.size());
+    for (int64_t n = 0; n <= 2 * perBlock; ++n)
+        ASSERT_EQ(VLValue(n), messages[size_t(n)].get("n")) << n;
+}

@@ -625,12 +625,16 @@ JSValueRef VLGetJSObjectProperty(JSContextRef ctx, JSObjectRef object, const cha
     return JSObjectGetProperty(ctx, object, propertyName.get(), nullptr);
 }
 
+// Looked up per listener call: every question to the engine takes its lock, so it is asked only twice.
 JSObjectRef VLJSFunctionFromProperty(JSContextRef ctx, JSObjectRef object, const char* name) {
-    JSValueRef value = VLGetJSObjectProperty(ctx, object, name);
+    if (!ctx || !object || !name)
+        return nullptr;
+    VLJSString propertyName(name);
+    JSValueRef value = JSObjectGetProperty(ctx, object, propertyName.get(), nullptr);
     if (!value || !JSValueIsObject(ctx, value))
         return nullptr;
-    JSObjectRef function = JSValueToObject(ctx, value, nullptr);
-    return function && JSObjectIsFunction(ctx, function) ? function : nullptr;
+    JSObjectRef function = const_cast<JSObjectRef>(value);
+    return JSObjectIsFunction(ctx, function) ? function : nullptr;
 }
 
 bool VLJSValueHasTargetObjectKeys(JSContextRef ctx, JSValueRef value,

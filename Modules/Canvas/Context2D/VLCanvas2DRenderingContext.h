@@ -26,6 +26,7 @@ class VLGLProgram2DBlend;
 class VLGLProgram2DConicGradient;
 class VLGLProgram2DLinearGradient;
 class VLGLProgram2DRadialGradient;
+class VLGLProgram2DShadow;
 class VLFont;
 class VLFontDescriptor;
 class VLGLTexture;
@@ -160,8 +161,10 @@ public:
     void setShadowBlur(float blur);
     void setShadowOffsetX(float offset);
     void setShadowOffsetY(float offset);
-    // Keeps the shadow's path in step with the state; shadows do not draw yet.
-    void updateShadow() {}
+    // After any change of the shadow's settings or the transform: without a shadow, drops its path and
+    // framebuffers; with one, keeps its path (made from the current path when missing) at the offset,
+    // which moves it in canvas pixels whatever the transform.
+    void updateShadow();
     // Name setters and getters of the enumerated settings: a script string matching a name exactly;
     // anything else changes nothing.
     void setGlobalCompositeOperationWith(JSContextRef ctx, JSValueRef op);
@@ -195,8 +198,14 @@ public:
     // composite operation.
     void clearRectX(float x, float y, float w, float h);
     void resetClip();
-    // Shadows do not draw yet.
-    bool shouldDrawShadow() const { return false; }
+    // Shadows. One is drawn when its colour is not transparent and it is offset or blurred (a NaN blur
+    // counts as a blur).
+    bool shouldDrawShadow() const;
+    // Draws the shadow of an operation whose block draws its geometry with the state current when it runs:
+    // in the shadow's colour with no style, at the offset, blurred when asked. The state is put back,
+    // even when the block throws.
+    void drawShadow(const std::function<void()>& block);
+    const std::shared_ptr<VLGLProgram2DShadow>& programShadow();
     // Strokes the rectangle as a closed path of its own; the current path stays.
     void strokeRectX(float x, float y, float w, float h);
     // The source rectangle in texture pixels, unclipped, into the destination in canvas units.
@@ -250,6 +259,24 @@ public:
     // The drawing buffer's pixels in the rectangle, premultiplied, rows top to bottom, after pending
     // drawing; what lies outside the buffer reads as transparent black.
     std::shared_ptr<VLCanvasImageData> imageDataWithSx(int32_t sx, int32_t sy, int32_t sw, int32_t sh);
+    // A new ImageData object of the rectangle (a negative side reaches back from the given corner), or
+    // nullptr with the exception stored.
+    JSValueRef getImageData(JSContextRef ctx, double sx, double sy, double sw, double sh,
+                            JSValueRef* exception);
+    // A new transparent ImageData object, or one holding the bytes of a Uint8ClampedArray of exactly its
+    // size (imageRef, or nullptr); any other imageRef is ignored.
+    JSValueRef createImageData(JSContextRef ctx, double sw, double sh, JSValueRef imageRef,
+                               JSValueRef* exception);
+    // Copies an ImageData object's pixels in at (dx, dy) through setImageData.
+    void putImageData(JSContextRef ctx, JSValueRef imageRef, float dx, float dy, JSValueRef* exception);
+    // Replaces the pixels under the image's rectangle at (dx, dy) with it, in canvas pixels whatever the
+    // transform and the composite operation; the clip holds. Pixels that fit no texture draw nothing.
+    void setImageData(const VLCanvasImageData& imageData, float dx, float dy);
+    // A picture of the whole canvas, current while contentVersion() is cachedTextureVersion(): kept by
+    // a full-canvas setImageData and by the on-screen kind's snapshots.
+    const std::shared_ptr<VLGLTexture>& cachedTexture() const { return _cachedTexture; }
+    uint64_t cachedTextureVersion() const { return _cachedTextureVersion; }
+    void setCachedTexture(std::shared_ptr<VLGLTexture> texture, uint64_t version);
 
     // Hit testing: while on, a flush tests the point against its triangles instead of drawing.
     bool hitTesting() const { return _hitTesting; }
@@ -308,6 +335,18 @@ private:
     void drawText(JSContextRef ctx, JSValueRef text, float x, float y, float maxWidth, bool fill);
     // Runs a drawing under the composite operation; it learns whether it draws the shadow's pass.
     void drawShape(const std::function<void(bool shadowPass)>& draw);
+    // The hard shadow draws the silhouette onto the current target; the blurred one draws it into the
+    // shadow framebuffer, blurs it there in two passes limited to the texels that can reach the canvas,
+    // and draws the result onto the target.
+    void drawPureShadow(const std::function<void()>& block);
+    void drawBlurShadow(const std::function<void()>& block);
+    void drawShadowSilhouette(const std::function<void()>& block, float margin);
+    void endShadowSilhouette();
+    void blurShadow(VLGLFrameBufferObject& framebuffer, int32_t radius, double sigma, const VLRect& texels);
+    void blurShadowPass(VLGLFrameBufferObject& target, const std::shared_ptr<VLGLTexture>& source,
+                        float deltaX, float deltaY, const VLRect& texels, uint32_t color);
+    // A rectangle of a shadow framebuffer's texture, its coordinates with rows running as the canvas's.
+    void pushShadowTexturedRect(const VLRect& rect, const VLRect& texture, uint32_t color);
     // Runs the block with the recorded path (replayed with that precision) as the current path, or with
     // the current path when there is none; the current path and its transform stay.
     void withPath(const VLCanvasPath2D* path, bool precise, const std::function<void()>& block);
@@ -357,11 +396,15 @@ private:
     VLCanvasState* _state;
     bool _upsideDown = false;
     uint64_t _contentVersion = 0;
+    std::shared_ptr<VLGLTexture> _cachedTexture;
+    uint64_t _cachedTextureVersion = 0;
     std::unique_ptr<VLGLFrameBufferObject> _shadowFbo;
     std::unique_ptr<VLGLFrameBufferObject> _shadowBlurFbo;
     bool _drawingShadow = false;
     float _shadowMargin = 0;
     VLRect _shadowBounds = VLRectNull;
+    // The offset the shadow's path has moved the current path's points by.
+    VLVector2 _shadowPathOffset;
     std::unique_ptr<VLGLFrameBufferObject> _layerFbo;
     bool _drawingLayer = false;
     VLRect _layerBounds = VLRectNull;
@@ -388,4 +431,5 @@ private:
     std::shared_ptr<VLGLProgram2DConicGradient> _programConicGradient;
     // 1 × 1 opaque white, under gradient rectangles; made at the first.
     std::shared_ptr<VLGLTexture> _whiteTexture;
+    std::shared_ptr<VLGLProgram2DShadow> _programShadow;
 };

@@ -38,13 +38,6 @@ int32_t blendModeOf(int32_t operation) {
     return operation < 14 ? kLightenDarkerDarken[operation - 2] : operation - 12;
 }
 
-// The smallest rectangle of whole pixels holding the rectangle.
-VLRect outwardToPixels(const VLRect& rect) {
-    const double minX = std::floor(rect.minX());
-    const double minY = std::floor(rect.minY());
-    return VLRect(minX, minY, std::ceil(rect.maxX()) - minX, std::ceil(rect.maxY()) - minY);
-}
-
 } // namespace
 
 // Colours are premultiplied, so the direct rows are the Porter-Duff operators on premultiplied colour;
@@ -110,8 +103,8 @@ void VLCanvas2DRenderingContext::drawComposited(const std::function<void()>& blo
     VLRect rect = canvas;
     if (compositeKindOf(operation) == VLCompositeKind::blendMode) {
         // Only what was drawn, with a pixel around it.
-        rect = _layerBounds.isNull() ? VLRectNull
-                                     : outwardToPixels(_layerBounds.insetBy(-1, -1)).intersection(canvas);
+        rect =
+            _layerBounds.isNull() ? VLRectNull : _layerBounds.insetBy(-1, -1).integral().intersection(canvas);
     }
     if (rect.isEmpty())
         prepare();

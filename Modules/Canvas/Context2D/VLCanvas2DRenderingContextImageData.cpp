@@ -2,12 +2,133 @@
 
 #include "Modules/Canvas/Context2D/VLCanvas2DRenderingContext.h"
 
+#include "Core/Engine/JS/VLJSException.h"
+#include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Modules/Canvas/Context2D/VLCanvasImageData.h"
+#include "Modules/Canvas/Context2D/VLCanvasImageDataJSBinding.h"
 #include "Modules/Canvas/GL/VLGLMultisampleResolve.h"
+#include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Modules/Canvas/GL/VLGLTexturePixels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <new>
+#include <string_view>
+
+namespace {
+
+constexpr int32_t kCopyOperation = 9;
+
+// The sides of a script's rectangle, |trunc(s)|, worked out in double so that any number reaches the
+// checks: at least 1 each, within an ImageData's size.
+bool imageDataSides(JSContextRef ctx, double sw, double sh, std::string_view zeroText,
+                    std::string_view largeText, JSValueRef* exception, int32_t& width, int32_t& height) {
+    const double columns = std::fabs(std::trunc(sw));
+    const double rows = std::fabs(std::trunc(sh));
+    if (!(columns >= 1) || !(rows >= 1)) {
+        VLJSThrowException(ctx, exception, zeroText);
+        return false;
+    }
+    if (!VLCanvasImageData::fitsSize(columns, rows)) {
+        VLJSThrowException(ctx, exception, largeText);
+        return false;
+    }
+    width = int32_t(columns);
+    height = int32_t(rows);
+    return true;
+}
+
+// An edge of a read rectangle: trunc(s) within ±(2^30 - 1), 0 when not finite, moved back by a negative
+// side so that the rectangle ends at the given corner.
+int32_t imageDataOrigin(double s, double side) {
+    double origin = std::isfinite(s) ? std::clamp(std::trunc(s), -1073741823.0, 1073741823.0) : 0;
+    if (side < 0)
+        origin += std::trunc(side);
+    return int32_t(origin);
+}
+
+} // namespace
+
+JSValueRef VLCanvas2DRenderingContext::getImageData(JSContextRef ctx, double sx, double sy, double sw,
+                                                    double sh, JSValueRef* exception) {
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!imageDataSides(ctx, sw, sh, "IndexSizeError: getImageData width and height must not be zero",
+                        "RangeError: getImageData size is too large", exception, width, height))
+        return nullptr;
+    makeContextCurrent();
+    return VLCanvasImageDataJSBinding::makeJSObject(
+        ctx, bindingContext(),
+        imageDataWithSx(imageDataOrigin(sx, sw), imageDataOrigin(sy, sh), width, height));
+}
+
+JSValueRef VLCanvas2DRenderingContext::createImageData(JSContextRef ctx, double sw, double sh,
+                                                       JSValueRef imageRef, JSValueRef* exception) {
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!imageDataSides(ctx, sw, sh, "IndexSizeError: createImageData width and height must not be zero",
+                        "RangeError: createImageData size is too large", exception, width, height))
+        return nullptr;
+    std::vector<uint8_t> block;
+    try {
+        block.resize(size_t(width) * size_t(height) * 4);
+    } catch (const std::bad_alloc&) {
+        VLJSThrowException(ctx, exception, "RangeError: createImageData out of memory");
+        return nullptr;
+    }
+    if (imageRef && JSValueGetTypedArrayType(ctx, imageRef, nullptr) == kJSTypedArrayTypeUint8ClampedArray) {
+        size_t byteLength = 0;
+        const auto* bytes =
+            static_cast<const uint8_t*>(VLJSValueGetTypedArrayPtr(ctx, imageRef, &byteLength));
+        if (!bytes || byteLength != block.size()) {
+            VLJSThrowException(ctx, exception,
+                               "IndexSizeError: createImageData data must have width * height * 4 bytes");
+            return nullptr;
+        }
+        VLGLTexturePremultiplyPixels(bytes, byteLength, GL_RGBA, block.data());
+    }
+    return VLCanvasImageDataJSBinding::makeJSObject(
+        ctx, bindingContext(),
+        std::make_shared<VLCanvasImageData>(uint32_t(width), uint32_t(height), std::move(block)));
+}
+
+void VLCanvas2DRenderingContext::putImageData(JSContextRef ctx, JSValueRef imageRef, float dx, float dy,
+                                              JSValueRef* exception) {
+    VLCanvasImageDataJSBinding* binding = imageRef ? VLGetImageDataFromJSValue(ctx, imageRef) : nullptr;
+    if (!binding) {
+        VLJSThrowException(ctx, exception, "TypeError: putImageData needs an ImageData");
+        return;
+    }
+    makeContextCurrent();
+    setImageData(*binding->imageData(), dx, dy);
+}
+
+void VLCanvas2DRenderingContext::setImageData(const VLCanvasImageData& imageData, float dx, float dy) {
+    // Texture 0 drawn under "copy" would paint opaque black where there is nothing to copy.
+    std::shared_ptr<VLGLTexture> texture = imageData.texture();
+    if (!texture)
+        return;
+    setProgram(programTexture());
+    setTexture(texture);
+    const int32_t operation = globalCompositeOperation();
+    setGlobalCompositeOperation(kCopyOperation);
+    const auto width = float(texture->width());
+    const auto height = float(texture->height());
+    pushTexturedRectX(dx, dy, width, height, 0, 0, 1, 1, VLColorRGBA(255, 255, 255, 255).packed(),
+                      VLAffineTransform());
+    flushBuffers();
+    setGlobalCompositeOperation(operation);
+    // The texture is then the canvas's picture, until something else is drawn.
+    if (dx == 0 && dy == 0 && texture->width() == _bufferWidth && texture->height() == _bufferHeight &&
+        !_state->clipPaths)
+        setCachedTexture(std::move(texture), _contentVersion);
+}
+
+void VLCanvas2DRenderingContext::setCachedTexture(std::shared_ptr<VLGLTexture> texture, uint64_t version) {
+    _cachedTexture = std::move(texture);
+    _cachedTextureVersion = version;
+}
 
 std::shared_ptr<VLCanvasImageData> VLCanvas2DRenderingContext::imageDataWithSx(int32_t sx, int32_t sy,
                                                                                int32_t sw, int32_t sh) {

@@ -17,6 +17,9 @@ constexpr int32_t kVLClipTarget = 1;
 
 void VLCanvas2DRenderingContext::drawShape(const std::function<void(bool shadowPass)>& draw) {
     makeContextCurrent();
+    // The shadow first, under the shape; each goes through the composite operation on its own.
+    if (shouldDrawShadow())
+        drawComposited([&] { drawShadow([&] { draw(true); }); });
     drawComposited([&] { draw(false); });
 }
 

@@ -144,14 +144,13 @@ void VLCanvas2DScreenRenderingContext::setStyle(const VLRect& style) {
 // Snapshot
 
 std::shared_ptr<VLGLTexture> VLCanvas2DScreenRenderingContext::texture() {
-    if (_snapshot && _snapshotVersion == contentVersion() && vertexBufferIndex() == 0)
-        return _snapshot;
+    if (cachedTexture() && cachedTextureVersion() == contentVersion() && vertexBufferIndex() == 0)
+        return cachedTexture();
     const std::shared_ptr<VLCanvasRenderingContext> previous = VLCanvasRenderingContextGetCurrent();
     makeContextCurrent();
     flushBuffers();
-    _snapshot = imageDataWithSx(0, 0, bufferWidth(), bufferHeight())->texture();
-    _snapshotVersion = contentVersion();
+    setCachedTexture(imageDataWithSx(0, 0, bufferWidth(), bufferHeight())->texture(), contentVersion());
     if (previous)
         previous->makeContextCurrent();
-    return _snapshot;
+    return cachedTexture();
 }

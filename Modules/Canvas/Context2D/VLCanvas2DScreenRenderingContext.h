@@ -62,6 +62,4 @@ private:
     // Written on the main thread while the JavaScript thread waits for it, then read on either.
     std::shared_ptr<VLCanvasView> _canvasView;
     std::weak_ptr<VLRenderingPresentableDelegate> _presentableDelegate;
-    std::shared_ptr<VLGLTexture> _snapshot;
-    uint64_t _snapshotVersion = 0;
 };

@@ -6,5 +6,7 @@ VLCanvasImageData::VLCanvasImageData(uint32_t width, uint32_t height, std::vecto
     : _width(width), _height(height), _pixels(std::move(pixels)) {}
 
 std::shared_ptr<VLGLTexture> VLCanvasImageData::texture() const {
-    return VLGLTexture::createWithWidth(int32_t(_width), int32_t(_height), _pixels);
+    std::shared_ptr<VLGLTexture> texture =
+        VLGLTexture::createWithWidth(int32_t(_width), int32_t(_height), _pixels);
+    return texture->textureId() != 0 ? texture : nullptr;
 }

@@ -257,4 +257,23 @@ void main() {
 )";
 
 #undef VL_CANVAS_2D_GRADIENT_HEADER
+// GLSL ES 1.00 loops need a constant bound: the radius ends the loop instead.
+const char* const VLCanvas2DShadowFragmentShader = VL_CANVAS_2D_FRAGMENT_HEADER R"(
+uniform int uBlurRadius;
+uniform float uXDelta;
+uniform float uYDelta;
+uniform float uWeight[512];
+void main() {
+    vec2 delta = vec2(uXDelta, uYDelta);
+    float alpha = texture2D(texture, vUv).a * uWeight[0];
+    for (int i = 1; i < 512; ++i) {
+        if (i > uBlurRadius)
+            break;
+        vec2 tap = float(i) * delta;
+        alpha += (texture2D(texture, vUv + tap).a + texture2D(texture, vUv - tap).a) * uWeight[i];
+    }
+    gl_FragColor = vec4(vColor.rgb * alpha, alpha);
+}
+)";
+
 #undef VL_CANVAS_2D_FRAGMENT_HEADER

@@ -26,3 +26,6 @@ extern const char* const VLCanvas2DBlendFragmentShader;
 extern const char* const VLCanvas2DLinearGradientFragmentShader;
 extern const char* const VLCanvas2DRadialGradientFragmentShader;
 extern const char* const VLCanvas2DConicGradientFragmentShader;
+// One pass of the shadow's blur: the texture's alpha under the weighted taps along the step, in the
+// vertex colour, premultiplied.
+extern const char* const VLCanvas2DShadowFragmentShader;

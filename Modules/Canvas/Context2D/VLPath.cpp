@@ -45,6 +45,21 @@ VLPath VLPath::copyWithZone() const {
     return copy;
 }
 
+void VLPath::offsetBy(VLVector2 offset) {
+    for (subpath_t& subpath : _paths) {
+        for (VLVector2& point : subpath.points)
+            point = point + offset;
+    }
+    for (VLVector2& point : _currentPath.points)
+        point = point + offset;
+    _currentPos = _currentPos + offset;
+    _lastPushed = _lastPushed + offset;
+    _closedSubpathStart = _closedSubpathStart + offset;
+    // Infinite while empty, and so they stay.
+    _minPos = _minPos + offset;
+    _maxPos = _maxPos + offset;
+}
+
 void VLPath::reset() {
     _paths.clear();
     _currentPath.points.clear();

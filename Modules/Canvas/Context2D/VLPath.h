@@ -38,6 +38,8 @@ public:
 
     // Everything but the fill rule, which starts at 0 again (every fill and clip sets it).
     VLPath copyWithZone() const;
+    // Moves every point drawn so far by the offset, in device space; the transform stays.
+    void offsetBy(VLVector2 offset);
 
     // Empties the path; the transform, `precise` and the fill rule stay.
     void reset();

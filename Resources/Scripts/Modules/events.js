@@ -23,16 +23,25 @@
             console.error(error);
     };
 
+    // One descriptor, refilled for each read-only property of an event: events are made per message,
+    // and a descriptor object per property would cost more than the property itself.
+    const readOnly = {value: undefined, enumerable: true};
+    const defineReadOnly = (target, name, value) => {
+        readOnly.value = value;
+        Object.defineProperty(target, name, readOnly);
+        readOnly.value = undefined;
+    };
+
     class Event {
         constructor(type, init) {
             if (arguments.length < 1)
                 throw new TypeError('Event: 1 argument required, but only 0 present');
             const options = init === undefined || init === null ? {} : Object(init);
-            Object.defineProperties(this, {
-                type: {value: String(type), enumerable: true},
-                cancelable: {value: Boolean(options.cancelable), enumerable: true},
-                timeStamp: {value: Date.now(), enumerable: true},
-            });
+            const name = String(type);
+            const cancelable = Boolean(options.cancelable);
+            defineReadOnly(this, 'type', name);
+            defineReadOnly(this, 'cancelable', cancelable);
+            defineReadOnly(this, 'timeStamp', Date.now());
             this.target = null;
             this.currentTarget = null;
             this.defaultPrevented = false;

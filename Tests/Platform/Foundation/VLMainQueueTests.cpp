@@ -1,9 +1,11 @@
 #include "Platform/Foundation/VLMainQueue.h"
+#include "Platform/Foundation/VLMainQueueDrain.h"
 
 #include "Platform/Foundation/VLDispatchQueue.h"
 #include "Platform/Foundation/VLMainQueueHolding.h"
 #include "Platform/Foundation/VLMainQueueTimer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <string>
@@ -172,4 +174,31 @@ TEST(VLMainQueue, ATimerLetGoOfStops) {
     VLMainQueue::after(30ms, [&] { later = true; });
     ASSERT_TRUE(VLMainQueue::runUntil([&] { return later; }));
     EXPECT_EQ(fired, 0);
+}
+
+TEST(VLMainQueue, WorkDeferredToTheEndOfADrainRunsAfterItsBlocksOrBeforeAWait) {
+    VLMainQueue::Block outside = [] {};
+    EXPECT_FALSE(VLMainQueueDrain::deferToEnd(outside));
+    EXPECT_TRUE(outside) << "a block not taken stays with the caller";
+
+    std::vector<std::string> order; // the main queue's
+    VLMainQueue::async([&] {
+        order.push_back("first");
+        VLMainQueue::Block deferred = [&] { order.push_back("deferred"); };
+        EXPECT_TRUE(VLMainQueueDrain::deferToEnd(deferred));
+        VLMainQueue::async([&] { order.push_back("posted meanwhile"); });
+    });
+    VLMainQueue::async([&] { order.push_back("second"); });
+    VLMainQueue::async([&] {
+        VLMainQueue::Block deferred = [&] { order.push_back("before the wait"); };
+        EXPECT_TRUE(VLMainQueueDrain::deferToEnd(deferred));
+        // A block that waits on the queue does not wait on what it deferred.
+        VLMainQueue::runUntil(
+            [&] { return std::find(order.begin(), order.end(), "before the wait") != order.end(); }, 1s);
+        order.push_back("waited");
+    });
+    EXPECT_TRUE(VLMainQueue::runUntil([&] { return order.size() == 6; }));
+    EXPECT_EQ((std::vector<std::string>{"first", "second", "deferred", "before the wait", "waited",
+                                        "posted meanwhile"}),
+              order);
 }

@@ -50,3 +50,10 @@ TEST(VLRect, TheThreePointRulesDifferOnlyAtTheEdges) {
     EXPECT_TRUE(VLRectContainsPoint(VLRect(10, 10, -10, -10), {5, 5}));
     EXPECT_FALSE(VLPointInRect({5, 5}, VLRect(10, 10, -10, -10)));
 }
+
+TEST(VLRect, IntegralRoundsEachEdgeOutward) {
+    EXPECT_EQ(VLRect(-2, 1, 5, 4), VLRect(-1.5, 1.2, 3.6, 3.1).integral());
+    EXPECT_EQ(VLRect(2, 3, 4, 5), VLRect(2, 3, 4, 5).integral());
+    EXPECT_EQ(VLRect(1, 1, 2, 1), VLRect(2.5, 1.5, -1.5, 0).integral());
+    EXPECT_TRUE(VLRectNull.integral().isNull());
+}

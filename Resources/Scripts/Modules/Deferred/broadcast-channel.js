@@ -5,10 +5,10 @@ const { MessageEvent } = internal.events();
 const { serialize, deserialize } = internal.structuredClone();
 const { EventTarget, DOMException } = global;
 
-// BroadcastChannel to {id, scope, name, key, closed}.
+// BroadcastChannel to {id, scope, name, key, closed, channel}.
 const channels = internal.privateStates();
 const stateOf = channels.of;
-// "scope\nname" to the open channels of that name, oldest first.
+// "scope\nname" to the states of the open channels of that name, oldest first.
 const open = new Map();
 let lastId = 0;
 
@@ -24,21 +24,31 @@ const copiesOf = buffers => {
     return copies;
 };
 
+// The key of the last delivery's channel: a runtime hears on few channels.
+let heardScope = '', heardName = '', heardKey = '\n';
+const keyOf = (scope, name) => {
+    if (scope !== heardScope || name !== heardName) {
+        heardKey = scope + '\n' + name;
+        heardScope = scope;
+        heardName = name;
+    }
+    return heardKey;
+};
+
 // Called by the native side in a turn of its own, for every message of a name that is open here.
 const deliver = (scope, name, tree, buffers, sourceId, newestId) => {
-    const list = open.get(scope + '\n' + name);
+    const list = open.get(keyOf(scope, name));
     if (!list)
         return;
     // The channels open now that were made by the post's time, but for the poster.
     const targets = [];
-    for (const channel of list) {
-        const id = stateOf(channel).id;
-        if (id !== sourceId && (newestId < 0 || id <= newestId))
-            targets.push(channel);
+    for (const state of list) {
+        if (state.id !== sourceId && (newestId < 0 || state.id <= newestId))
+            targets.push(state);
     }
     for (let index = 0; index < targets.length; ++index) {
-        const channel = targets[index];
-        if (stateOf(channel).closed)
+        const { channel, closed } = targets[index];
+        if (closed)
             continue;
         let data;
         try {
@@ -62,10 +72,11 @@ class BroadcastChannel extends EventTarget {
         const channelName = String(name);
         check(native.channelOpen(scope, channelName, deliver));
         const key = scope + '\n' + channelName;
-        channels.set(this, { id: ++lastId, scope, name: channelName, key, closed: false });
+        const state = { id: ++lastId, scope, name: channelName, key, closed: false, channel: this };
+        channels.set(this, state);
         if (!open.has(key))
             open.set(key, []);
-        open.get(key).push(this);
+        open.get(key).push(state);
     }
     get name() {
         return stateOf(this).name;
@@ -86,7 +97,7 @@ class BroadcastChannel extends EventTarget {
             return;
         state.closed = true;
         const list = open.get(state.key);
-        list.splice(list.indexOf(this), 1);
+        list.splice(list.indexOf(state), 1);
         if (list.length === 0) {
             open.delete(state.key);
             native.channelClose(state.scope, state.name);

@@ -6,9 +6,12 @@ const needsType = (name, count) => {
     if (count < 1)
         throw new TypeError(`${name}: 1 argument required, but only 0 present`);
 };
-const defineReadOnly = (target, values) => {
-    for (const name of Object.keys(values))
-        Object.defineProperty(target, name, { value: values[name], enumerable: true });
+// One descriptor, refilled for each property, as the events script does for its own.
+const readOnly = { value: undefined, enumerable: true };
+const defineReadOnly = (target, name, value) => {
+    readOnly.value = value;
+    Object.defineProperty(target, name, readOnly);
+    readOnly.value = undefined;
 };
 
 class ProgressEvent extends Event {
@@ -16,11 +19,12 @@ class ProgressEvent extends Event {
         needsType('ProgressEvent', arguments.length);
         super(type, init);
         const options = optionsOf(init);
-        defineReadOnly(this, {
-            lengthComputable: Boolean(options.lengthComputable),
-            loaded: Number(options.loaded) || 0,
-            total: Number(options.total) || 0,
-        });
+        const lengthComputable = Boolean(options.lengthComputable);
+        const loaded = Number(options.loaded) || 0;
+        const total = Number(options.total) || 0;
+        defineReadOnly(this, 'lengthComputable', lengthComputable);
+        defineReadOnly(this, 'loaded', loaded);
+        defineReadOnly(this, 'total', total);
     }
 }
 
@@ -29,13 +33,16 @@ class MessageEvent extends Event {
         needsType('MessageEvent', arguments.length);
         super(type, init);
         const options = optionsOf(init);
-        defineReadOnly(this, {
-            data: options.data === undefined ? null : options.data,
-            origin: options.origin === undefined ? '' : String(options.origin),
-            lastEventId: options.lastEventId === undefined ? '' : String(options.lastEventId),
-            source: options.source === undefined ? null : options.source,
-            ports: Object.freeze(options.ports === undefined ? [] : Array.from(options.ports)),
-        });
+        const data = options.data === undefined ? null : options.data;
+        const origin = options.origin === undefined ? '' : String(options.origin);
+        const lastEventId = options.lastEventId === undefined ? '' : String(options.lastEventId);
+        const source = options.source === undefined ? null : options.source;
+        const ports = Object.freeze(options.ports === undefined ? [] : Array.from(options.ports));
+        defineReadOnly(this, 'data', data);
+        defineReadOnly(this, 'origin', origin);
+        defineReadOnly(this, 'lastEventId', lastEventId);
+        defineReadOnly(this, 'source', source);
+        defineReadOnly(this, 'ports', ports);
     }
 }
 
@@ -44,11 +51,12 @@ class CloseEvent extends Event {
         needsType('CloseEvent', arguments.length);
         super(type, init);
         const options = optionsOf(init);
-        defineReadOnly(this, {
-            wasClean: Boolean(options.wasClean),
-            code: (Number(options.code) || 0) & 0xffff,
-            reason: options.reason === undefined ? '' : String(options.reason),
-        });
+        const wasClean = Boolean(options.wasClean);
+        const code = (Number(options.code) || 0) & 0xffff;
+        const reason = options.reason === undefined ? '' : String(options.reason);
+        defineReadOnly(this, 'wasClean', wasClean);
+        defineReadOnly(this, 'code', code);
+        defineReadOnly(this, 'reason', reason);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Core/Runtime/VLRuntime.h"
 #include "Modules/Canvas/Context2D/VLCanvas2DRenderingContextJSBinding.h"
 #include "Modules/Canvas/Context2D/VLCanvas2DScreenRenderingContext.h"
+#include "Modules/Canvas/Context2D/VLCanvasImageData.h"
 #include "Modules/Canvas/Element/VLCanvas.h"
 #include "Modules/Canvas/Element/VLCanvasJSBinding.h"
 #include "Modules/Canvas/GL/VLEGLLayer.h"
@@ -273,6 +274,21 @@ TEST_F(VLCanvasElementTest, ASnapshotIsKeptUntilSomethingIsDrawn) {
     });
 }
 
+TEST_F(VLCanvasElementTest, AFullCanvasPutAtTheOriginIsTheNextSnapshot) {
+    auto widget = launch("c.getContext('2d');\n");
+    std::shared_ptr<VLCanvas2DScreenRenderingContext> context = contextOf(*widget);
+    ASSERT_NE(context, nullptr);
+    widget->perform([&] {
+        context->makeContextCurrent();
+        context->setImageData(VLCanvasImageData(40, 20, std::vector<uint8_t>(40 * 20 * 4, 255)), 0, 0);
+        const std::shared_ptr<VLGLTexture> put = context->cachedTexture();
+        ASSERT_NE(put, nullptr);
+        EXPECT_EQ(context->texture(), put);
+        fillRed(*context);
+        EXPECT_NE(context->texture(), put);
+    });
+}
+
 TEST_F(VLCanvasElementTest, TheLastCollectedContextLetsTheRuntimesSharedGPUServicesGo) {
     const int64_t before = VLCanvas2DRenderingContextJSBinding::liveCount();
     auto widget = launch("c.getContext('2d');\nnew Velto.Canvas().getContext('2d');\n");
@@ -318,7 +334,8 @@ TEST(VLCanvasModuleExportsTests, TheModulesComeInTheirOrder) {
     std::vector<std::string> names;
     for (const VLPart& part : VLCanvasModuleExports::exports())
         names.push_back(part.description());
-    EXPECT_EQ(names, (std::vector<std::string>{"VLCanvasModule", "VLCanvasPath2DModule"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"VLCanvasModule", "VLCanvasPath2DModule",
+                                               "VLCanvasImageDataModule"}));
 }
 
 } // namespace

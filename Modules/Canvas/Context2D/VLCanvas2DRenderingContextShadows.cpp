@@ -1,0 +1,202 @@
+// Shadows of VLCanvas2DRenderingContext: the shadow's path, the hard shadow, and the blurred one, drawn
+// into a framebuffer of reduced resolution and blurred there by a separable Gaussian.
+
+#include "Modules/Canvas/Context2D/VLCanvas2DRenderingContext.h"
+
+#include "Modules/Canvas/Context2D/VLCanvasShadowBlur.h"
+#include "Modules/Canvas/Context2D/VLGLProgram2DShaders.h"
+#include "Modules/Canvas/Context2D/VLGLProgram2DShadow.h"
+#include "Modules/Canvas/Context2D/VLPath.h"
+#include "Modules/Canvas/GL/VLGLFrameBufferObject.h"
+#include "Modules/Canvas/GL/VLGLTexture.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Below this, an offset or a blur counts as none.
+constexpr float kVLShadowThreshold = 0.01f;
+
+} // namespace
+
+bool VLCanvas2DRenderingContext::shouldDrawShadow() const {
+    const VLCanvasState& state = *_state;
+    if (state.shadowColor.alpha == 0)
+        return false;
+    return std::fabs(state.shadowOffsetX) >= kVLShadowThreshold ||
+           std::fabs(state.shadowOffsetY) >= kVLShadowThreshold || !(state.shadowBlur < kVLShadowThreshold);
+}
+
+void VLCanvas2DRenderingContext::updateShadow() {
+    if (!shouldDrawShadow()) {
+        _shadowPath.reset();
+        _shadowFbo.reset();
+        _shadowBlurFbo.reset();
+        return;
+    }
+    const VLVector2 offset(_state->shadowOffsetX, _state->shadowOffsetY);
+    if (_path && (!_shadowPath || !(offset == _shadowPathOffset))) {
+        // What the path holds already casts the shadow too, at the offset now in force.
+        _shadowPath = std::make_unique<VLPath>(_path->copyWithZone());
+        _shadowPath->offsetBy(offset);
+        _shadowPathOffset = offset;
+    }
+    if (!_shadowPath)
+        return;
+    VLAffineTransform transform = _state->transform;
+    transform.tx += double(offset.x);
+    transform.ty += double(offset.y);
+    _shadowPath->setTransform(transform);
+}
+
+const std::shared_ptr<VLGLProgram2DShadow>& VLCanvas2DRenderingContext::programShadow() {
+    if (!_programShadow)
+        _programShadow = VLGLProgram2D::create<VLGLProgram2DShadow>(VLCanvas2DVertexShader,
+                                                                    VLCanvas2DShadowFragmentShader);
+    return _programShadow;
+}
+
+void VLCanvas2DRenderingContext::drawShadow(const std::function<void()>& block) {
+    flushBuffers();
+    if (_state->shadowBlur < kVLShadowThreshold)
+        drawPureShadow(block);
+    else
+        drawBlurShadow(block);
+}
+
+void VLCanvas2DRenderingContext::drawPureShadow(const std::function<void()>& block) {
+    VLCanvasState saved = *_state;
+    try {
+        VLCanvasState& state = *_state;
+        state.fillColor = state.shadowColor;
+        state.strokeColor = state.shadowColor;
+        // Gradients and patterns cast the plain shadow colour.
+        state.fillObject = nullptr;
+        state.strokeObject = nullptr;
+        state.transform = _shadowPath ? _shadowPath->transform() : VLAffineTransform(0, 0, 0, 0, 0, 0);
+        block();
+        flushBuffers();
+    } catch (...) {
+        *_state = std::move(saved);
+        throw;
+    }
+    *_state = std::move(saved);
+}
+
+void VLCanvas2DRenderingContext::drawBlurShadow(const std::function<void()>& block) {
+    const VLCanvasShadowBlur blur =
+        VLCanvasShadowBlur::forBlur(_state->shadowBlur, _bufferWidth, _bufferHeight);
+    const auto fboWidth = float(blur.width);
+    const auto fboHeight = float(blur.height);
+    if (!_shadowFbo || _shadowFbo->width() != fboWidth || _shadowFbo->height() != fboHeight) {
+        _shadowFbo = std::make_unique<VLGLFrameBufferObject>(fboWidth, fboHeight);
+        _shadowBlurFbo.reset();
+    }
+    const auto margin = float(blur.radius * blur.scale);
+    drawShadowSilhouette(block, margin);
+
+    // What the blur can spread over, within the canvas grown by the margin (A), and the part of that on
+    // the canvas (I).
+    const double m = margin;
+    const VLRect grown = _shadowBounds.insetBy(-(blur.scale + m), -(blur.scale + m)).integral();
+    const VLRect area = grown.intersection(VLRect(-m, -m, _bufferWidth + 2 * m, _bufferHeight + 2 * m));
+    const VLRect visible = area.intersection(VLRect(0, 0, _bufferWidth, _bufferHeight));
+    if (visible.isEmpty()) {
+        prepare();
+        return;
+    }
+    const double width = _bufferWidth + 2 * m;
+    const double height = _bufferHeight + 2 * m;
+    const double x0 = std::floor((area.minX() + m) * fboWidth / width);
+    const double y0 = std::floor((area.minY() + m) * fboHeight / height);
+    const double x1 = std::ceil((area.maxX() + m) * fboWidth / width);
+    const double y1 = std::ceil((area.maxY() + m) * fboHeight / height);
+    const VLRect texels(x0, _upsideDown ? fboHeight - y1 : y0, x1 - x0, y1 - y0);
+
+    const VLRect layerBounds = _layerBounds;
+    blurShadow(*_shadowFbo, blur.radius, blur.sigma / blur.scale, texels);
+    _layerBounds = layerBounds;
+
+    prepare();
+    setProgram(programTexture());
+    // Upscaled from the reduced resolution whatever the context's filter.
+    setTexture(_shadowFbo->texture());
+    _shadowFbo->texture()->bindWithFilter(GL_LINEAR);
+    const VLRect texture((visible.minX() + m) / width, (visible.minY() + m) / height, visible.width() / width,
+                         visible.height() / height);
+    pushShadowTexturedRect(visible, texture, VLColorRGBA(255, 255, 255, 255).packed());
+    flushBuffers();
+}
+
+void VLCanvas2DRenderingContext::drawShadowSilhouette(const std::function<void()>& block, float margin) {
+    _shadowFbo->prepare();
+    // Plain source-over into a cleared framebuffer, and no clip: both apply when the result is drawn onto
+    // the canvas. The blur passes draw over cleared framebuffers the same way.
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    _drawingShadow = true;
+    _shadowMargin = margin;
+    _shadowBounds = VLRectNull;
+    _currentProgram = nullptr;
+    try {
+        drawPureShadow(block);
+    } catch (...) {
+        endShadowSilhouette();
+        prepare();
+        throw;
+    }
+    endShadowSilhouette();
+}
+
+void VLCanvas2DRenderingContext::endShadowSilhouette() {
+    flushBuffers();
+    _shadowMargin = 0;
+    _currentProgram = nullptr;
+    _drawingShadow = false;
+}
+
+void VLCanvas2DRenderingContext::blurShadow(VLGLFrameBufferObject& framebuffer, int32_t radius, double sigma,
+                                            const VLRect& texels) {
+    const std::shared_ptr<VLGLProgram2DShadow>& program = programShadow();
+    setProgram(program);
+    const std::vector<float> weights = VLCanvasShadowBlur::weights(radius, sigma);
+    program->setBlurRadius(radius);
+    program->setWeight(weights.data(), int32_t(weights.size()));
+    const VLColorRGBA shadow = _state->shadowColor;
+    const uint32_t color = VLColorRGBA(shadow.red, shadow.green, shadow.blue, 255).packed();
+    if (!_shadowBlurFbo)
+        _shadowBlurFbo = std::make_unique<VLGLFrameBufferObject>(framebuffer.width(), framebuffer.height());
+    blurShadowPass(*_shadowBlurFbo, framebuffer.texture(), 1 / framebuffer.width(), 0, texels, color);
+    blurShadowPass(framebuffer, _shadowBlurFbo->texture(), 0, 1 / framebuffer.height(), texels, color);
+}
+
+void VLCanvas2DRenderingContext::blurShadowPass(VLGLFrameBufferObject& target,
+                                                const std::shared_ptr<VLGLTexture>& source, float deltaX,
+                                                float deltaY, const VLRect& texels, uint32_t color) {
+    target.prepare();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(GLint(texels.origin.x), GLint(texels.origin.y), GLsizei(texels.size.width),
+              GLsizei(texels.size.height));
+    programShadow()->setDeltaX(deltaX, deltaY);
+    setTexture(source);
+    // Without a margin the canvas rectangle covers the framebuffer, texel for texel.
+    pushShadowTexturedRect(VLRect(0, 0, _bufferWidth, _bufferHeight), VLRect(0, 0, 1, 1), color);
+    flushBuffers();
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void VLCanvas2DRenderingContext::pushShadowTexturedRect(const VLRect& rect, const VLRect& texture,
+                                                        uint32_t color) {
+    // The shadow framebuffers get their rows from the canvas's mapping, bottom-up only while the canvas
+    // is upside down, yet their textures say they are drawn flipped: the flip is undone otherwise.
+    float ty = float(texture.origin.y);
+    float th = float(texture.size.height);
+    if (!_upsideDown) {
+        ty = 1 - ty;
+        th = -th;
+    }
+    pushTexturedRectX(float(rect.origin.x), float(rect.origin.y), float(rect.size.width),
+                      float(rect.size.height), float(texture.origin.x), ty, float(texture.size.width), th,
+                      color, VLAffineTransform::identity());
+}
