@@ -4,6 +4,9 @@
 // its own) against that floor, their repetitions taking turns.
 // Goal: within 1.3x, that is batching, transforming and colouring the rectangles costs little beside
 // drawing them.
+// The same 10,000 fillRect calls made by a script through the context's script object, then the flush
+// and glFinish, against BM_FillRects's native calls (goal 1.5x: reading and forwarding the arguments costs
+// little beside building the rectangles).
 // Paths: filling a star polygon of 1,000 segments under nonzero, built anew each time, against the same
 // stencil fans and cover drawn with plain GL calls (goal 1.5x); stroking it 4 px wide with miter joins,
 // opaque, against its triangles captured once and drawn with one glDrawArrays (goal 2x: the stroke is
@@ -16,6 +19,8 @@
 #include "Core/Engine/Binding/VLJSBindingCollector.h"
 #include "Core/Engine/Binding/VLJSBindingContext.h"
 #include "Core/Engine/JS/VLJSContext.h"
+#include "Core/Engine/JS/VLJSString.h"
+#include "Modules/Canvas/Context2D/VLCanvas2DRenderingContextJSBinding.h"
 #include "Modules/Canvas/Context2D/VLCanvasImageDataJSBinding.h"
 #include "Modules/Canvas/Context2D/VLGLProgram2D.h"
 #include "Modules/Canvas/Context2D/VLVector2.h"
@@ -253,6 +258,45 @@ void BM_DrawPrebuiltVertices(benchmark::State& state) {
     context.prepare();
 }
 
+// The canvas of BM_FillRects drawn by script: its script object is `ctx`, and `draw()` makes the same
+// 10,000 calls at the places of placements(); made by main.
+struct Scripted {
+    JSGlobalContextRef script = nullptr;
+    JSObjectRef draw = nullptr;
+};
+Scripted* gScripted = nullptr;
+
+void setUpScripted(Scripted& scripted, VLJSContext& script,
+                   const std::shared_ptr<VLJSBindingContext>& bindingContext) {
+    scripted.script = script.globalContext();
+    auto binding = std::make_shared<VLCanvas2DRenderingContextJSBinding>();
+    binding->initWithContext(scripted.script, *gContext, nullptr);
+    JSObjectRef object = VLJSBindingBase::createJSObjectWithContext(scripted.script, bindingContext, binding);
+    JSObjectRef global = JSContextGetGlobalObject(scripted.script);
+    JSObjectSetProperty(scripted.script, global, VLJSString("ctx").get(), object, kJSPropertyAttributeNone,
+                        nullptr);
+    std::string places = "[";
+    for (const Placement& place : placements())
+        places += std::to_string(int(place.x)) + "," + std::to_string(int(place.y)) + ",";
+    places += "]";
+    JSValueRef draw = script.evaluateScript("(() => { const places = new Float32Array(" + places +
+                                            "); ctx.fillStyle = 'rgb(200, 100, 50)';"
+                                            " return () => { for (let i = 0; i < places.length; i += 2) "
+                                            "ctx.fillRect(places[i], places[i + 1], 8, 8); }; })()");
+    scripted.draw = JSValueToObject(scripted.script, draw, nullptr);
+    JSValueProtect(scripted.script, scripted.draw);
+}
+
+void BM_ScriptFillRects(benchmark::State& state) {
+    VLOffscreenCanvas2DContext& context = **gContext;
+    for (auto _ : state) {
+        context.prepare();
+        JSObjectCallAsFunction(gScripted->script, gScripted->draw, nullptr, 0, nullptr, nullptr);
+        context.flushBuffers();
+        glFinish();
+    }
+}
+
 constexpr int16_t kReadWidth = 1440;
 constexpr int16_t kReadHeight = 900;
 
@@ -343,8 +387,11 @@ int main(int argc, char** argv) {
     readBack.canvas = VLOffscreenCanvas2DContext::make(readBack.bindingContext, kReadWidth, kReadHeight,
                                                        {.upsideDown = true});
     drawReadBackCanvas(*readBack.canvas);
+    Scripted scripted;
+    setUpScripted(scripted, readBack.script, readBack.bindingContext);
     context->makeContextCurrent();
     gReadBack = &readBack;
+    gScripted = &scripted;
     VLBenchmarkInitializeInterleaved(argc, argv);
     VLBenchmarkRegisterProcessCPU("BM_DrawPrebuiltVertices", BM_DrawPrebuiltVertices, 20,
                                   benchmark::kMillisecond);
@@ -356,6 +403,7 @@ int main(int argc, char** argv) {
     VLBenchmarkRegisterProcessCPU("BM_StrokeStar", BM_StrokeStar, 20, benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_ReadPixelsWithGL", BM_ReadPixelsWithGL, 20, benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_GetImageData", BM_GetImageData, 20, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_ScriptFillRects", BM_ScriptFillRects, 20, benchmark::kMillisecond);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("10,000 fillRect calls of 8 × 8, flushed", "BM_FillRects", "BM_DrawPrebuiltVertices",
@@ -365,7 +413,11 @@ int main(int argc, char** argv) {
                         "BM_DrawStrokeTriangles", 2);
     reporter.printRatio("getImageData(0, 0, 1440, 900) and its data", "BM_GetImageData",
                         "BM_ReadPixelsWithGL", 1.5);
+    reporter.printRatio("10,000 fillRect calls from a script, flushed", "BM_ScriptFillRects",
+                        "BM_NativeFillRects", 1.5);
     benchmark::Shutdown();
+    gScripted = nullptr;
+    JSValueUnprotect(scripted.script, scripted.draw);
     gReadBack = nullptr;
     readBack.canvas.reset();
     readBack.bindingContext->unbindJSContext();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Engine/Binding/VLJSClassBuilder.h"
 #include "Modules/Canvas/Context2D/VLCanvas2DPathReplaying.h"
 
 #include <JavaScriptCore/JavaScript.h>
@@ -24,3 +25,18 @@ bool VLJSValueGetMatrix2D(JSContextRef ctx, JSValueRef value, VLAffineTransform*
 // One corner radius: an object's "x" and "y", or any other value's number for both. False when a
 // component is not finite as a float; `negative` tells whether a component is below 0.
 bool VLJSValueGetCornerRadius(JSContextRef ctx, JSValueRef value, VLVector2* radius, bool* negative);
+
+// Publishes the ten path methods of a class, each served by its pathCall<callIndex>.
+template <typename T>
+void VLCanvas2DDescribePathCalls(VLJSClassBuilder<T>& b) {
+    b.template function<"moveTo", &T::template pathCall<0>>();
+    b.template function<"lineTo", &T::template pathCall<1>>();
+    b.template function<"rect", &T::template pathCall<2>>();
+    b.template function<"bezierCurveTo", &T::template pathCall<3>>();
+    b.template function<"quadraticCurveTo", &T::template pathCall<4>>();
+    b.template function<"arcTo", &T::template pathCall<5>>();
+    b.template function<"arc", &T::template pathCall<6>>();
+    b.template function<"ellipse", &T::template pathCall<7>>();
+    b.template function<"roundRect", &T::template pathCall<8>>();
+    b.template function<"closePath", &T::template pathCall<9>>();
+}

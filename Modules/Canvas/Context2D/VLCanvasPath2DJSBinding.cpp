@@ -47,16 +47,7 @@ JSValueRef VLCanvasPath2DJSBinding::addPath(JSContextRef ctx, size_t argc, const
 
 void VLCanvasPath2DJSBinding::describe(VLJSClassBuilder<VLCanvasPath2DJSBinding>& b) {
     using T = VLCanvasPath2DJSBinding;
-    b.function<"moveTo", &T::pathCall<0>>();
-    b.function<"lineTo", &T::pathCall<1>>();
-    b.function<"rect", &T::pathCall<2>>();
-    b.function<"bezierCurveTo", &T::pathCall<3>>();
-    b.function<"quadraticCurveTo", &T::pathCall<4>>();
-    b.function<"arcTo", &T::pathCall<5>>();
-    b.function<"arc", &T::pathCall<6>>();
-    b.function<"ellipse", &T::pathCall<7>>();
-    b.function<"roundRect", &T::pathCall<8>>();
-    b.function<"closePath", &T::pathCall<9>>();
+    VLCanvas2DDescribePathCalls(b);
     b.function<"addPath", &T::addPath>();
 }
 

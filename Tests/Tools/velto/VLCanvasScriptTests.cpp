@@ -12,6 +12,11 @@ std::string canvasPackage(const std::string& name) {
     return std::string(VELTO_FIXTURES) + "/canvas/" + name;
 }
 
+// The engine's own warnings and errors carry the time.
+std::string withoutLogTimes(const std::string& out) {
+    return std::regex_replace(out, std::regex("(^|\n)(warn|error): \\[[-0-9]+ [:0-9]+\\] "), "$1$2: ");
+}
+
 } // namespace
 
 // Canvas classes that need no GPU, run as a widget runs them; each package prints what it saw.
@@ -26,10 +31,18 @@ TEST(VLCanvasScriptTests, Path2DChecksItsArgumentsAsTheContextWill) {
 TEST(VLCanvasScriptTests, TheCanvasElementAnswersAsItsScriptExpects) {
     const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + canvasPackage("element") + "'");
     EXPECT_EQ(outcome.status, 0);
-    // The engine's own warnings and errors carry the time.
-    const std::string out =
-        std::regex_replace(outcome.out, std::regex("(^|\n)(warn|error): \\[[-0-9]+ [:0-9]+\\] "), "$1$2: ");
+    const std::string out = withoutLogTimes(outcome.out);
     EXPECT_EQ(out, VLVeltoProcess::contentsOf(canvasPackage("element") + "/expected.txt"));
+    EXPECT_EQ(outcome.err, "");
+}
+
+// The 2D context's members read their arguments, check their counts and forward, on llvmpipe: pixels
+// read back, answers, warnings and error texts.
+TEST(VLCanvasScriptTests, The2DContextReadsItsArgumentsAndForwardsThem) {
+    const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + canvasPackage("context2d") + "'");
+    EXPECT_EQ(outcome.status, 0);
+    const std::string out = withoutLogTimes(outcome.out);
+    EXPECT_EQ(out, VLVeltoProcess::contentsOf(canvasPackage("context2d") + "/expected.txt"));
     EXPECT_EQ(outcome.err, "");
 }
 

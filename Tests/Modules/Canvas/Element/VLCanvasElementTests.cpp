@@ -12,6 +12,7 @@
 #include "Modules/Canvas/GL/VLEGLSharegroup.h"
 #include "Modules/Canvas/GL/VLGLMemoryTracker.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
+#include "Modules/Canvas/GL/VLGLTextureLoader.h"
 #include "Modules/Canvas/VLCanvasModuleExports.h"
 #include "Modules/Canvas/VLCanvasServices.h"
 #include "Modules/Canvas/VLCanvasView.h"
@@ -298,12 +299,23 @@ TEST_F(VLCanvasElementTest, TheLastCollectedContextLetsTheRuntimesSharedGPUServi
     EXPECT_EQ(VLCanvas2DRenderingContextJSBinding::liveCount(), before + 1);
     EXPECT_NE(VLCanvasServices::madeGLSharegroup(bindingContext), nullptr);
 
+    std::shared_ptr<VLGLTextureLoader> loader;
+    widget->perform([&] { loader = VLCanvasServices::textureLoader(bindingContext); });
+    ASSERT_NE(loader, nullptr);
+
     widget->evaluate("c.remove(); c = null");
     widget->collectGarbage();
     EXPECT_EQ(VLCanvas2DRenderingContextJSBinding::liveCount(), before);
     if (before == 0) {
         EXPECT_EQ(VLCanvasServices::madeGLSharegroup(bindingContext), nullptr);
+        widget->perform([&] { EXPECT_NE(VLCanvasServices::textureLoader(bindingContext), loader); });
     }
+    // A context made afterwards draws in a share group of its own.
+    EXPECT_EQ(widget->evaluate("(() => { const k = new Velto.Canvas(); k.width = 4; k.height = 4;"
+                               " const x = k.getContext('2d'); x.fillStyle = '#0f0'; x.fillRect(0, 0, 4, 4);"
+                               " return x.getImageData(1, 1, 1, 1).data.join(); })()"),
+              "0,255,0,255");
+    EXPECT_EQ(VLCanvas2DRenderingContextJSBinding::liveCount(), before + 1);
 }
 
 // A failure to start EGL is final for the process: the case runs in a process of its own, where no GL
