@@ -194,6 +194,18 @@ TEST_F(VLFontTests, ATallFontGivesEachGlyphATextureOfItsOwn) {
     }
 }
 
+TEST_F(VLFontTests, ABitmapTooBigForAnAtlasGetsATextureOfItsOwn) {
+    // A 300-wide outline pads each glyph by 302 points: over 1024 pixels at scale 2, in a short font.
+    VLFont font(descriptor("Helvetica", 12), false, 300, 2);
+    ASSERT_FALSE(font.usesSingleGlyphTextures());
+    const VLFontLayoutRef big = font.layoutForString(u"a");
+    ASSERT_EQ(1u, font.textures().size());
+    const VLFontGlyphInfo& info = *big->glyphLayout()[0].info;
+    EXPECT_EQ(std::floor(2 * info.quadWidth / 8 + 1) * 8, font.textures()[0]->width());
+    EXPECT_GT(font.textures()[0]->width(), 1024);
+    EXPECT_FLOAT_EQ(2 * info.quadWidth / float(font.textures()[0]->width()), info.uvWidth);
+}
+
 TEST_F(VLFontTests, ACharacterTheFaceLacksGetsItsInfoUnderTheFallbacksFullName) {
     VLFont font(descriptor("Helvetica", 16), true, 0, 1);
     const VLFontLayoutRef layout = font.layoutForString(u"a\u2603");
