@@ -264,3 +264,32 @@ TEST_F(VLCanvas2DTextTest, StrokedTextDrawsOutlinesOnlyAndGradientTextShowsTheGr
         EXPECT_GT(rightmost[2], rightmost[0]);
     });
 }
+
+TEST_F(VLCanvas2DTextTest, GradientTextCastsItsShadowInThePlainShadowColour) {
+    onJSThread([&] {
+        auto context = make();
+        context->setFontWith(ctx(), string("30px Arial"));
+        JSValueRef gradient = context->createLinearGradient(ctx(), 0, 0, kWidth, 0);
+        auto* binding = VLJSBindingGetObjectOfClass<VLCanvasGradientJSBinding>(ctx(), gradient);
+        ASSERT_TRUE(binding);
+        binding->addColorStop(ctx(), 0, string("red"));
+        binding->addColorStop(ctx(), 1, string("blue"));
+        context->setFillStyleWith(ctx(), gradient);
+        context->setShadowColorWith(ctx(), string("lime"));
+        context->setShadowOffsetY(50);
+        context->fillText(ctx(), string("HHHH"), 10, 35, -1);
+        int32_t shadowPixels = 0;
+        for (int32_t y = 50; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                if (const std::array<uint8_t, 4> pixel = context->pixel(x, y); pixel[3] != 0) {
+                    ++shadowPixels;
+                    EXPECT_EQ(0, pixel[0]) << x << ", " << y;
+                    EXPECT_EQ(0, pixel[2]) << x << ", " << y;
+                    EXPECT_NEAR(pixel[3], pixel[1], 1) << x << ", " << y;
+                }
+        EXPECT_GT(shadowPixels, 100);
+        // The text itself still shows the gradient.
+        const std::array<uint8_t, 4> text = context->pixel(12, 25);
+        EXPECT_EQ(0, text[1]);
+    });
+}
