@@ -15,17 +15,16 @@
 #include "Core/Engine/RunLoop/VLRunLoop.h"
 #include "Core/Engine/RunLoop/VLRunLoopThread.h"
 #include "bench/Support/VLBenchmarkReporter.h"
+#include "bench/Support/VLBenchmarkResidentBytes.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -197,22 +196,15 @@ BENCHMARK(BM_EngineStartUpWithCorePrelude)
 constexpr int kLiveEngines = 50;
 constexpr int kMemoryRounds = 5;
 
-size_t residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * size_t(sysconf(_SC_PAGESIZE));
-}
-
 // The resident bytes that each of kLiveEngines engines takes once its first script has run.
 double bytesPerEngine() {
-    const size_t before = residentBytes();
+    const size_t before = VLBenchmarkResidentBytes();
     std::vector<std::shared_ptr<VLJSEngine>> engines;
     for (int index = 0; index < kLiveEngines; ++index) {
         engines.push_back(makeEngine());
         engines.back()->evaluateScript("1 + 1", "start.js");
     }
-    return double(residentBytes() - before) / kLiveEngines;
+    return double(VLBenchmarkResidentBytes() - before) / kLiveEngines;
 }
 
 // The same for bare contexts that run the same prelude on stub natives, each made on a thread of its
@@ -223,7 +215,7 @@ double bytesPerBareContext() {
     std::condition_variable changed;
     int ready = 0;
     bool done = false;
-    const size_t before = residentBytes();
+    const size_t before = VLBenchmarkResidentBytes();
     std::vector<std::thread> threads;
     for (int index = 0; index < kLiveEngines; ++index) {
         threads.emplace_back([&] {
@@ -242,7 +234,7 @@ double bytesPerBareContext() {
     {
         std::unique_lock guard(lock);
         changed.wait(guard, [&] { return ready == kLiveEngines; });
-        bytes = double(residentBytes() - before) / kLiveEngines;
+        bytes = double(VLBenchmarkResidentBytes() - before) / kLiveEngines;
         done = true;
         changed.notify_all();
     }

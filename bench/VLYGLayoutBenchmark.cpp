@@ -10,6 +10,7 @@
 
 #include "Modules/Window/Component/VLComponent.h"
 #include "bench/Support/VLBenchmarkReporter.h"
+#include "bench/Support/VLBenchmarkYogaTree.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,22 +88,6 @@ std::shared_ptr<VLComponent> makeStyledComponentTree(int depth = 0, int index = 
     return component;
 }
 
-// The configuration VLYGLayout's nodes share.
-YGConfigRef makeConfig() {
-    YGConfigRef config = YGConfigNew();
-    YGConfigSetLogger(config,
-                      [](YGConfigConstRef, YGNodeConstRef, YGLogLevel, const char*, va_list) { return 0; });
-    YGConfigSetPointScaleFactor(config, 2.0f);
-    YGConfigSetUseWebDefaults(config, true);
-    return config;
-}
-
-// A leaf that measures as nothing, as a component without content does.
-YGSize measureNothing(YGNodeConstRef, float width, YGMeasureMode widthMode, float height,
-                      YGMeasureMode heightMode) {
-    return {widthMode == YGMeasureModeExactly ? width : 0, heightMode == YGMeasureModeExactly ? height : 0};
-}
-
 YGNodeRef makeYogaTree(YGConfigRef config, int depth = 0, int index = 0) {
     YGNodeRef node = YGNodeNewWithConfig(config);
     styleNode(node, depth, index);
@@ -110,7 +95,7 @@ YGNodeRef makeYogaTree(YGConfigRef config, int depth = 0, int index = 0) {
         for (int i = 0; i < kFanOut[depth]; ++i)
             YGNodeInsertChild(node, makeYogaTree(config, depth + 1, i), size_t(i));
     } else {
-        YGNodeSetMeasureFunc(node, measureNothing);
+        YGNodeSetMeasureFunc(node, VLBenchmarkMeasureNothing);
     }
     return node;
 }
@@ -123,7 +108,7 @@ void readFrames(YGNodeRef node) {
 }
 
 void BM_YogaAlone(benchmark::State& state) {
-    YGConfigRef config = makeConfig();
+    YGConfigRef config = VLBenchmarkMakeYogaConfig();
     YGNodeRef root = makeYogaTree(config);
     int turn = 0;
     for (auto _ : state) {

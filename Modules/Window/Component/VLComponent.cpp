@@ -111,6 +111,11 @@ std::vector<std::string> VLComponent::events() const {
     return _events;
 }
 
+bool VLComponent::listensTo(std::string_view name) const {
+    std::lock_guard lock(*_propertyLock);
+    return std::find(_events.begin(), _events.end(), name) != _events.end();
+}
+
 std::optional<VLColor> VLComponent::backgroundColor() const {
     std::lock_guard lock(*_propertyLock);
     return _backgroundColor;
@@ -209,10 +214,12 @@ void VLComponent::addComponent(const std::shared_ptr<VLComponent>& component, in
         index = count;
     if (!_insertSubcomponent(component, index))
         return;
-    performOnMainQueue([weakChild = std::weak_ptr(component), appended = index == count](VLComponent& self) {
-        if (std::shared_ptr<VLComponent> child = weakChild.lock())
-            self._insertSubview(child, appended);
-    });
+    // Checked after the insertion: a view loading meanwhile on the main thread places the child itself.
+    performOnMainQueueForView(
+        [weakChild = std::weak_ptr(component), appended = index == count](VLComponent& self) {
+            if (std::shared_ptr<VLComponent> child = weakChild.lock())
+                self._insertSubview(child, appended);
+        });
 }
 
 bool VLComponent::_insertSubcomponent(const std::shared_ptr<VLComponent>& child, int64_t index) {
@@ -447,7 +454,8 @@ void VLComponent::setFrame(const VLRect& frame) {
     setPadding(insets);
     performScreenUpdate([frame, moved](VLComponent& self) {
         self.frameDidChange(frame);
-        if (moved && !self.isTopLevel()) {
+        // Most components have no listener: a tree laid out anew then posts nothing to its scripts.
+        if (moved && !self.isTopLevel() && self.listensTo("framechange")) {
             self._fireEvent("framechange", {{"x", frame.origin.x},
                                             {"y", frame.origin.y},
                                             {"width", frame.size.width},
@@ -487,6 +495,9 @@ std::shared_ptr<VLWSView> VLComponent::view() {
     _updateAttributesOnMainThread();
     _updateStyleOnMainThread();
     viewDidLoad();
+    // Views are made for a tree only once it needs them (shown, or asked for): then for all of it.
+    for (const std::shared_ptr<VLComponent>& child : subcomponents())
+        _insertSubview(child, true);
     return view;
 }
 
@@ -497,6 +508,10 @@ std::shared_ptr<VLWSView> VLComponent::loadView() {
 void VLComponent::_insertSubview(const std::shared_ptr<VLComponent>& child, bool appended) {
     const std::shared_ptr<VLWSView> parentView = view();
     if (child->parent().get() != this)
+        return;
+    // Already placed by this view's loading, which saw the child; a move takes the view out first.
+    if (const std::shared_ptr<VLWSView> childView = child->loadedView();
+        childView && childView->superview() == parentView.get())
         return;
     // Every sibling whose view is in place came before an appended child: a sibling moved after it
     // since has its view taken out and put back later, in order. So appending costs the same however

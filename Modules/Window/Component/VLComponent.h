@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class VLJSBindingBase;
@@ -50,6 +51,8 @@ public:
     // Without a copy of them.
     size_t subcomponentCount() const;
     std::vector<std::string> events() const;
+    // Whether the events hold the name at least once; any thread.
+    bool listensTo(std::string_view name) const;
     std::optional<VLColor> backgroundColor() const;
     float opacity() const;
     VLEdgeInsets padding() const;
@@ -88,7 +91,8 @@ public:
     void addEvent(const std::string& name);
     void removeEvent(const std::string& name);
 
-    // Views, on the main thread: the view, made on first call, nested like the tree.
+    // Views, on the main thread: the view, made on first call with the views of the whole subtree, nested
+    // like the tree. A tree that no window shows and nobody asks has no views.
     std::shared_ptr<VLWSView> view();
     // Whether the view has been made; any thread.
     virtual bool isViewLoaded() const;

@@ -50,7 +50,6 @@ bool VLComponentJSBindingBase::initWithContext(JSContextRef ctx, size_t argc, co
     const std::shared_ptr<VLComponentJSBindingBase> self = sharedFromThis();
     _component->setInstance(self);
     _component->setEventDelegate(self);
-    _styleBinding = std::make_shared<VLComponentStyleJSBinding>(self);
     return true;
 }
 
@@ -58,15 +57,6 @@ std::shared_ptr<VLComponent> VLComponentJSBindingBase::makeComponent(const VLDic
                                                                      const VLDictionary& attributes,
                                                                      const VLArray& events) const {
     return VLComponent::create(style, attributes, events);
-}
-
-void VLComponentJSBindingBase::didCreateJSObject(JSObjectRef object,
-                                                 const std::shared_ptr<VLJSBindingContext>& bindingContext) {
-    Super::didCreateJSObject(object, bindingContext);
-    if (!_styleBinding || !bindingContext || _styleBinding->jsObject())
-        return;
-    JSGlobalContextRef ctx = bindingContext->globalCtx();
-    VLJSValueProtect(ctx, createJSObjectWithContext(ctx, bindingContext, _styleBinding));
 }
 
 void VLComponentJSBindingBase::willCollectGarbage() {
@@ -108,6 +98,15 @@ JSValueRef VLComponentJSBindingBase::identifier(JSContextRef ctx) {
 }
 
 JSValueRef VLComponentJSBindingBase::style(JSContextRef) {
+    // Made on first read, as most components are never asked; kept for the component's life.
+    if (!_styleBinding && _component) {
+        const std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
+        if (!bindingContext)
+            return nullptr;
+        _styleBinding = std::make_shared<VLComponentStyleJSBinding>(sharedFromThis());
+        JSGlobalContextRef ctx = bindingContext->globalCtx();
+        VLJSValueProtect(ctx, createJSObjectWithContext(ctx, bindingContext, _styleBinding));
+    }
     return _styleBinding ? _styleBinding->jsObject() : nullptr;
 }
 

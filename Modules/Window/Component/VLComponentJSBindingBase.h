@@ -45,8 +45,6 @@ public:
     // refuses the construction.
     bool initWithContext(JSContextRef ctx, size_t argc, const JSValueRef argv[],
                          JSValueRef* exception) override;
-    void didCreateJSObject(JSObjectRef object,
-                           const std::shared_ptr<VLJSBindingContext>& bindingContext) override;
     // Detaches the subtree and the component.
     void willCollectGarbage() override;
 

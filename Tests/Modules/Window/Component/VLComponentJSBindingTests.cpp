@@ -3,6 +3,8 @@
 #include "Core/Engine/Binding/VLJSBindingFunctions.h"
 #include "Modules/Window/Component/VLComponent.h"
 #include "Platform/Foundation/VLMainQueue.h"
+#include "Platform/WindowServer/VLWSView.h"
+#include "Platform/WindowServer/VLWindowServer.h"
 #include "Tests/Support/VLTestWidget.h"
 
 #include <gtest/gtest.h>
@@ -125,4 +127,56 @@ TEST(VLComponentJSBinding, ATurnThatBuildsAThousandComponentsWakesTheMainThreadA
         for (let i = 0; i < 1000; ++i)
             root.appendChild(new C({ style: { width: 10, height: 10 } })))");
     EXPECT_LE(built, bare + 2);
+}
+
+// A tree gets views when a shown window holds it or when its view is asked for, and then all of it,
+// nested as the tree is; a tree outside every window has none.
+TEST(VLComponentJSBinding, ViewsAreMadeOnlyForTreesInAShownWindowOrAskedFor) {
+    const auto server = std::make_shared<VLWindowServer>();
+    VLWindowServer::setShared(server);
+    {
+        VLTestWidget widget(std::map<std::string, std::string>{{"index.js", R"(
+            const C = Velto.Component;
+            const tree = () => {
+                const root = new C(), row = new C();
+                row.appendChild(new C());
+                root.appendChild(row);
+                root.appendChild(new C());
+                return root;
+            };
+            const members = (root) => [root, ...root.children, ...root.children[0].children];
+            globalThis.loose = members(tree());
+            globalThis.asked = members(tree());
+            globalThis.shown = members(tree());
+            const w = new Velto.Window();
+            w.show();
+            w.appendChild(shown[0]);
+        )"}});
+        ASSERT_TRUE(widget.runtime());
+        const struct {
+            const char* tree;
+            bool asksForTheView;
+            bool hasViews;
+        } cases[] = {{"loose", false, false}, {"asked", true, true}, {"shown", false, true}};
+        for (const auto& each : cases) {
+            SCOPED_TRACE(each.tree);
+            const auto members = componentsOf(widget, each.tree);
+            ASSERT_EQ(members.size(), 4u);
+            std::vector<std::shared_ptr<VLComponent>> tree;
+            for (const auto& member : members)
+                tree.push_back(member.lock());
+            if (each.asksForTheView)
+                tree[0]->view();
+            for (const auto& component : tree)
+                EXPECT_EQ(component->isViewLoaded(), each.hasViews);
+            if (!each.hasViews)
+                continue;
+            // Root, its two children in order, the first child's child.
+            const std::vector<std::shared_ptr<VLWSView>> expected[] = {
+                {tree[1]->view(), tree[2]->view()}, {tree[3]->view()}, {}, {}};
+            for (size_t i = 0; i < tree.size(); ++i)
+                EXPECT_EQ(tree[i]->view()->subviews(), expected[i]);
+        }
+    }
+    VLWindowServer::setShared(nullptr);
 }

@@ -166,6 +166,7 @@ TEST(VLComponentLayout, OnlyANewRectangleFiresFrameChange) {
     auto root = Tracked::make({{"width", 100}, {"height", 50}});
     auto recorder = std::make_shared<Recorder>();
     root->setEventDelegate(recorder);
+    root->addEvent("framechange");
 
     root->setNeedsLayout();
     root->setNeedsLayout();
@@ -180,6 +181,13 @@ TEST(VLComponentLayout, OnlyANewRectangleFiresFrameChange) {
     EXPECT_EQ(root->changes.size(), 2u);
     EXPECT_EQ(recorder->fired.size(), 1u);
     EXPECT_EQ(root->padding(), (VLEdgeInsets{0, 5, 0, 0}));
+
+    // Nobody listens any more: the frame still changes, but nothing is fired.
+    root->removeEvent("framechange");
+    root->updateStyle({{"width", 90}, {"height", 50}});
+    root->setNeedsLayout();
+    EXPECT_EQ(root->changes.size(), 3u);
+    EXPECT_EQ(recorder->fired.size(), 1u);
 }
 
 TEST(VLComponentLayout, AFrameThatIsNullInfiniteOrNaNIsIgnored) {

@@ -44,8 +44,6 @@ TEST_F(VLComponentViewTest, ViewsMirrorTheSubcomponentsInOrder) {
          other = VLComponent::create();
     EXPECT_FALSE(root->isViewLoaded());
     root->addComponent(a, -1);
-    // Placing a child makes both views.
-    ASSERT_TRUE(root->isViewLoaded());
     ASSERT_NE(std::dynamic_pointer_cast<VLComponentView>(root->view()), nullptr);
     EXPECT_TRUE(root->view()->isFlipped());
     EXPECT_TRUE(root->view()->acceptsFirstMouse(nullptr));
