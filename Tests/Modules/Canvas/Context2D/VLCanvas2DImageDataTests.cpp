@@ -268,7 +268,7 @@ TEST_F(VLCanvas2DImageDataTest, AFullCanvasPutAtTheOriginBecomesTheCanvasPicture
     });
 }
 
-TEST_F(VLCanvas2DImageDataTest, TheDataArrayReachesThePixelsOnlyWhenTheyAreTaken) {
+TEST_F(VLCanvas2DImageDataTest, WhatTheScriptWritesIntoDataIsWhatNativesTakeAndDraw) {
     onJSThread([&] {
         auto context = make();
         JSValueRef object = evaluate("globalThis.source = new Uint8ClampedArray([200, 100, 50, 128]);\n"
@@ -276,11 +276,8 @@ TEST_F(VLCanvas2DImageDataTest, TheDataArrayReachesThePixelsOnlyWhenTheyAreTaken
         VLCanvasImageDataJSBinding& data = binding(object);
         EXPECT_EQ(data.imageData()->pixels(), std::vector<uint8_t>({101, 51, 26, 128}));
         evaluate("source[0] = 0; source[3] = 255;");
-        // A texture of the pixels as they stand...
-        const std::shared_ptr<VLGLTexture> before = data.texture();
-        const VLData stale = before->pixels();
-        EXPECT_EQ(stale, std::vector<uint8_t>({101, 51, 26, 128}));
-        // ...until they are taken, which reads the array again.
+        // Both a texture to draw and the pixels taken read the array again.
+        EXPECT_EQ(data.texture()->pixels(), std::vector<uint8_t>({0, 100, 50, 255}));
         EXPECT_EQ(data.imageData()->pixels(), std::vector<uint8_t>({0, 100, 50, 255}));
         EXPECT_TRUE(JSValueToBoolean(ctx(), evaluate("image.data === source")));
     });
