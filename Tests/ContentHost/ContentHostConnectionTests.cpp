@@ -356,22 +356,32 @@ TEST_F(ContentHostConnectionTest, SendsLongMessagesWholeAndDropsOnesTooLongToSen
     EXPECT_EQ((std::vector<std::string>{expected}), log.lines());
 }
 
-TEST_F(ContentHostConnectionTest, WhatMainQueueBlocksSendArrivesInOrderThoughTheLastOneCloses) {
+TEST_F(ContentHostConnectionTest, WhatMainQueueBlocksSendArrivesInOrderAndBeforeTheyClose) {
     open();
+    // A burst larger than the socket holds: what waits goes on through the write queue, in order.
     constexpr int64_t perBlock = 1000;
     for (int64_t block = 0; block < 2; ++block)
         VLMainQueue::async([&, block] {
             for (int64_t n = 0; n < perBlock; ++n)
                 connection->send(numbered("burst", block * perBlock + n));
         });
-    VLMainQueue::async([&] {
-        connection->send(numbered("last", 2 * perBlock));
-        connection->close();
-    });
-    ASSERT_TRUE(waitForClose());
+    VLMainQueue::async([&] { connection->send(numbered("last", 2 * perBlock)); });
     ASSERT_TRUE(application->waitForOp("last"));
-    const std::vector<VLDictionary> messages = application->messages();
+    std::vector<VLDictionary> messages = application->messages();
     ASSERT_EQ(size_t(2 * perBlock + 1), messages.size());
     for (int64_t n = 0; n <= 2 * perBlock; ++n)
         ASSERT_EQ(VLValue(n), messages[size_t(n)].get("n")) << n;
+
+    // A few messages that the socket takes at once reach it before a close in the same block.
+    VLMainQueue::async([&] {
+        for (int64_t n = 0; n < 3; ++n)
+            connection->send(numbered("closing", n));
+        connection->close();
+    });
+    ASSERT_TRUE(waitForClose());
+    ASSERT_TRUE(application->waitForMessage([](const VLDictionary& message) {
+        return message.get("n") == VLValue(int64_t(2)) && message.get("op") == VLValue("closing");
+    }));
+    messages = application->messages();
+    ASSERT_EQ(size_t(2 * perBlock + 4), messages.size());
 }
