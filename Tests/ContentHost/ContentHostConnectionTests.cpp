@@ -366,7 +366,9 @@ TEST_F(ContentHostConnectionTest, WhatMainQueueBlocksSendArrivesInOrderAndBefore
                 connection->send(numbered("burst", block * perBlock + n));
         });
     VLMainQueue::async([&] { connection->send(numbered("last", 2 * perBlock)); });
-    ASSERT_TRUE(application->waitForOp("last"));
+    // The main queue runs the blocks while the application reads.
+    ASSERT_TRUE(
+        VLMainQueue::runUntil([&] { return application->messages().size() == size_t(2 * perBlock + 1); }));
     std::vector<VLDictionary> messages = application->messages();
     ASSERT_EQ(size_t(2 * perBlock + 1), messages.size());
     for (int64_t n = 0; n <= 2 * perBlock; ++n)
