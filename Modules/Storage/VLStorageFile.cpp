@@ -1,6 +1,7 @@
 #include "Modules/Storage/VLStorageFile.h"
 
 #include "Core/Engine/Log/VLLog.h"
+#include "Core/Engine/Parts/VLServiceLocator.h"
 #include "Core/Engine/Support/VLProduct.h"
 #include "Platform/Foundation/VLDispatchQueue.h"
 #include "Platform/Foundation/VLFileIO.h"
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <sys/stat.h>
@@ -85,10 +87,24 @@ void VLStorageFile::write(const std::string& path, const std::vector<std::string
         VLLogError(kTag, "Couldn't write %@: %@", path, std::strerror(errno));
 }
 
-const std::shared_ptr<VLDispatchQueue>& VLStorageFile::queue() {
-    // Made once and kept for the process's life: writes queued at its end are flushed, not dropped.
+namespace {
+
+const std::shared_ptr<VLDispatchQueue>* makeQueue() {
+    // A failed write logs through the service locator, so it is made first and therefore destroyed
+    // only after the exit handler below has run.
+    VLServiceLocator::sharedInstance();
     static const auto* queue = new std::shared_ptr<VLDispatchQueue>(
         VLDispatchQueue::create(VLStringWithFormat("%@.storage", kVLReverseDomainPrefix)));
+    // Writes still queued when the process exits finish first, while what they use still stands.
+    std::atexit([] { (*queue)->sync([] {}); });
+    return queue;
+}
+
+} // namespace
+
+const std::shared_ptr<VLDispatchQueue>& VLStorageFile::queue() {
+    // Made once and kept for the process's life: writes queued at its end are flushed, not dropped.
+    static const std::shared_ptr<VLDispatchQueue>* queue = makeQueue();
     return *queue;
 }
 

@@ -97,6 +97,8 @@ TEST(VLStorageJSBindingTests, ChangesAppliedByTheHostFireOneEventEachAndScriptCh
     host->applyChanges({{"d", "4"}});
     widget.settle();
     EXPECT_EQ("3", widget.evaluate("String(changes.length)"));
+    // The last change's write must not outlive its directory, nor run while the process exits.
+    VLStorageArea::flush();
 }
 
 TEST(VLStorageJSBindingTests, AfterTheTerminationNoticeNothingReachesTheFile) {
