@@ -85,9 +85,10 @@ TEST(VLEvalCommandTests, ALargeTypedArrayMessageIsPrintedWithBoundedMemory) {
 }
 
 TEST(VLEvalCommandTests, TheTimeoutEndsAScriptThatNeverReturns) {
-    // The time-out leaves ample room for the engine to start and the script to reach its loop.
+    // The time-out leaves ample room for the engine to start and the script to reach its loop, also for
+    // a sanitized build on a busy machine.
     for (const char* script : {"endless.js", "endless-timer.js"}) {
-        const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("eval --timeout 2 " + fixture(script));
+        const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("eval --timeout 6 " + fixture(script));
         EXPECT_EQ(outcome.status, 0) << script;
         EXPECT_EQ(outcome.out, "log: before\n") << script;
     }

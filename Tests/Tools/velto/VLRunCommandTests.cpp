@@ -292,9 +292,10 @@ TEST(VLRunCommandTests, TheHostPrintsWhatTheRunPrintsAndLeavesNothingBehind) {
         const std::string environment = "TMPDIR=" + temporary.path().string();
         const std::string arguments =
             " --handler out --options '{\"city\":\"Oslo\"}' " + quoted(package(name));
+        // A sanitized run on a busy machine has needed more than 2 s to start and launch, in process or
+        // hosted; the packages that never end cost the whole time-out, so it stays modest.
         const VLVeltoProcess::Outcome inProcess =
-            VLVeltoProcess::run("run --timeout 2" + arguments, environment);
-        // A sanitized host on a busy machine has needed more than 2 s to start and launch.
+            VLVeltoProcess::run("run --timeout 6" + arguments, environment);
         const VLVeltoProcess::Outcome hosted =
             VLVeltoProcess::run("run --host --timeout 6" + arguments, environment);
         EXPECT_EQ(inProcess.status, hosted.status);
