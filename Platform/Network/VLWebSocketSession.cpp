@@ -19,14 +19,21 @@ std::string currentTestAuthorityFile() {
 
 } // namespace
 
-VLWebSocketSession::IO::IO(const std::string& testAuthorityFile) {
-    tls.set_default_verify_paths();
-    if (!testAuthorityFile.empty()) {
-        boost::system::error_code ignored;
-        tls.load_verify_file(testAuthorityFile, ignored);
-    }
-    tls.set_verify_mode(boost::asio::ssl::verify_peer);
+VLWebSocketSession::IO::IO(const std::string& testAuthorityFile) : testAuthorityFile(testAuthorityFile) {
     work.emplace(boost::asio::make_work_guard(context));
+}
+
+boost::asio::ssl::context& VLWebSocketSession::IO::tls() {
+    std::call_once(tlsMade, [this] {
+        boost::asio::ssl::context& made = tlsContext.emplace(boost::asio::ssl::context::tls_client);
+        made.set_default_verify_paths();
+        if (!testAuthorityFile.empty()) {
+            boost::system::error_code ignored;
+            made.load_verify_file(testAuthorityFile, ignored);
+        }
+        made.set_verify_mode(boost::asio::ssl::verify_peer);
+    });
+    return *tlsContext;
 }
 
 void VLWebSocketSession::IO::post(std::function<void()> block) {

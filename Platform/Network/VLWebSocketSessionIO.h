@@ -15,6 +15,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <mutex>
 #include <optional>
 
 // The Asio side of a session: the io_context its thread runs, held open while the session is valid,
@@ -25,10 +26,15 @@ struct VLWebSocketSession::IO {
 
     // Runs the block on the session's thread, later; dropped once the thread has ended.
     void post(std::function<void()> block);
+    // Made by the first wss connection: reading the system's authorities takes a while, and ws:// needs none.
+    boost::asio::ssl::context& tls();
 
     boost::asio::io_context context{1};
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work;
-    boost::asio::ssl::context tls{boost::asio::ssl::context::tls_client};
+
+    const std::string testAuthorityFile;
+    std::once_flag tlsMade;
+    std::optional<boost::asio::ssl::context> tlsContext; // set once under tlsMade
 
     std::mutex endLock; // guards ended; any thread
     bool ended = false;

@@ -74,7 +74,7 @@ protected:
     const VLURL& url() const { return _url; }
     std::chrono::seconds idleLimit() const { return _session.configuration().idleLimit; }
     asio::io_context& context() const { return _session.io().context; }
-    asio::ssl::context& tls() const { return _session.io().tls; }
+    asio::ssl::context& tls() const { return _session.io().tls(); }
     std::string host() const { return _url.host().value_or(""); }
     uint16_t port() const;
     // What the handshake asks for: the path with its query, and the Host field.
@@ -449,7 +449,7 @@ void VLWebSocketTask::makeConnection() {
     VLWebSocketSession::IO& io = _session->io();
     if (_url.lowercaseScheme() == "wss")
         _connection = std::make_shared<StreamConnection<beast::ssl_stream<beast::tcp_stream>>>(
-            weakSelf, *_session, io.context, io.tls);
+            weakSelf, *_session, io.context, io.tls());
     else
         _connection = std::make_shared<StreamConnection<beast::tcp_stream>>(weakSelf, *_session, io.context);
     _connection->_url = _url;
