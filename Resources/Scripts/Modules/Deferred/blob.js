@@ -1,6 +1,6 @@
 // Blob, File and their helpers, for internal.blob() (blob.js), which runs this script once, as a
 // function of (global, internal), and keeps what it returns.
-const { bytesOf, utf8Of, joinBytes, TextDecoder } = internal.encoding();
+const { bytesOf, utf8Of, joinBytes, streamOfBytes, TextDecoder } = internal.encoding();
 const native = internal.native;
 // Past these a Blob is refused rather than built: a widget has no use for more.
 const maximumParts = 1 << 20;
@@ -74,7 +74,6 @@ const relativeIndex = (value, size, fallback) => {
     return number < 0 ? Math.max(size + number, 0) : Math.min(number, size);
 };
 const copyOf = bytes => bytes.slice();
-const chunkSize = 65536;
 
 class Blob {
     constructor(blobParts = undefined, options = undefined) {
@@ -116,19 +115,7 @@ class Blob {
         }
     }
     stream() {
-        const bytes = stateOf(this).bytes;
-        let offset = 0;
-        return new internal.streams.ReadableStream({
-            type: 'bytes',
-            pull(controller) {
-                if (offset >= bytes.length) {
-                    controller.close();
-                    return;
-                }
-                controller.enqueue(copyOf(bytes.subarray(offset, offset + chunkSize)));
-                offset += chunkSize;
-            },
-        });
+        return streamOfBytes(stateOf(this).bytes);
     }
 }
 

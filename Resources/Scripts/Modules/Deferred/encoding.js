@@ -21,6 +21,22 @@ const joinBytes = (pieces, size) => {
     }
     return joined;
 };
+// A byte stream of the bytes, read in chunks of 64 KiB, each a copy of its own.
+const streamOfBytes = bytes => {
+    let offset = 0;
+    return new internal.streams.ReadableStream({
+        type: 'bytes',
+        pull(controller) {
+            if (offset >= bytes.length) {
+                controller.close();
+                return;
+            }
+            const size = Math.min(bytes.length - offset, 65536);
+            controller.enqueue(bytes.slice(offset, offset + size));
+            offset += size;
+        },
+    });
+};
 const labelText = (label, name) => {
     if (typeof label === 'symbol')
         throw new TypeError(`${name}: the label must be a string`);
@@ -303,4 +319,4 @@ class TextDecoderStream {
     }
 }
 
-return { TextEncoder, TextDecoder, TextEncoderStream, TextDecoderStream, bytesOf, utf8Of, joinBytes, decodeBytes, encodingForLabel };
+return { TextEncoder, TextDecoder, TextEncoderStream, TextDecoderStream, bytesOf, utf8Of, joinBytes, streamOfBytes, decodeBytes, encodingForLabel };

@@ -2,7 +2,7 @@
 // (network.js), which runs this script once, as a function of (global, internal), and keeps what it
 // returns.
 const native = internal.native;
-const { bytesOf, utf8Of, joinBytes: joinChunks, TextDecoder } = internal.encoding();
+const { bytesOf, utf8Of, joinBytes: joinChunks, streamOfBytes, TextDecoder } = internal.encoding();
 const { isBlob, blobBytes, Blob } = internal.blob();
 const formData = internal.formData;
 const events = internal.events;
@@ -339,21 +339,6 @@ const bodyOf = source => {
     if (!source)
         return null;
     return { bytes: source.bytes || null, stream: source.stream || null, feed: source.feed || null, used: false };
-};
-const streamOfBytes = bytes => {
-    let offset = 0;
-    return new internal.streams.ReadableStream({
-        type: 'bytes',
-        pull(controller) {
-            if (offset >= bytes.length) {
-                controller.close();
-                return;
-            }
-            const size = Math.min(bytes.length - offset, 65536);
-            controller.enqueue(bytes.slice(offset, offset + size));
-            offset += size;
-        },
-    });
 };
 // The body as a stream, made when first asked for.
 const bodyStream = body => {
