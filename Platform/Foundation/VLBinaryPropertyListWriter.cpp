@@ -76,7 +76,7 @@ uint8_t* putHeader(uint8_t* out, uint8_t marker, size_t count) {
 
 } // namespace
 
-VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::add(Object object, size_t length) {
+inline VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::add(Object object, size_t length) {
     _lengthBesideReferences += length;
     _objects.push_back(object);
     return _objects.size() - 1;
@@ -188,8 +188,11 @@ bool VLBinaryPropertyListWriter::borrows(const Object& object, size_t borrowedLe
     return (object.kind == Kind::ASCII || object.kind == Kind::Data) && object.count >= borrowedLength;
 }
 
-uint8_t* VLBinaryPropertyListWriter::encode(const Object& object, size_t referenceSize, size_t borrowedLength,
-                                            uint8_t* out, Pieces& pieces) const {
+// Inlined into the one loop that calls it: a call costs as much as most objects' bytes.
+[[gnu::always_inline]] inline uint8_t* VLBinaryPropertyListWriter::encode(const Object& object,
+                                                                          size_t referenceSize,
+                                                                          size_t borrowedLength, uint8_t* out,
+                                                                          Pieces& pieces) const {
     switch (object.kind) {
     case Kind::Reserved:
     case Kind::Null:
