@@ -43,6 +43,8 @@ struct ContentHostOutgoingFrame {
         header[1] = uint8_t(archiveLength >> 16);
         header[2] = uint8_t(archiveLength >> 8);
         header[3] = uint8_t(archiveLength);
+        // The header, each borrowed payload with the bytes before it, and the bytes after the last.
+        segments.reserve(2 + 2 * this->archive.borrowed.size());
         segments.emplace_back(header, kHeaderLength);
         const VLData& bytes = this->archive.bytes;
         size_t position = 0;

@@ -3,9 +3,11 @@
 #include "Platform/Foundation/VLBinaryPropertyListFormat.h"
 #include "Platform/Foundation/VLUnicode.h"
 
-#include <cstdint>
-
+#include <algorithm>
 #include <bit>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -24,20 +26,38 @@ uint8_t widthExponent(size_t width) {
     return uint8_t(std::countr_zero(width));
 }
 
-// The output grows by appending into room reserved up front, so that it is never cleared first.
-void putUnsigned(VLData& out, uint64_t value, size_t width) {
-    for (size_t i = width; i > 0; --i)
-        out.push_back(uint8_t(value >> (8 * (i - 1))));
+// Writes the value big-endian in `width` bytes (1, 2, 4 or 8) at `out` and returns the end of it.
+uint8_t* putUnsigned(uint8_t* out, uint64_t value, size_t width) {
+    switch (width) {
+    case 1:
+        *out = uint8_t(value);
+        return out + 1;
+    case 2: {
+        const uint16_t bigEndian = __builtin_bswap16(uint16_t(value));
+        std::memcpy(out, &bigEndian, 2);
+        return out + 2;
+    }
+    case 4: {
+        const uint32_t bigEndian = __builtin_bswap32(uint32_t(value));
+        std::memcpy(out, &bigEndian, 4);
+        return out + 4;
+    }
+    default: {
+        const uint64_t bigEndian = __builtin_bswap64(value);
+        std::memcpy(out, &bigEndian, 8);
+        return out + 8;
+    }
+    }
 }
 
 size_t integerWidth(int64_t value) {
     return value < 0 ? 8 : widthFor(uint64_t(value));
 }
 
-void putInteger(VLData& out, int64_t value) {
+uint8_t* putInteger(uint8_t* out, int64_t value) {
     const size_t width = integerWidth(value);
-    out.push_back(uint8_t(0x10 | widthExponent(width)));
-    putUnsigned(out, uint64_t(value), width);
+    *out++ = uint8_t(0x10 | widthExponent(width));
+    return putUnsigned(out, uint64_t(value), width);
 }
 
 // A marker with its count: in the marker's low bits below 15, else as an integer object after it.
@@ -45,55 +65,82 @@ size_t headerLength(size_t count) {
     return count < 15 ? 1 : 2 + widthFor(count);
 }
 
-void putHeader(VLData& out, uint8_t marker, size_t count) {
+uint8_t* putHeader(uint8_t* out, uint8_t marker, size_t count) {
     if (count < 15) {
-        out.push_back(uint8_t(marker | count));
-        return;
+        *out++ = uint8_t(marker | count);
+        return out;
     }
-    out.push_back(uint8_t(marker | 0xF));
-    putInteger(out, int64_t(count));
+    *out++ = uint8_t(marker | 0xF);
+    return putInteger(out, int64_t(count));
 }
 
 } // namespace
 
-VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::add(Object object) {
+inline VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::add(Object object, size_t length) {
+    _lengthBesideReferences += length;
     _objects.push_back(object);
     return _objects.size() - 1;
 }
 
+void VLBinaryPropertyListWriter::clear() {
+    _objects.clear();
+    _references.clear();
+    _utf16.clear();
+    _lengthBesideReferences = 0;
+    _referenceCount = 0;
+    _longestPayload = 0;
+}
+
+size_t VLBinaryPropertyListWriter::retainedBytes() const {
+    return _objects.capacity() * sizeof(Object) + _references.capacity() * sizeof(Reference) +
+           _utf16.capacity() * sizeof(char16_t);
+}
+
 VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addNull() {
-    return add({Kind::Null});
+    return add({Kind::Null}, 1);
 }
 
 VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addBoolean(bool value) {
-    return add({Kind::Boolean, value ? 1u : 0u});
+    return add({Kind::Boolean, value ? 1u : 0u}, 1);
 }
 
 VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addInteger(int64_t value) {
-    return add({Kind::Integer, uint64_t(value)});
+    return add({Kind::Integer, uint64_t(value)}, 1 + integerWidth(value));
 }
 
 VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addReal(double value) {
-    return add({Kind::Real, std::bit_cast<uint64_t>(value)});
+    return add({Kind::Real, std::bit_cast<uint64_t>(value)}, 9);
 }
 
 VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addDate(double secondsSince2001) {
-    return add({Kind::Date, std::bit_cast<uint64_t>(secondsSince2001)});
+    return add({Kind::Date, std::bit_cast<uint64_t>(secondsSince2001)}, 9);
 }
 
 VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addString(std::string_view utf8) {
     if (VLIsASCII(utf8))
-        return add({Kind::ASCII, 0, utf8.size(), utf8.data()});
-    auto& units = _utf16.emplace_back(std::make_unique<std::u16string>(VLUTF16FromUTF8(utf8)));
-    return add({Kind::UTF16, 0, units->size(), units->data()});
+        return addASCIIString(utf8);
+    const size_t first = _utf16.size();
+    _utf16 += VLUTF16FromUTF8(utf8);
+    const size_t count = _utf16.size() - first;
+    return add({Kind::UTF16, first, count}, headerLength(count) + 2 * count);
+}
+
+VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addASCIIString(std::string_view ascii) {
+    return addPayload(Kind::ASCII, {reinterpret_cast<const uint8_t*>(ascii.data()), ascii.size()});
 }
 
 VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addData(std::span<const uint8_t> bytes) {
-    return add({Kind::Data, 0, bytes.size(), bytes.data()});
+    return addPayload(Kind::Data, bytes);
+}
+
+VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addPayload(Kind kind,
+                                                                             std::span<const uint8_t> bytes) {
+    _longestPayload = std::max(_longestPayload, bytes.size());
+    return add({kind, 0, bytes.size(), bytes.data()}, headerLength(bytes.size()) + bytes.size());
 }
 
 VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addUID(uint64_t uid) {
-    return add({Kind::UID, uid});
+    return add({Kind::UID, uid}, 1 + widthFor(uid));
 }
 
 VLBinaryPropertyListWriter::Object VLBinaryPropertyListWriter::container(Kind kind,
@@ -102,118 +149,99 @@ VLBinaryPropertyListWriter::Object VLBinaryPropertyListWriter::container(Kind ki
     Object object{kind, _references.size(), first.size()};
     _references.insert(_references.end(), first.begin(), first.end());
     _references.insert(_references.end(), second.begin(), second.end());
+    _referenceCount += first.size() + second.size();
     return object;
 }
 
 VLBinaryPropertyListWriter::Reference
 VLBinaryPropertyListWriter::addArray(std::span<const Reference> elements) {
-    return add(container(Kind::Array, elements, {}));
+    return add(container(Kind::Array, elements, {}), headerLength(elements.size()));
 }
 
 VLBinaryPropertyListWriter::Reference
 VLBinaryPropertyListWriter::addDictionary(std::span<const Reference> keys,
                                           std::span<const Reference> values) {
-    return add(container(Kind::Dictionary, keys, values));
+    return add(container(Kind::Dictionary, keys, values), headerLength(keys.size()));
 }
 
 VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::reserve() {
-    return add({Kind::Reserved});
+    return add({Kind::Reserved}, 1);
 }
 
 void VLBinaryPropertyListWriter::setArray(Reference reserved, std::span<const Reference> elements) {
-    _objects[reserved] = container(Kind::Array, elements, {});
+    fill(reserved, container(Kind::Array, elements, {}));
 }
 
 void VLBinaryPropertyListWriter::setDictionary(Reference reserved, std::span<const Reference> keys,
                                                std::span<const Reference> values) {
-    _objects[reserved] = container(Kind::Dictionary, keys, values);
+    fill(reserved, container(Kind::Dictionary, keys, values));
 }
 
-size_t VLBinaryPropertyListWriter::encodedLength(const Object& object, size_t referenceSize) const {
-    switch (object.kind) {
-    case Kind::Reserved:
-    case Kind::Null:
-    case Kind::Boolean:
-        return 1;
-    case Kind::Integer:
-        return 1 + integerWidth(int64_t(object.value));
-    case Kind::Real:
-    case Kind::Date:
-        return 9;
-    case Kind::ASCII:
-    case Kind::Data:
-        return headerLength(object.count) + object.count;
-    case Kind::UTF16:
-        return headerLength(object.count) + 2 * object.count;
-    case Kind::UID:
-        return 1 + widthFor(object.value);
-    case Kind::Array:
-        return headerLength(object.count) + object.count * referenceSize;
-    case Kind::Dictionary:
-        return headerLength(object.count) + 2 * object.count * referenceSize;
-    }
-    return 1;
+void VLBinaryPropertyListWriter::fill(Reference reserved, Object container) {
+    assert(_objects[reserved].kind == Kind::Reserved);
+    // The reserved object's one byte becomes the container's header.
+    _lengthBesideReferences += headerLength(container.count) - 1;
+    _objects[reserved] = container;
 }
 
 bool VLBinaryPropertyListWriter::borrows(const Object& object, size_t borrowedLength) const {
     return (object.kind == Kind::ASCII || object.kind == Kind::Data) && object.count >= borrowedLength;
 }
 
-void VLBinaryPropertyListWriter::encode(const Object& object, size_t referenceSize, size_t borrowedLength,
-                                        Pieces& pieces) const {
-    VLData& out = pieces.bytes;
+// Inlined into the one loop that calls it: a call costs as much as most objects' bytes.
+[[gnu::always_inline]] inline uint8_t* VLBinaryPropertyListWriter::encode(const Object& object,
+                                                                          size_t referenceSize,
+                                                                          size_t borrowedLength, uint8_t* out,
+                                                                          Pieces& pieces) const {
     switch (object.kind) {
     case Kind::Reserved:
     case Kind::Null:
-        out.push_back(0x00);
-        return;
+        *out++ = 0x00;
+        return out;
     case Kind::Boolean:
-        out.push_back(object.value ? 0x09 : 0x08);
-        return;
+        *out++ = object.value ? 0x09 : 0x08;
+        return out;
     case Kind::Integer:
-        putInteger(out, int64_t(object.value));
-        return;
+        return putInteger(out, int64_t(object.value));
     case Kind::Real:
-        out.push_back(0x23);
-        putUnsigned(out, object.value, 8);
-        return;
+        *out++ = 0x23;
+        return putUnsigned(out, object.value, 8);
     case Kind::Date:
-        out.push_back(0x33);
-        putUnsigned(out, object.value, 8);
-        return;
+        *out++ = 0x33;
+        return putUnsigned(out, object.value, 8);
     case Kind::ASCII:
     case Kind::Data:
-        putHeader(out, object.kind == Kind::ASCII ? 0x50 : 0x40, object.count);
+        out = putHeader(out, object.kind == Kind::ASCII ? 0x50 : 0x40, object.count);
         if (object.count) {
             const auto* bytes = static_cast<const uint8_t*>(object.bytes);
             if (borrows(object, borrowedLength))
-                pieces.borrowed.push_back({out.size(), {bytes, object.count}});
+                pieces.borrowed.push_back({size_t(out - pieces.bytes.data()), {bytes, object.count}});
             else
-                out.insert(out.end(), bytes, bytes + object.count);
+                out = std::copy_n(bytes, object.count, out);
         }
-        return;
+        return out;
     case Kind::UTF16: {
-        putHeader(out, 0x60, object.count);
-        const auto* units = static_cast<const char16_t*>(object.bytes);
+        out = putHeader(out, 0x60, object.count);
+        const char16_t* units = _utf16.data() + object.value;
         for (size_t i = 0; i < object.count; ++i)
-            putUnsigned(out, units[i], 2);
-        return;
+            out = putUnsigned(out, units[i], 2);
+        return out;
     }
     case Kind::UID: {
         const size_t width = widthFor(object.value);
-        out.push_back(uint8_t(0x80 | (width - 1)));
-        putUnsigned(out, object.value, width);
-        return;
+        *out++ = uint8_t(0x80 | (width - 1));
+        return putUnsigned(out, object.value, width);
     }
     case Kind::Array:
     case Kind::Dictionary: {
-        putHeader(out, object.kind == Kind::Array ? 0xA0 : 0xD0, object.count);
+        out = putHeader(out, object.kind == Kind::Array ? 0xA0 : 0xD0, object.count);
         const size_t total = object.kind == Kind::Array ? object.count : 2 * object.count;
         for (size_t i = 0; i < total; ++i)
-            putUnsigned(out, _references[object.value + i], referenceSize);
-        return;
+            out = putUnsigned(out, _references[object.value + i], referenceSize);
+        return out;
     }
     }
+    return out;
 }
 
 VLData VLBinaryPropertyListWriter::data(Reference top) const {
@@ -230,36 +258,38 @@ size_t VLBinaryPropertyListWriter::Pieces::size() const {
 VLBinaryPropertyListWriter::Pieces VLBinaryPropertyListWriter::pieces(Reference top,
                                                                       size_t borrowedLength) const {
     const size_t referenceSize = widthFor(_objects.empty() ? 0 : _objects.size() - 1);
-    size_t tableStart = VLBinaryPropertyListMagic.size();
+    const size_t tableStart =
+        VLBinaryPropertyListMagic.size() + _lengthBesideReferences + _referenceCount * referenceSize;
     size_t borrowedTotal = 0;
-    for (const Object& object : _objects) {
-        tableStart += encodedLength(object, referenceSize);
-        if (borrows(object, borrowedLength))
-            borrowedTotal += object.count;
+    if (_longestPayload >= borrowedLength) {
+        for (const Object& object : _objects) {
+            if (borrows(object, borrowedLength))
+                borrowedTotal += object.count;
+        }
     }
     const size_t offsetSize = widthFor(tableStart);
 
-    Pieces pieces{VLData(VLBinaryPropertyListMagic.begin(), VLBinaryPropertyListMagic.end()), {}};
-    pieces.bytes.reserve(tableStart - borrowedTotal + _objects.size() * offsetSize +
-                         VLBinaryPropertyListTrailerLength);
-    std::vector<size_t> offsets;
-    offsets.reserve(_objects.size());
+    // One buffer, sized once: the objects less what they borrow, their offsets, the trailer.
+    Pieces pieces;
+    pieces.bytes.resize(tableStart - borrowedTotal + _objects.size() * offsetSize +
+                        VLBinaryPropertyListTrailerLength);
+    uint8_t* const start = pieces.bytes.data();
+    uint8_t* out = std::copy(VLBinaryPropertyListMagic.begin(), VLBinaryPropertyListMagic.end(), start);
+    uint8_t* offset = start + (tableStart - borrowedTotal);
     size_t borrowedSoFar = 0;
     for (const Object& object : _objects) {
-        offsets.push_back(pieces.bytes.size() + borrowedSoFar);
-        encode(object, referenceSize, borrowedLength, pieces);
-        if (borrows(object, borrowedLength))
+        offset = putUnsigned(offset, size_t(out - start) + borrowedSoFar, offsetSize);
+        const size_t borrowedCount = pieces.borrowed.size();
+        out = encode(object, referenceSize, borrowedLength, out, pieces);
+        if (pieces.borrowed.size() != borrowedCount)
             borrowedSoFar += object.count;
     }
-    VLData& bytes = pieces.bytes;
-    for (size_t offset : offsets)
-        putUnsigned(bytes, offset, offsetSize);
     // The trailer: six unused bytes, the two widths, the object count, the top object and the table.
-    bytes.insert(bytes.end(), 6, 0);
-    bytes.push_back(uint8_t(offsetSize));
-    bytes.push_back(uint8_t(referenceSize));
-    putUnsigned(bytes, _objects.size(), 8);
-    putUnsigned(bytes, top, 8);
-    putUnsigned(bytes, tableStart, 8);
+    out = std::fill_n(offset, 6, 0);
+    *out++ = uint8_t(offsetSize);
+    *out++ = uint8_t(referenceSize);
+    out = putUnsigned(out, _objects.size(), 8);
+    out = putUnsigned(out, top, 8);
+    putUnsigned(out, tableStart, 8);
     return pieces;
 }

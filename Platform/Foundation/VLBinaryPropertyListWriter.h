@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 // property lists, keyed archives). Each add returns the new object's reference; containers take the
 // references of their members, and a container may be reserved first and filled once its members
 // exist. Nothing is shared: a writer that wants equal objects written once keeps their references.
+// clear() empties a writer for the next property list, keeping its storage.
 //
 // Strings and data are not copied when added: their bytes must outlive data(). Strings are written as
 // ASCII when they are, otherwise as UTF-16; integers in the fewest bytes (negative ones in 8), reals in
@@ -29,18 +29,23 @@ public:
     // Seconds since 2001-01-01 00:00 UTC.
     Reference addDate(double secondsSince2001);
     Reference addString(std::string_view utf8);
+    // A text known to be ASCII, which spares the check.
+    Reference addASCIIString(std::string_view ascii);
     Reference addData(std::span<const uint8_t> bytes);
     Reference addUID(uint64_t uid);
     Reference addArray(std::span<const Reference> elements);
     Reference addDictionary(std::span<const Reference> keys, std::span<const Reference> values);
 
-    // An object to be filled later as a container (one left unfilled is written as null).
+    // An object to be filled later, once, as a container (one left unfilled is written as null).
     Reference reserve();
     void setArray(Reference reserved, std::span<const Reference> elements);
     void setDictionary(Reference reserved, std::span<const Reference> keys,
                        std::span<const Reference> values);
 
     size_t objectCount() const { return _objects.size(); }
+    void clear();
+    // The bytes its storage holds, kept by clear().
+    size_t retainedBytes() const;
 
     // The property list with `top` as its top object.
     VLData data(Reference top) const;
@@ -78,7 +83,8 @@ private:
     };
     struct Object {
         Kind kind;
-        // Booleans, integers, UIDs; the bits of reals and dates; the first reference of containers.
+        // Booleans, integers, UIDs; the bits of reals and dates; the first reference of containers; the
+        // first unit of UTF-16 strings.
         uint64_t value = 0;
         // Bytes of ASCII strings and data, UTF-16 units, elements of containers.
         size_t count = 0;
@@ -87,12 +93,22 @@ private:
 
     std::vector<Object> _objects;
     std::vector<Reference> _references;
-    // UTF-16 forms of non-ASCII strings; each keeps its place when more are added.
-    std::vector<std::unique_ptr<std::u16string>> _utf16;
+    // The UTF-16 forms of non-ASCII strings, one after another.
+    std::u16string _utf16;
+    // The objects' encoded length but for their references, and the count of those: the whole length
+    // once the references' width is known, without a pass over the objects.
+    size_t _lengthBesideReferences = 0;
+    size_t _referenceCount = 0;
+    // The longest payload of ASCII strings and data: a list that borrows none needs no pass to find them.
+    size_t _longestPayload = 0;
 
-    Reference add(Object object);
+    // Adds the object, whose encoded length but for its references is `length`.
+    Reference add(Object object, size_t length);
+    Reference addPayload(Kind kind, std::span<const uint8_t> bytes);
     Object container(Kind kind, std::span<const Reference> first, std::span<const Reference> second);
-    size_t encodedLength(const Object& object, size_t referenceSize) const;
+    void fill(Reference reserved, Object container);
     bool borrows(const Object& object, size_t borrowedLength) const;
-    void encode(const Object& object, size_t referenceSize, size_t borrowedLength, Pieces& out) const;
+    // Writes the object at `out`, which has room for its encoded length, and returns the end of it.
+    uint8_t* encode(const Object& object, size_t referenceSize, size_t borrowedLength, uint8_t* out,
+                    Pieces& pieces) const;
 };

@@ -4,10 +4,12 @@
 #include "Platform/Foundation/VLPropertyListSerialization.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,46 +19,129 @@ using Reference = Writer::Reference;
 
 constexpr Reference kNone = Reference(-1);
 constexpr size_t kLongestSharedText = 128;
+// A thread keeps its archiver's storage for the next archive unless an archive grew it past this.
+constexpr size_t kMostBytesKept = 256 * 1024;
 
 struct ArchiveFailure {
     std::string reason;
 };
 
-// Builds one archive. Every archived object has a UID, its index in "$objects"; members refer to each
-// other by UID objects of the property list, one per UID.
-class Archiver {
+// The classes of archived objects, each with one record per archive.
+enum class ArchivedClass : uint8_t { Null, Date, Array, Dictionary };
+constexpr std::array<std::string_view, 4> kClassNames{"NSNull", "NSDate", "NSArray", "NSDictionary"};
+
+// Values archived once per archive, by open addressing in storage kept from one archive to the next:
+// emptying costs what the entries cost, not the table's size.
+template <typename Key, typename Hash>
+class InternTable {
 public:
-    Archiver() {
-        _objects.push_back(_writer.addString("$null"));
-        _classKey = _writer.addString("$class");
+    // The UID kept for the key, and whether the key is new (its UID then 0, to be set); the reference
+    // holds until the next call.
+    std::pair<uint64_t&, bool> tryEmplace(Key key) {
+        if (2 * (_entries.size() + 1) > _slots.size())
+            grow();
+        size_t slot = slotFor(key);
+        while (_slots[slot] != 0) {
+            Entry& entry = _entries[_slots[slot] - 1];
+            if (entry.key == key)
+                return {entry.uid, false};
+            slot = (slot + 1) & (_slots.size() - 1);
+        }
+        _entries.push_back({key, 0, slot});
+        _slots[slot] = _entries.size();
+        return {_entries.back().uid, true};
     }
 
+    void clear() {
+        for (const Entry& entry : _entries)
+            _slots[entry.slot] = 0;
+        _entries.clear();
+    }
+
+private:
+    struct Entry {
+        Key key;
+        uint64_t uid;
+        size_t slot;
+    };
+    // Each slot holds an entry's index + 1, or 0; a power of two of them, at most half in use.
+    std::vector<size_t> _slots;
+    std::vector<Entry> _entries;
+    int _slotBits = 0;
+
+    size_t slotFor(const Key& key) const {
+        // Fibonacci hashing spreads keys that differ only in their high bits, such as round integers.
+        return size_t((uint64_t(Hash()(key)) * 0x9E3779B97F4A7C15ull) >> (64 - _slotBits));
+    }
+
+    void grow() {
+        _slotBits = std::max(_slotBits + 1, 4);
+        _slots.assign(size_t(1) << _slotBits, 0);
+        for (size_t index = 0; index < _entries.size(); ++index) {
+            size_t slot = slotFor(_entries[index].key);
+            while (_slots[slot] != 0)
+                slot = (slot + 1) & (_slots.size() - 1);
+            _slots[slot] = index + 1;
+            _entries[index].slot = slot;
+        }
+    }
+};
+
+// Builds archives, one at a time. Every archived object has a UID, its index in "$objects"; members
+// refer to each other by UID objects of the property list, one per UID. Its tables and lists are emptied
+// rather than freed between archives, so that a small message costs no allocations but its output.
+class Archiver {
+public:
     Writer::Pieces archive(const VLValue& root, size_t borrowedLength) {
+        clear();
+        _objects.push_back(_writer.addASCIIString("$null"));
+        _classKey = _writer.addASCIIString("$class");
         const uint64_t rootUID = encode(root, 1);
-        const std::array topKeys{_writer.addString("$version"), _writer.addString("$archiver"),
-                                 _writer.addString("$top"), _writer.addString("$objects")};
-        const Reference rootKey = _writer.addString("root");
+        const std::array topKeys{_writer.addASCIIString("$version"), _writer.addASCIIString("$archiver"),
+                                 _writer.addASCIIString("$top"), _writer.addASCIIString("$objects")};
+        const Reference rootKey = _writer.addASCIIString("root");
         const Reference rootReference = uidObject(rootUID);
-        const std::array topValues{_writer.addInteger(100000), _writer.addString("NSKeyedArchiver"),
+        const std::array topValues{_writer.addInteger(100000), _writer.addASCIIString("NSKeyedArchiver"),
                                    _writer.addDictionary({&rootKey, 1}, {&rootReference, 1}),
                                    _writer.addArray(_objects)};
         return _writer.pieces(_writer.addDictionary(topKeys, topValues), borrowedLength);
     }
+
+    // The archiver's own lists and tables grow with the writer's objects and references.
+    bool isLarge() const { return _writer.retainedBytes() > kMostBytesKept; }
 
 private:
     Writer _writer;
     // The property-list object of each UID, and the UID objects made so far (kNone where none is).
     std::vector<Reference> _objects;
     std::vector<Reference> _uidObjects;
-    std::unordered_map<std::string_view, uint64_t> _texts;
-    std::unordered_map<int64_t, uint64_t> _integers;
-    std::unordered_map<std::string_view, uint64_t> _classes;
-    std::array<uint64_t, 2> _booleans{0, 0};
+    InternTable<std::string_view, std::hash<std::string_view>> _texts;
+    InternTable<int64_t, std::hash<int64_t>> _integers;
+    std::array<uint64_t, kClassNames.size()> _classes{};
+    std::array<uint64_t, 2> _booleans{};
     uint64_t _null = 0;
     Reference _classKey = kNone;
     Reference _keysKey = kNone;
     Reference _objectsKey = kNone;
     Reference _timeKey = kNone;
+    // The members of the containers being archived, innermost last: each container's run starts where
+    // the list ended when it began, and is taken off once the container is written.
+    std::vector<Reference> _memberKeys;
+    std::vector<Reference> _members;
+
+    void clear() {
+        _writer.clear();
+        _objects.clear();
+        _uidObjects.clear();
+        _texts.clear();
+        _integers.clear();
+        _classes.fill(0);
+        _booleans.fill(0);
+        _null = 0;
+        _keysKey = _objectsKey = _timeKey = kNone;
+        _memberKeys.clear();
+        _members.clear();
+    }
 
     uint64_t add(Reference object) {
         _objects.push_back(object);
@@ -65,7 +150,7 @@ private:
 
     Reference uidObject(uint64_t uid) {
         if (uid >= _uidObjects.size())
-            _uidObjects.resize(uid + 1, kNone);
+            _uidObjects.resize(std::max<size_t>(uid + 1, 2 * _uidObjects.size()), kNone);
         if (_uidObjects[uid] == kNone)
             _uidObjects[uid] = _writer.addUID(uid);
         return _uidObjects[uid];
@@ -73,30 +158,34 @@ private:
 
     Reference key(Reference& interned, std::string_view name) {
         if (interned == kNone)
-            interned = _writer.addString(name);
+            interned = _writer.addASCIIString(name);
         return interned;
     }
 
     // The class record, written once per archive.
-    uint64_t classUID(std::string_view name) {
-        if (auto found = _classes.find(name); found != _classes.end())
-            return found->second;
-        const std::array names{_writer.addString(name), _writer.addString("NSObject")};
-        const std::array keys{_writer.addString("$classname"), _writer.addString("$classes")};
+    uint64_t classUID(ArchivedClass archivedClass) {
+        uint64_t& uid = _classes[size_t(archivedClass)];
+        if (uid != 0)
+            return uid;
+        const std::array names{_writer.addASCIIString(kClassNames[size_t(archivedClass)]),
+                               _writer.addASCIIString("NSObject")};
+        const std::array keys{_writer.addASCIIString("$classname"), _writer.addASCIIString("$classes")};
         const std::array values{names[0], _writer.addArray(names)};
-        const uint64_t uid = add(_writer.addDictionary(keys, values));
-        _classes.emplace(name, uid);
+        uid = add(_writer.addDictionary(keys, values));
         return uid;
     }
 
-    // An object of a class: its keys and values, then "$class".
-    void setRecord(uint64_t uid, std::string_view className, std::span<const Reference> keys,
+    // An object of a class: its keys and values (two at most), then "$class".
+    void setRecord(uint64_t uid, ArchivedClass archivedClass, std::span<const Reference> keys,
                    std::span<const Reference> values) {
-        std::vector<Reference> allKeys(keys.begin(), keys.end());
-        std::vector<Reference> allValues(values.begin(), values.end());
-        allKeys.push_back(_classKey);
-        allValues.push_back(uidObject(classUID(className)));
-        _writer.setDictionary(_objects[uid], allKeys, allValues);
+        std::array<Reference, 3> allKeys{};
+        std::array<Reference, 3> allValues{};
+        std::copy(keys.begin(), keys.end(), allKeys.begin());
+        std::copy(values.begin(), values.end(), allValues.begin());
+        allKeys[keys.size()] = _classKey;
+        allValues[keys.size()] = uidObject(classUID(archivedClass));
+        _writer.setDictionary(_objects[uid], std::span(allKeys).first(keys.size() + 1),
+                              std::span(allValues).first(keys.size() + 1));
     }
 
     uint64_t encodeText(std::string_view text) {
@@ -104,10 +193,10 @@ private:
         // sharing them saves.
         if (text.size() > kLongestSharedText)
             return add(_writer.addString(text));
-        auto [found, isNew] = _texts.try_emplace(text, 0);
+        auto [uid, isNew] = _texts.tryEmplace(text);
         if (isNew)
-            found->second = add(_writer.addString(text));
-        return found->second;
+            uid = add(_writer.addString(text));
+        return uid;
     }
 
     uint64_t encode(const VLValue& value, size_t depth) {
@@ -117,7 +206,7 @@ private:
         case VLValue::Type::Null:
             if (_null == 0) {
                 _null = add(_writer.reserve());
-                setRecord(_null, "NSNull", {}, {});
+                setRecord(_null, ArchivedClass::Null, {}, {});
             }
             return _null;
         case VLValue::Type::Bool: {
@@ -127,10 +216,10 @@ private:
             return uid;
         }
         case VLValue::Type::Integer: {
-            auto [found, isNew] = _integers.try_emplace(value.integerValue(), 0);
+            auto [uid, isNew] = _integers.tryEmplace(value.integerValue());
             if (isNew)
-                found->second = add(_writer.addInteger(value.integerValue()));
-            return found->second;
+                uid = add(_writer.addInteger(value.integerValue()));
+            return uid;
         }
         case VLValue::Type::Double:
             return add(_writer.addReal(value.doubleValue()));
@@ -143,7 +232,7 @@ private:
             const Reference timeKey = key(_timeKey, "NS.time");
             const Reference time =
                 _writer.addReal(value.dateValue().secondsSince1970 - VLTimeIntervalSince1970OfReferenceDate);
-            setRecord(uid, "NSDate", {&timeKey, 1}, {&time, 1});
+            setRecord(uid, ArchivedClass::Date, {&timeKey, 1}, {&time, 1});
             return uid;
         }
         case VLValue::Type::Array:
@@ -159,28 +248,46 @@ private:
                                                     VLKeyedArchiveMaximumDepth)};
         // The container takes its UID before its members, as the platform's archiver numbers them.
         const uint64_t uid = add(_writer.reserve());
-        std::vector<Reference> members;
-        members.reserve(value.count());
+        const size_t firstMember = _members.size();
         if (value.isArray()) {
-            for (const VLValue& element : value.arrayValue())
-                members.push_back(uidObject(encode(element, depth + 1)));
+            for (const VLValue& element : value.arrayValue()) {
+                const Reference member = uidObject(encode(element, depth + 1));
+                _members.push_back(member);
+            }
             const Reference objectsKey = key(_objectsKey, "NS.objects");
-            const Reference objects = _writer.addArray(members);
-            setRecord(uid, "NSArray", {&objectsKey, 1}, {&objects, 1});
+            const Reference objects = _writer.addArray(std::span(_members).subspan(firstMember));
+            _members.resize(firstMember);
+            setRecord(uid, ArchivedClass::Array, {&objectsKey, 1}, {&objects, 1});
             return uid;
         }
-        std::vector<Reference> keys;
-        keys.reserve(value.count());
+        const size_t firstKey = _memberKeys.size();
         for (const auto& [name, element] : value.dictionaryValue()) {
-            keys.push_back(uidObject(encodeText(name)));
-            members.push_back(uidObject(encode(element, depth + 1)));
+            const Reference memberKey = uidObject(encodeText(name));
+            _memberKeys.push_back(memberKey);
+            const Reference member = uidObject(encode(element, depth + 1));
+            _members.push_back(member);
         }
         const std::array recordKeys{key(_keysKey, "NS.keys"), key(_objectsKey, "NS.objects")};
-        const std::array recordValues{_writer.addArray(keys), _writer.addArray(members)};
-        setRecord(uid, "NSDictionary", recordKeys, recordValues);
+        const std::array recordValues{_writer.addArray(std::span(_memberKeys).subspan(firstKey)),
+                                      _writer.addArray(std::span(_members).subspan(firstMember))};
+        _memberKeys.resize(firstKey);
+        _members.resize(firstMember);
+        setRecord(uid, ArchivedClass::Dictionary, recordKeys, recordValues);
         return uid;
     }
 };
+
+// The calling thread's archiver; a fresh one stands in while an archive is under way, should archiving
+// ever be entered again on the same thread.
+std::optional<VLBinaryPropertyListWriter::Pieces> archiveOnThisThread(const VLValue& root,
+                                                                      size_t borrowedLength) {
+    thread_local std::unique_ptr<Archiver> kept;
+    std::unique_ptr<Archiver> archiver = kept ? std::move(kept) : std::make_unique<Archiver>();
+    auto pieces = archiver->archive(root, borrowedLength);
+    if (!archiver->isLarge())
+        kept = std::move(archiver);
+    return pieces;
+}
 
 } // namespace
 
@@ -192,7 +299,7 @@ std::optional<VLData> VLKeyedArchiver::archivedData(const VLValue& root, VLError
 std::optional<VLBinaryPropertyListWriter::Pieces>
 VLKeyedArchiver::archivedPieces(const VLValue& root, size_t borrowedLength, VLErrorRef* error) {
     try {
-        return Archiver().archive(root, borrowedLength);
+        return archiveOnThisThread(root, borrowedLength);
     } catch (const ArchiveFailure& failure) {
         if (error)
             *error = VLError::make(VLCocoaErrorDomain, VLCoderInvalidValueError,

@@ -24,7 +24,8 @@ inline constexpr size_t VLKeyedArchiveMaximumDepth = 256;
 // "NSObject"]}). Equal booleans, integers and texts of up to 128 bytes, and null, are archived once.
 //
 // Nil, and nesting deeper than VLKeyedArchiveMaximumDepth, are refused: the result returns nothing and
-// *error (when given) says why. Stateless: callable from any thread.
+// *error (when given) says why. Callable from any thread; each thread keeps its archiver's storage for
+// its next archive.
 class VLKeyedArchiver {
 public:
     static std::optional<VLData> archivedData(const VLValue& root, VLErrorRef* error = nullptr);

@@ -355,3 +355,42 @@ TEST(VLKeyedArchiver, PiecesLeaveLongPayloadsInTheValueAndJoinToTheArchive) {
     EXPECT_EQ(pieces->size(), joined.size());
     EXPECT_EQ(*VLKeyedArchiver::archivedData(value), joined);
 }
+
+// The main application reads these bytes: archives of a few typical shapes must come out exactly as the
+// files kept beside the tests, which the archiver wrote when they were made.
+TEST(VLKeyedArchiver, WritesTheSameBytesForTypicalMessages) {
+    const std::string longText(200, 'l');
+    const std::string sharedText(128, 's');
+    VLArray records;
+    for (int64_t i = 0; i < 300; ++i)
+        records.push_back(
+            VLDictionary{{"index", i}, {"name", "n" + std::to_string(i % 7)}, {"ratio", i / 8.0}});
+    VLDictionary wide;
+    for (int i = 0; i < 20; ++i)
+        wide.set("key" + std::to_string(i), i % 3 == 0 ? VLValue(true) : VLValue(std::to_string(i)));
+    struct Case {
+        const char* file;
+        VLValue value;
+    };
+    const Case cases[] = {
+        {"written-script.archive",
+         VLDictionary{{"op", "script"}, {"rid", 1}, {"name", "out"}, {"message", std::string(90, 'x')}}},
+        {"written-every-kind.archive", message()},
+        {"written-sample.archive",
+         VLDictionary{{"op", "performance"},
+                      {"rid", 3},
+                      {"sample", VLDictionary{{"cpu", 0.125},
+                                              {"memory", int64_t(734003200)},
+                                              {"suspended", false},
+                                              {"visible", true},
+                                              {"names", VLArray{longText, longText, sharedText, sharedText,
+                                                                "h\xC3\xA9llo", "h\xC3\xA9llo", -7, -7}}}}}},
+        {"written-large.archive", VLDictionary{{"records", records}, {"wide", wide}, {"again", records}}},
+        {"written-array-root.archive", VLArray{"a", VLArray{"a", VLValue::null()}, VLValue::null(), 1, 1}},
+    };
+    for (const Case& c : cases) {
+        const auto expected = VLContentsOfFile(std::string(VELTO_ARCHIVE_FIXTURES "/") + c.file);
+        ASSERT_TRUE(expected) << c.file;
+        EXPECT_EQ(*expected, archive(c.value)) << c.file;
+    }
+}
