@@ -7,14 +7,12 @@
 #include "Core/Engine/CoreScope/VLCoreJSBindingContext.h"
 #include "Core/Engine/JS/VLJSEngine.h"
 #include "bench/Support/VLBenchmarkReporter.h"
+#include "bench/Support/VLBenchmarkTimerfdLoop.h"
 
 #include <benchmark/benchmark.h>
-#include <glib-unix.h>
-#include <glib.h>
 
 #include <sys/timerfd.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -23,7 +21,6 @@
 #include <fstream>
 #include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -78,42 +75,6 @@ VLValue runUntilDone(const char* script) {
     return done->wait();
 }
 
-// The floor: a GLib loop on a thread of its own that waits on a timerfd, armed by `arm` at first and
-// after each expiry; `onExpiry` says whether to go on.
-template <typename Arm, typename OnExpiry>
-void runTimerfdLoop(Arm arm, OnExpiry onExpiry) {
-    std::thread([&] {
-        GMainContext* context = g_main_context_new();
-        const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-        GSource* source = g_unix_fd_source_new(timer, G_IO_IN);
-        struct Loop {
-            int timer;
-            Arm& arm;
-            OnExpiry& onExpiry;
-            bool running = true;
-        } loop{timer, arm, onExpiry};
-        g_source_set_callback(source, G_SOURCE_FUNC(+[](gint, GIOCondition, gpointer data) -> gboolean {
-                                  auto* loop = static_cast<Loop*>(data);
-                                  uint64_t expiries = 0;
-                                  if (read(loop->timer, &expiries, sizeof expiries) < 0)
-                                      return G_SOURCE_CONTINUE;
-                                  loop->running = loop->onExpiry();
-                                  if (loop->running)
-                                      loop->arm(loop->timer);
-                                  return G_SOURCE_CONTINUE;
-                              }),
-                              &loop, nullptr);
-        g_source_attach(source, context);
-        arm(timer);
-        while (loop.running)
-            g_main_context_iteration(context, TRUE);
-        g_source_destroy(source);
-        g_source_unref(source);
-        close(timer);
-        g_main_context_unref(context);
-    }).join();
-}
-
 void armIn(int timer, long nanoseconds) {
     itimerspec due{};
     due.it_value.tv_nsec = nanoseconds;
@@ -123,7 +84,7 @@ void armIn(int timer, long nanoseconds) {
 void BM_ChainedZeroDelayTimerfd(benchmark::State& state) {
     for (auto _ : state) {
         int hops = 0;
-        runTimerfdLoop([](int timer) { armIn(timer, 1); }, [&] { return ++hops < kHops; });
+        VLBenchmarkRunTimerfdLoop([](int timer) { armIn(timer, 1); }, [&] { return ++hops < kHops; });
     }
 }
 
@@ -143,7 +104,7 @@ void BM_IntervalPeriodsTimerfd(benchmark::State& state) {
     std::vector<double> times;
     for (auto _ : state) {
         times.clear();
-        runTimerfdLoop(
+        VLBenchmarkRunTimerfdLoop(
             [armed = false](int timer) mutable {
                 if (armed)
                     return;

@@ -235,7 +235,8 @@ bool VLComponent::_insertSubcomponent(const std::shared_ptr<VLComponent>& child,
         _subcomponents.insert(_subcomponents.begin() + index, child);
     }
     child->setParent(shared_from_this());
-    child->_updateStyleOnComponentThread(child->style());
+    // The stored style itself, not a copy: only this thread writes it, and storing it again is a no-op.
+    child->_updateStyleOnComponentThread(child->_style);
     _yoga->insertChild(child->yoga(), size_t(index));
     return true;
 }
@@ -452,6 +453,11 @@ void VLComponent::setFrame(const VLRect& frame) {
         _frame = frame;
     }
     setPadding(insets);
+    // A plain component's main-thread half only shows the frame on its view and tells listeners, so
+    // without either a tree laid out outside every window sends nothing; other kinds follow their frame
+    // without a view. Read after the frame is stored: a view loading meanwhile takes the new frame itself.
+    if (typeid(*this) == typeid(VLComponent) && !isViewLoaded() && !(moved && listensTo("framechange")))
+        return;
     performScreenUpdate([frame, moved](VLComponent& self) {
         self.frameDidChange(frame);
         // Most components have no listener: a tree laid out anew then posts nothing to its scripts.

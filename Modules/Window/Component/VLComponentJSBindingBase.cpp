@@ -3,6 +3,7 @@
 #include "Core/Engine/Binding/VLJSBindingContext.h"
 #include "Core/Engine/Binding/VLJSBindingFunctions.h"
 #include "Core/Engine/JS/VLJSException.h"
+#include "Core/Engine/JS/VLJSString.h"
 #include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Modules/Window/Component/VLComponent.h"
 #include "Modules/Window/Component/VLComponentOptions.h"
@@ -30,10 +31,11 @@ void VLComponentJSBindingBase::describe(VLJSClassBuilder<VLComponentJSBindingBas
 
 bool VLComponentJSBindingBase::initWithContext(JSContextRef ctx, size_t argc, const JSValueRef argv[],
                                                JSValueRef* exception) {
+    static const VLJSString styleName("style"), eventsName("events");
     JSValueRef thrown = nullptr;
     const std::optional<VLDictionary> style =
-        VLComponentStyleFromJSValue(ctx, VLComponentGetOption(ctx, argc, argv, "style", &thrown));
-    const VLValue events = VLComponentConvertedOption(ctx, argc, argv, "events", &thrown);
+        VLComponentStyleFromJSValue(ctx, VLComponentGetOption(ctx, argc, argv, styleName, &thrown));
+    const VLValue events = VLComponentConvertedOption(ctx, argc, argv, eventsName, &thrown);
     VLDictionary attributes;
     for (const char* name : attributeOptionNames()) {
         VLValue option = VLComponentConvertedOption(ctx, argc, argv, name, &thrown);

@@ -4,6 +4,7 @@
 #include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Modules/Window/Style/VLComponentStyle.h"
 
+#include <algorithm>
 #include <memory>
 
 std::optional<VLValue> VLComponentStyleValueFromJSValue(JSContextRef ctx, JSValueRef value) {
@@ -36,6 +37,7 @@ std::optional<VLDictionary> VLComponentStyleFromJSValue(JSContextRef ctx, JSValu
         return style;
     const std::unordered_set<std::string_view>& styleNames = VLComponentStyleNames();
     const size_t count = JSPropertyNameArrayGetCount(names.get());
+    style.reserve(std::min(count, styleNames.size()));
     for (size_t i = 0; i < count; ++i) {
         JSStringRef name = JSPropertyNameArrayGetNameAtIndex(names.get(), i);
         std::string key = VLJSString::toUTF8(name);

@@ -1,6 +1,7 @@
 #include "Modules/Window/Component/VLComponent.h"
 
 #include "Modules/Window/Component/VLComponentEventDelegate.h"
+#include "Platform/WindowServer/VLWSView.h"
 #include "Tests/Support/VLGeometryPrinter.h"
 #include "Tests/Support/VLValuePrinter.h"
 #include "Tests/Support/VLYGValuePrinter.h"
@@ -188,6 +189,36 @@ TEST(VLComponentLayout, OnlyANewRectangleFiresFrameChange) {
     root->setNeedsLayout();
     EXPECT_EQ(root->changes.size(), 3u);
     EXPECT_EQ(recorder->fired.size(), 1u);
+}
+
+// Laying out a plain tree that has no views sends its views nothing; a view made later shows the frame
+// laid out meanwhile, and a listener hears of its frame without a view.
+TEST(VLComponentLayout, APlainTreeLaidOutWithoutViewsShowsItsFramesOnceItHasThem) {
+    const std::shared_ptr<VLComponent> root =
+        VLComponent::create({{"width", 100}, {"height", 50}, {"flexDirection", "row"}});
+    const std::shared_ptr<VLComponent> listening = VLComponent::create({{"width", 30}});
+    const std::shared_ptr<VLComponent> quiet = VLComponent::create({{"flexGrow", 1}});
+    root->addComponent(listening, -1);
+    root->addComponent(quiet, -1);
+    auto recorder = std::make_shared<Recorder>();
+    listening->setEventDelegate(recorder);
+    listening->addEvent("framechange");
+
+    root->setNeedsLayout();
+    ASSERT_EQ(recorder->fired.size(), 1u);
+    EXPECT_EQ(recorder->fired[0].params,
+              VLDictionary({{"x", 0.0}, {"y", 0.0}, {"width", 30.0}, {"height", 50.0}}));
+    for (const auto& component : {root, listening, quiet})
+        EXPECT_FALSE(component->isViewLoaded());
+    root->view();
+    EXPECT_EQ(root->view()->frame(), VLRect(0, 0, 100, 50));
+    EXPECT_EQ(listening->view()->frame(), VLRect(0, 0, 30, 50));
+    EXPECT_EQ(quiet->view()->frame(), VLRect(30, 0, 70, 50));
+
+    // With views, a new layout reaches them.
+    root->updateStyle({{"width", 120}, {"height", 50}, {"flexDirection", "row"}});
+    root->setNeedsLayout();
+    EXPECT_EQ(quiet->view()->frame(), VLRect(30, 0, 90, 50));
 }
 
 TEST(VLComponentLayout, AFrameThatIsNullInfiniteOrNaNIsIgnored) {
