@@ -229,7 +229,11 @@ private:
     void _deliverBroadcasts();
     void _deliverBroadcast(const std::shared_ptr<VLBroadcastMessage>& message, double sourceId,
                            double newestId);
-    // Leaves the hub for every key and lets go of the listener and the names kept.
+    // The buffers of a message without any, one list made once: making a list without a prototype
+    // costs the engine a new shape each time, and only the messaging script's listener, which reads it,
+    // ever sees it.
+    JSObjectRef emptyChannelBuffers(JSContextRef ctx);
+    // Leaves the hub for every key and lets go of the listener, the names and the empty buffers kept.
     void leaveBroadcastChannels();
     // A channel's scope or name, as a script string and as text, kept from one post or delivery to the
     // next: a runtime talks on few channels, and each conversion takes the engine's lock.
@@ -248,6 +252,7 @@ private:
     std::set<std::string> _channelKeys;
     // Protected while held, without keeping the context: the runtime's end must not wait for the binding.
     JSObjectRef _channelListener = nullptr;
+    JSObjectRef _emptyChannelBuffers = nullptr;
     // Protected while held, as the listener is.
     ChannelName _postedScope, _postedName, _deliveredScope, _deliveredName;
     VLBroadcastAllowance _allowance;
