@@ -219,6 +219,9 @@ private:
     // "scope\nowner\nname"; nothing, with the failure text, for a scope that has no owner here.
     std::optional<std::string> _channelKeyForScope(const std::string& scope, const std::string& name,
                                                    std::string* failure);
+    // The key of the last scope and name asked for, kept till another is asked for: posts and deliveries
+    // ask per message, and a runtime talks on few channels. Nothing for a scope without an owner here.
+    const std::string* channelKey(const std::string& scope, const std::string& name);
     // Whether the runtime has a messaging package, without which it hears only its own posts.
     bool joinsBroadcastHub();
     // The binding or its runtime is ending.
@@ -249,6 +252,8 @@ private:
 
     // JavaScript thread.
     std::optional<ChannelOwners> _channelOwners;
+    std::string _lastChannelScope, _lastChannelName;
+    std::optional<std::string> _lastChannelKey;
     std::set<std::string> _channelKeys;
     // Protected while held, without keeping the context: the runtime's end must not wait for the binding.
     JSObjectRef _channelListener = nullptr;

@@ -118,6 +118,18 @@ std::optional<std::string> VLNetworkJSBinding::_channelKeyForScope(const std::st
     return std::nullopt;
 }
 
+const std::string* VLNetworkJSBinding::channelKey(const std::string& scope, const std::string& name) {
+    if (!_lastChannelKey || scope != _lastChannelScope || name != _lastChannelName) {
+        std::optional<std::string> key = _channelKeyForScope(scope, name, nullptr);
+        if (!key)
+            return nullptr;
+        _lastChannelScope = scope;
+        _lastChannelName = name;
+        _lastChannelKey = std::move(key);
+    }
+    return &*_lastChannelKey;
+}
+
 bool VLNetworkJSBinding::joinsBroadcastHub() {
     return channelOwners().package.has_value();
 }
@@ -173,10 +185,12 @@ JSValueRef VLNetworkJSBinding::channelPost(JSContextRef ctx, size_t argc, const 
         return JSValueMakeNull(ctx);
     const std::string& scope = channelNameText(ctx, argv[0], _postedScope);
     const std::string& name = channelNameText(ctx, argv[1], _postedName);
-    std::string failure;
-    const std::optional<std::string> key = _channelKeyForScope(scope, name, &failure);
-    if (!key)
+    const std::string* key = channelKey(scope, name);
+    if (!key) {
+        std::string failure;
+        _channelKeyForScope(scope, name, &failure);
         return channelRefusal(ctx, "SecurityError", failure);
+    }
 
     std::u16string tree = utf16Of(ctx, argv[2]);
     if (VLBroadcastMessage::sizeOfTree(tree.size(), 0) > kMaximumMessageSize)
@@ -264,7 +278,7 @@ void VLNetworkJSBinding::_deliverBroadcast(const std::shared_ptr<VLBroadcastMess
     if (channelsHaveEnded() || !ctx || !_channelListener)
         return;
     // The channel may have closed since.
-    const std::optional<std::string> key = _channelKeyForScope(message->scope(), message->name(), nullptr);
+    const std::string* key = channelKey(message->scope(), message->name());
     if (!key || !_channelKeys.contains(*key))
         return;
     std::vector<VLData> buffers = message->takeBuffers();
