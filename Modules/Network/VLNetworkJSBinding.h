@@ -219,6 +219,9 @@ private:
     // "scope\nowner\nname"; nothing, with the failure text, for a scope that has no owner here.
     std::optional<std::string> _channelKeyForScope(const std::string& scope, const std::string& name,
                                                    std::string* failure);
+    // The key of the last scope and name asked for, kept till another is asked for: posts and deliveries
+    // ask per message, and a runtime talks on few channels. Nothing for a scope without an owner here.
+    const std::string* channelKey(const std::string& scope, const std::string& name);
     // Whether the runtime has a messaging package, without which it hears only its own posts.
     bool joinsBroadcastHub();
     // The binding or its runtime is ending.
@@ -229,7 +232,11 @@ private:
     void _deliverBroadcasts();
     void _deliverBroadcast(const std::shared_ptr<VLBroadcastMessage>& message, double sourceId,
                            double newestId);
-    // Leaves the hub for every key and lets go of the listener and the names kept.
+    // The buffers of a message without any, one list made once: making a list without a prototype
+    // costs the engine a new shape each time, and only the messaging script's listener, which reads it,
+    // ever sees it.
+    JSObjectRef emptyChannelBuffers(JSContextRef ctx);
+    // Leaves the hub for every key and lets go of the listener, the names and the empty buffers kept.
     void leaveBroadcastChannels();
     // A channel's scope or name, as a script string and as text, kept from one post or delivery to the
     // next: a runtime talks on few channels, and each conversion takes the engine's lock.
@@ -245,9 +252,12 @@ private:
 
     // JavaScript thread.
     std::optional<ChannelOwners> _channelOwners;
+    std::string _lastChannelScope, _lastChannelName;
+    std::optional<std::string> _lastChannelKey;
     std::set<std::string> _channelKeys;
     // Protected while held, without keeping the context: the runtime's end must not wait for the binding.
     JSObjectRef _channelListener = nullptr;
+    JSObjectRef _emptyChannelBuffers = nullptr;
     // Protected while held, as the listener is.
     ChannelName _postedScope, _postedName, _deliveredScope, _deliveredName;
     VLBroadcastAllowance _allowance;

@@ -5,6 +5,7 @@
 
 #include "Core/Engine/Binding/VLJSBindingContext.h"
 #include "Core/Engine/Binding/VLJSBindingFunctions.h"
+#include "Core/Engine/JS/VLJSAPILock.h"
 #include "Core/Engine/JS/VLJSEngine.h"
 #include "Core/Engine/JS/VLJSString.h"
 #include "Core/Engine/JS/VLJSValueBridge.h"
@@ -15,6 +16,7 @@
 #include "Platform/Foundation/VLClock.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -45,6 +47,10 @@ std::u16string utf16Of(JSContextRef ctx, JSValueRef value) {
 }
 
 JSValueRef stringOfUTF16(JSContextRef ctx, const std::u16string& text) {
+    // A tree in ASCII, as most are, becomes a string of bytes, which the engine parses, and keeps what it
+    // parses, more cheaply than units of UTF-16.
+    if (std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit > 0 && unit < 0x80; }))
+        return VLJSValueFromNSString(ctx, std::string(text.begin(), text.end()));
     JSStringRef string =
         JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.data()), text.size());
     JSValueRef value = JSValueMakeString(ctx, string);
@@ -64,6 +70,14 @@ std::optional<double> bufferCountOf(JSContextRef ctx, JSObjectRef array) {
     if (!std::isfinite(count) || count < 0)
         return std::nullopt;
     return std::floor(count);
+}
+
+// Without a prototype, so that nothing a script put on Array.prototype reaches the channel's code.
+JSObjectRef bufferList(JSContextRef ctx, const std::vector<JSValueRef>& values) {
+    JSObjectRef list = JSObjectMakeArray(ctx, values.size(), values.data(), nullptr);
+    if (list)
+        JSObjectSetPrototype(ctx, list, JSValueMakeNull(ctx));
+    return list;
 }
 
 bool isBuffer(JSContextRef ctx, JSValueRef value) {
@@ -102,6 +116,18 @@ std::optional<std::string> VLNetworkJSBinding::_channelKeyForScope(const std::st
     if (failure)
         *failure = VLStringWithFormat("Unknown scope \"%@\"", scope);
     return std::nullopt;
+}
+
+const std::string* VLNetworkJSBinding::channelKey(const std::string& scope, const std::string& name) {
+    if (!_lastChannelKey || scope != _lastChannelScope || name != _lastChannelName) {
+        std::optional<std::string> key = _channelKeyForScope(scope, name, nullptr);
+        if (!key)
+            return nullptr;
+        _lastChannelScope = scope;
+        _lastChannelName = name;
+        _lastChannelKey = std::move(key);
+    }
+    return &*_lastChannelKey;
 }
 
 bool VLNetworkJSBinding::joinsBroadcastHub() {
@@ -159,10 +185,12 @@ JSValueRef VLNetworkJSBinding::channelPost(JSContextRef ctx, size_t argc, const 
         return JSValueMakeNull(ctx);
     const std::string& scope = channelNameText(ctx, argv[0], _postedScope);
     const std::string& name = channelNameText(ctx, argv[1], _postedName);
-    std::string failure;
-    const std::optional<std::string> key = _channelKeyForScope(scope, name, &failure);
-    if (!key)
+    const std::string* key = channelKey(scope, name);
+    if (!key) {
+        std::string failure;
+        _channelKeyForScope(scope, name, &failure);
         return channelRefusal(ctx, "SecurityError", failure);
+    }
 
     std::u16string tree = utf16Of(ctx, argv[2]);
     if (VLBroadcastMessage::sizeOfTree(tree.size(), 0) > kMaximumMessageSize)
@@ -227,6 +255,10 @@ void VLNetworkJSBinding::scheduleBroadcasts() {
 }
 
 void VLNetworkJSBinding::_deliverBroadcasts() {
+    // The engine's lock held once for the batch: each delivery makes several interface calls, and taking
+    // the lock anew for each costs more than the call.
+    std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
+    const VLJSAPILock lock(bindingContext ? bindingContext->globalCtx() : nullptr);
     // What comes meanwhile (answers among the runtime's own channels) waits for a later turn, which
     // leaves the thread's other work its turns.
     for (size_t count = _backlog.count(); count > 0; --count) {
@@ -246,18 +278,20 @@ void VLNetworkJSBinding::_deliverBroadcast(const std::shared_ptr<VLBroadcastMess
     if (channelsHaveEnded() || !ctx || !_channelListener)
         return;
     // The channel may have closed since.
-    const std::optional<std::string> key = _channelKeyForScope(message->scope(), message->name(), nullptr);
+    const std::string* key = channelKey(message->scope(), message->name());
     if (!key || !_channelKeys.contains(*key))
         return;
     std::vector<VLData> buffers = message->takeBuffers();
-    std::vector<JSValueRef> values;
-    values.reserve(buffers.size());
-    for (VLData& buffer : buffers)
-        values.push_back(VLJSValueFromNSDataNoCopy(ctx, std::move(buffer)));
-    // Without a prototype, so that nothing a script put on Array.prototype reaches the channel's code.
-    JSObjectRef list = JSObjectMakeArray(ctx, values.size(), values.data(), nullptr);
-    if (list)
-        JSObjectSetPrototype(ctx, list, JSValueMakeNull(ctx));
+    JSObjectRef list = nullptr;
+    if (buffers.empty()) {
+        list = emptyChannelBuffers(ctx);
+    } else {
+        std::vector<JSValueRef> values;
+        values.reserve(buffers.size());
+        for (VLData& buffer : buffers)
+            values.push_back(VLJSValueFromNSDataNoCopy(ctx, std::move(buffer)));
+        list = bufferList(ctx, values);
+    }
     const JSValueRef arguments[] = {channelNameValue(ctx, message->scope(), _deliveredScope),
                                     channelNameValue(ctx, message->name(), _deliveredName),
                                     stringOfUTF16(ctx, message->tree()),
@@ -270,6 +304,14 @@ void VLNetworkJSBinding::_deliverBroadcast(const std::shared_ptr<VLBroadcastMess
         VLJSBindingHandleJSException(this, exception);
 }
 
+JSObjectRef VLNetworkJSBinding::emptyChannelBuffers(JSContextRef ctx) {
+    if (!_emptyChannelBuffers) {
+        _emptyChannelBuffers = bufferList(ctx, {});
+        VLJSValueProtect(ctx, _emptyChannelBuffers);
+    }
+    return _emptyChannelBuffers;
+}
+
 void VLNetworkJSBinding::leaveBroadcastChannels() {
     VLBroadcastHub::sharedHub().removeReceiver(this);
     _channelKeys.clear();
@@ -278,6 +320,8 @@ void VLNetworkJSBinding::leaveBroadcastChannels() {
     JSGlobalContextRef ctx = bindingContext ? bindingContext->globalCtx() : nullptr;
     VLJSValueUnprotect(ctx, _channelListener);
     _channelListener = nullptr;
+    VLJSValueUnprotect(ctx, _emptyChannelBuffers);
+    _emptyChannelBuffers = nullptr;
     for (ChannelName* kept : {&_postedScope, &_postedName, &_deliveredScope, &_deliveredName})
         keepChannelName(ctx, nullptr, {}, *kept);
 }

@@ -135,7 +135,12 @@ private:
     class CurvePoints;
     size_t beginCurve(float scale);
     void endCurve(size_t index, VLVector2 end, VLVector2 startTangent, VLVector2 endTangent);
+    // The subdivision, compiled for AVX where the processor has it and portably otherwise.
     void subdivideCubicHalves(CurvePoints& points, const VLPathCubicPair& halves, int level);
+    template <bool withAVX>
+    void subdivideCubicHalvesIn(CurvePoints& points, const VLPathCubicPair& halves, int level);
+    void subdivideCubicHalvesWithAVX(CurvePoints& points, const VLPathCubicPair& halves, int level);
+    void subdivideCubicHalvesPortably(CurvePoints& points, const VLPathCubicPair& halves, int level);
     void recursiveQuadraticX1(CurvePoints& points, float x1, float y1, float x2, float y2, float x3, float y3,
                               int level);
     static constexpr int kMaxSubdivisionLimit = 16;

@@ -12,6 +12,12 @@
 #include <xmmintrin.h>
 #endif
 
+#if defined(__x86_64__) && !defined(__AVX__)
+#define VL_PATH_HAS_AVX_SUBDIVISION 1
+#else
+#define VL_PATH_HAS_AVX_SUBDIVISION 0
+#endif
+
 // Two points side by side, x and y of the first in lanes 0 and 1. Every lane is rounded as the scalar
 // operation would be, so the points come out exactly as one curve at a time computes them.
 using VLPathFloat4 = float __attribute__((vector_size(16)));
@@ -260,7 +266,8 @@ void VLPath::bezierCurveToCpx1(float cpx1, float cpy1, float cpx2, float cpy2, f
 // point goes into the slot of its place along the curve, and the slots are read in order at the end. One
 // call goes down kVLPathCubicLevelsAtOnce levels from `halves`, at `level`; a piece deeper still is done
 // by another, in its turn.
-void VLPath::subdivideCubicHalves(CurvePoints& points, const VLPathCubicPair& halves, int level) {
+template <bool withAVX>
+void VLPath::subdivideCubicHalvesIn(CurvePoints& points, const VLPathCubicPair& halves, int level) {
     constexpr int kSlots = 1 << kVLPathCubicLevelsAtOnce;
     // The pairs of a level, each with the slot of its first piece.
     struct Level {
@@ -328,9 +335,42 @@ void VLPath::subdivideCubicHalves(CurvePoints& points, const VLPathCubicPair& ha
         const uint64_t before = (uint64_t(1) << slot) - 1;
         points.add(slots, flatPieces & before);
         flatPieces &= ~before;
-        subdivideCubicHalves(points, deeperHalves[slot], level);
+#if VL_PATH_HAS_AVX_SUBDIVISION
+        if constexpr (withAVX) {
+            subdivideCubicHalvesWithAVX(points, deeperHalves[slot], level);
+            continue;
+        }
+#endif
+        subdivideCubicHalvesPortably(points, deeperHalves[slot], level);
     }
     points.add(slots, flatPieces);
+}
+
+// Where the processor has AVX, the subdivision runs compiled for it: it is bound by how many instructions
+// it runs, and the three-operand forms save the register copies that SSE needs. Each lane does the same
+// operations in the same order either way, so the points are the same. Both entries inline everything
+// they call, so that all of it is compiled for their processor.
+#if VL_PATH_HAS_AVX_SUBDIVISION
+__attribute__((target("avx"), flatten)) void
+VLPath::subdivideCubicHalvesWithAVX(CurvePoints& points, const VLPathCubicPair& halves, int level) {
+    subdivideCubicHalvesIn<true>(points, halves, level);
+}
+#endif
+
+__attribute__((flatten)) void VLPath::subdivideCubicHalvesPortably(CurvePoints& points,
+                                                                   const VLPathCubicPair& halves, int level) {
+    subdivideCubicHalvesIn<false>(points, halves, level);
+}
+
+void VLPath::subdivideCubicHalves(CurvePoints& points, const VLPathCubicPair& halves, int level) {
+#if VL_PATH_HAS_AVX_SUBDIVISION
+    static const bool hasAVX = __builtin_cpu_supports("avx");
+    if (hasAVX) {
+        subdivideCubicHalvesWithAVX(points, halves, level);
+        return;
+    }
+#endif
+    subdivideCubicHalvesPortably(points, halves, level);
 }
 
 void VLPath::quadraticCurveToCpx(float cpx, float cpy, float x, float y, float scale) {

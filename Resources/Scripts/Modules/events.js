@@ -18,6 +18,18 @@
         }
         return all;
     };
+    // "on" + type for the types dispatched so far: a name made anew would be made an identifier anew
+    // for each lookup.
+    const handlerNames = new Map();
+    const handlerName = type => {
+        let name = handlerNames.get(type);
+        if (name === undefined) {
+            name = 'on' + type;
+            if (handlerNames.size < 64)
+                handlerNames.set(type, name);
+        }
+        return name;
+    };
     const report = error => {
         if (typeof console === 'object' && typeof console.error === 'function')
             console.error(error);
@@ -79,24 +91,28 @@
                 throw new TypeError('dispatchEvent: the argument must be an Event');
             event.target = this;
             event.currentTarget = this;
-            const list = listenersFor(this).get(event.type) || [];
-            for (const entry of list.slice()) {
-                if (!list.includes(entry))
-                    continue;
-                if (entry.once)
-                    this.removeEventListener(event.type, entry.listener);
-                try {
-                    if (typeof entry.listener === 'function')
-                        entry.listener.call(this, event);
-                    else if (typeof entry.listener.handleEvent === 'function')
-                        entry.listener.handleEvent(event);
-                } catch (error) {
-                    report(error);
+            // Events come per message: a target without listeners of the type costs no allocation.
+            const all = listenersOf.get(this);
+            const list = all && all.get(event.type);
+            if (list && list.length > 0) {
+                for (const entry of list.slice()) {
+                    if (!list.includes(entry))
+                        continue;
+                    if (entry.once)
+                        this.removeEventListener(event.type, entry.listener);
+                    try {
+                        if (typeof entry.listener === 'function')
+                            entry.listener.call(this, event);
+                        else if (typeof entry.listener.handleEvent === 'function')
+                            entry.listener.handleEvent(event);
+                    } catch (error) {
+                        report(error);
+                    }
+                    if (stopped.has(event))
+                        return !event.defaultPrevented;
                 }
-                if (stopped.has(event))
-                    return !event.defaultPrevented;
             }
-            const handler = this['on' + event.type];
+            const handler = this[handlerName(event.type)];
             if (typeof handler === 'function') {
                 try {
                     handler.call(this, event);
