@@ -3,6 +3,8 @@
 #include <memory>
 
 class VLEGLSharegroup;
+class VLFontCache;
+class VLFontFaceRegistry;
 class VLGLTextureLoader;
 class VLJSBindingContext;
 class VLRenderingLoop;
@@ -31,6 +33,11 @@ public:
     // URIs.
     static std::shared_ptr<VLGLTextureLoader>
     textureLoader(const std::shared_ptr<VLJSBindingContext>& bindingContext);
+
+    // The runtime's fonts, and the font faces its scripts made active.
+    static std::shared_ptr<VLFontCache> fontCache(const std::shared_ptr<VLJSBindingContext>& bindingContext);
+    static std::shared_ptr<VLFontFaceRegistry>
+    fontFaceRegistry(const std::shared_ptr<VLJSBindingContext>& bindingContext);
 
     // The next call makes a new one.
     static void resetGLSharegroup(const std::shared_ptr<VLJSBindingContext>& bindingContext);
