@@ -9,6 +9,8 @@
 #include "Modules/Canvas/GL/VLGLLoggerImpl.h"
 #include "Modules/Canvas/GL/VLGLMemoryTracker.h"
 #include "Modules/Canvas/GL/VLGLTextureLoader.h"
+#include "Modules/Canvas/Text/VLFontCache.h"
+#include "Modules/Canvas/Text/VLFontFaceRegistry.h"
 #include "Platform/Foundation/VLURL.h"
 
 namespace {
@@ -16,6 +18,7 @@ namespace {
 constexpr const char* kVLCanvasSharegroupKey = "glSharegroup";
 constexpr const char* kVLCanvasTextureLoaderKey = "textureLoader";
 constexpr const char* kVLCanvasFontCacheKey = "fontCache";
+constexpr const char* kVLCanvasFontFaceRegistryKey = "fontFaceRegistry";
 
 std::shared_ptr<VLEGLSharegroup>
 makeRuntimeSharegroup(const std::shared_ptr<VLJSBindingContext>& bindingContext, VLRuntime& runtime) {
@@ -94,6 +97,22 @@ VLCanvasServices::textureLoader(const std::shared_ptr<VLJSBindingContext>& bindi
         runtime->attachments().attachment(kVLCanvasTextureLoaderKey, [&] {
             return makeRuntimeTextureLoader(glSharegroup(bindingContext), runtime);
         }));
+}
+
+std::shared_ptr<VLFontCache>
+VLCanvasServices::fontCache(const std::shared_ptr<VLJSBindingContext>& bindingContext) {
+    std::shared_ptr<VLRuntime> runtime = VLCanvasServices::runtime(bindingContext);
+    return runtime ? std::static_pointer_cast<VLFontCache>(runtime->attachments().attachment(
+                         kVLCanvasFontCacheKey, [] { return std::make_shared<VLFontCache>(); }))
+                   : nullptr;
+}
+
+std::shared_ptr<VLFontFaceRegistry>
+VLCanvasServices::fontFaceRegistry(const std::shared_ptr<VLJSBindingContext>& bindingContext) {
+    std::shared_ptr<VLRuntime> runtime = VLCanvasServices::runtime(bindingContext);
+    return runtime ? std::static_pointer_cast<VLFontFaceRegistry>(runtime->attachments().attachment(
+                         kVLCanvasFontFaceRegistryKey, [] { return std::make_shared<VLFontFaceRegistry>(); }))
+                   : nullptr;
 }
 
 void VLCanvasServices::resetGLSharegroup(const std::shared_ptr<VLJSBindingContext>& bindingContext) {

@@ -3,13 +3,16 @@
 #include <memory>
 
 class VLEGLSharegroup;
+class VLFontCache;
+class VLFontFaceRegistry;
 class VLGLTextureLoader;
 class VLJSBindingContext;
 class VLRenderingLoop;
 class VLRuntime;
 
 // A runtime's GPU services, reached through its binding context: each is made on first use, kept on
-// the runtime (VLRuntime::attachments) and freed with it, until a reset forgets it. A binding context
+// the runtime (VLRuntime::attachments) and freed with it on its JavaScript thread, until a reset
+// forgets it. A binding context
 // without a runtime gets none. Called on the runtime's JavaScript thread; a service made on another
 // thread belongs to that thread (the texture loader delivers there).
 class VLCanvasServices final {
@@ -31,6 +34,11 @@ public:
     // URIs.
     static std::shared_ptr<VLGLTextureLoader>
     textureLoader(const std::shared_ptr<VLJSBindingContext>& bindingContext);
+
+    // The runtime's fonts, and the font faces its scripts made active.
+    static std::shared_ptr<VLFontCache> fontCache(const std::shared_ptr<VLJSBindingContext>& bindingContext);
+    static std::shared_ptr<VLFontFaceRegistry>
+    fontFaceRegistry(const std::shared_ptr<VLJSBindingContext>& bindingContext);
 
     // The next call makes a new one.
     static void resetGLSharegroup(const std::shared_ptr<VLJSBindingContext>& bindingContext);

@@ -74,7 +74,7 @@ std::optional<VLRect> VLGlyphRasterizer::bounds(const VLTextFont& font, uint32_t
 
 bool VLGlyphRasterizer::drawCoverage(const VLTextFont& font, uint32_t glyph, std::span<uint8_t> coverage,
                                      uint32_t width, uint32_t height, double scale, VLPoint topLeft,
-                                     std::optional<double> outlineWidth) {
+                                     std::optional<double> outlineWidth, bool rowsUpward) {
     std::fill(coverage.begin(), coverage.end(), 0);
     if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide ||
         coverage.size() < size_t(width) * height)
@@ -105,7 +105,8 @@ bool VLGlyphRasterizer::drawCoverage(const VLTextFont& font, uint32_t glyph, std
     FT_Bitmap_Init(&bitmap);
     bitmap.rows = height;
     bitmap.width = width;
-    bitmap.pitch = int(width);
+    // A negative pitch makes FreeType write the bottom row first.
+    bitmap.pitch = rowsUpward ? -int(width) : int(width);
     bitmap.buffer = coverage.data();
     bitmap.num_grays = 256;
     bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;

@@ -25,8 +25,9 @@ public:
     // glyph cannot be drawn or the figures are out of reach (a side of 0 or over 32,767, too few bytes, a
     // scale outside (0, 1024], or a corner beyond a million pixels). With an outline width (points), the
     // glyph's edge is drawn as a band that wide along it, with mitre joins up to a miter limit of 10; a
-    // width that is negative, not a number, or over a million pixels draws nothing.
+    // width that is negative, not a number, or over a million pixels draws nothing. With `rowsUpward` the
+    // bytes hold the same picture with its rows in the opposite order, the bottom row first.
     static bool drawCoverage(const VLTextFont& font, uint32_t glyph, std::span<uint8_t> coverage,
                              uint32_t width, uint32_t height, double scale, VLPoint topLeft,
-                             std::optional<double> outlineWidth = std::nullopt);
+                             std::optional<double> outlineWidth = std::nullopt, bool rowsUpward = false);
 };

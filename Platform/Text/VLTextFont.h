@@ -5,6 +5,14 @@
 #include <hb.h>
 
 #include <memory>
+#include <optional>
+
+// How a face is drawn: a variable face's weight (OpenType's scale; a face without a weight axis ignores
+// it), and a slant for an upright face standing in for an italic one.
+struct VLTextFontStyle {
+    std::optional<double> weight;
+    bool skewed = false;
+};
 
 // One font face at one size, unhinted, so that every figure scales linearly with the size: the face's
 // vertical metrics, the characters it has, and the HarfBuzz font that shapes text in it. Sizes and
@@ -13,9 +21,13 @@
 // Owned and used by one thread at a time: its FreeType face is its own.
 class VLTextFont {
 public:
+    // The slant of a skewed face, tan(15°).
+    static constexpr double kSkew = 0.2679491924311227;
+
     // nullptr when the face cannot be opened, has no outlines, or cannot take the size (not finite, not
     // above 0, or past FreeType's 26.6 range).
-    static std::unique_ptr<VLTextFont> create(VLPlatformFontDescriptorRef descriptor, double size);
+    static std::unique_ptr<VLTextFont> create(VLPlatformFontDescriptorRef descriptor, double size,
+                                              const VLTextFontStyle& style = {});
     ~VLTextFont();
     VLTextFont(const VLTextFont&) = delete;
     VLTextFont& operator=(const VLTextFont&) = delete;
@@ -29,6 +41,8 @@ public:
     double descent() const { return _descent; }
     double leading() const { return _leading; }
     double lineHeight() const { return _ascent + _descent + _leading; }
+    // The height of a lower-case x: the face's own figure, else the outline of its "x", else 0.
+    double xHeight() const;
 
     bool hasCharacter(char32_t character) const;
 

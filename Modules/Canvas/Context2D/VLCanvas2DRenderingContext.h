@@ -27,6 +27,8 @@ class VLGLProgram2DConicGradient;
 class VLGLProgram2DLinearGradient;
 class VLGLProgram2DRadialGradient;
 class VLGLProgram2DShadow;
+class VLFont;
+class VLFontDescriptor;
 class VLGLTexture;
 class VLPath;
 class VLTimer;
@@ -210,6 +212,23 @@ public:
     void drawImage(const std::shared_ptr<VLGLTexture>& texture, float sx, float sy, float sw, float sh,
                    float dx, float dy, float dw, float dh);
 
+    // Text. A value that is not a string draws nothing (measures as the empty string), and neither do a
+    // position that is not finite or, for outlines, a line width FreeType cannot stroke. A maxWidth of
+    // -1 (or anything not above 0) draws at full width. Text in a pattern style draws nothing.
+    void fillText(JSContextRef ctx, JSValueRef text, float x, float y, float maxWidth);
+    void strokeText(JSContextRef ctx, JSValueRef text, float x, float y, float maxWidth);
+    // A new "TextMetrics" object.
+    JSValueRef measureText(JSContextRef ctx, JSValueRef text);
+    // A CSS font string, resolved against the runtime's script faces; anything else, or a string that
+    // does not resolve, changes nothing.
+    void setFontWith(JSContextRef ctx, JSValueRef font);
+    // The current font, resolved again from the string last set once the script faces have changed.
+    std::shared_ptr<const VLFontDescriptor> font();
+    // The spacing settings: a length string such as "2px" or "0.1em"; anything else changes nothing.
+    void setSpacingWith(JSContextRef ctx, JSValueRef value, bool word);
+    // The setting as text, "0px" or "1.5em".
+    JSValueRef spacingByJSValue(JSContextRef ctx, bool word) const;
+
     // The current path. Every command but beginPath goes to the hit tests' recording first (once one
     // is kept), then to the path and the shadow's path.
     void beginPath();
@@ -310,6 +329,10 @@ private:
     // release is pending.
     void scheduleLayerRelease(uint64_t delay);
     void releaseIdleLayers();
+    // The font the text is drawn in at the transform's horizontal scale: filled, or outlined with the
+    // line width.
+    std::shared_ptr<VLFont> textFont(bool fill);
+    void drawText(JSContextRef ctx, JSValueRef text, float x, float y, float maxWidth, bool fill);
     // Runs a drawing under the composite operation; it learns whether it draws the shadow's pass.
     void drawShape(const std::function<void(bool shadowPass)>& draw);
     // The hard shadow draws the silhouette onto the current target; the blurred one draws it into the

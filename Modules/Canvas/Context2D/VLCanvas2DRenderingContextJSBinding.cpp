@@ -143,6 +143,12 @@ void VLCanvas2DRenderingContextJSBinding::describe(VLJSClassBuilder<VLCanvas2DRe
     VLCanvas2DDescribePathCalls(b);
     b.method<"getLineDash", &T::getLineDash>();
     b.method<"setLineDash", &T::forwardWithContext<&Context::setLineDashWith, JSValueRef>>();
+    b.property<"font", &T::font, &T::contextSetter<&Context::setFontWith>>();
+    b.property<"letterSpacing", &T::letterSpacing, &T::setLetterSpacing>();
+    b.property<"wordSpacing", &T::wordSpacing, &T::setWordSpacing>();
+    b.function<"fillText", &T::fillText>();
+    b.function<"strokeText", &T::strokeText>();
+    b.method<"measureText", &T::forwardWithContext<&Context::measureText, JSValueRef>>();
 }
 
 void VLCanvas2DRenderingContextJSBinding::initWithContext(

@@ -82,6 +82,16 @@ private:
     JSValueRef isPointInPath(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef isPointInStroke(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef getLineDash(JSContextRef ctx);
+    // Text: the font as CSS text; the spacings as a number and unit; fillText and strokeText with an
+    // optional maxWidth (-1 without one).
+    JSValueRef font(JSContextRef ctx);
+    JSValueRef letterSpacing(JSContextRef ctx);
+    void setLetterSpacing(JSContextRef ctx, JSValueRef value);
+    JSValueRef wordSpacing(JSContextRef ctx);
+    void setWordSpacing(JSContextRef ctx, JSValueRef value);
+    JSValueRef fillText(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    JSValueRef strokeText(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    void drawText(JSContextRef ctx, size_t argc, const JSValueRef argv[], bool fill);
 
     // The picture of an image argument, for drawImage and createPattern (videos give a copy of their
     // frame when `frameCopy`); nullptr when there is none. An object that offers no picture warns with

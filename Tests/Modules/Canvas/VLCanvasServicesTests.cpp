@@ -7,6 +7,8 @@
 #include "Modules/Canvas/GL/VLEGLContextScope.h"
 #include "Modules/Canvas/GL/VLEGLSharegroup.h"
 #include "Modules/Canvas/GL/VLGLTextureLoader.h"
+#include "Modules/Canvas/Text/VLFontCache.h"
+#include "Modules/Canvas/Text/VLFontFaceRegistry.h"
 #include "Platform/Foundation/VLDispatchQueue.h"
 #include "Tests/Support/VLCanvasRuntimeTest.h"
 #include "Tests/Support/VLTestSignal.h"
@@ -29,8 +31,12 @@ TEST_F(VLCanvasServicesTest, EachServiceIsMadeOncePerRuntimeUntilItIsReset) {
     onJSThread([&] {
         sharegroup = VLCanvasServices::glSharegroup(bindingContext());
         loader = VLCanvasServices::textureLoader(bindingContext());
+        std::shared_ptr<VLFontCache> fonts = VLCanvasServices::fontCache(bindingContext());
+        std::shared_ptr<VLFontFaceRegistry> faces = VLCanvasServices::fontFaceRegistry(bindingContext());
         EXPECT_EQ(VLCanvasServices::glSharegroup(bindingContext()), sharegroup);
         EXPECT_EQ(VLCanvasServices::textureLoader(bindingContext()), loader);
+        EXPECT_EQ(VLCanvasServices::fontCache(bindingContext()), fonts);
+        EXPECT_EQ(VLCanvasServices::fontFaceRegistry(bindingContext()), faces);
         // The loader's context shares the runtime's objects.
         EXPECT_EQ(loader->glContext()->sharegroup(), sharegroup);
         EXPECT_EQ(loader->glContext()->api(), 2);
@@ -41,6 +47,8 @@ TEST_F(VLCanvasServicesTest, EachServiceIsMadeOncePerRuntimeUntilItIsReset) {
         VLCanvasServices::resetFontCache(bindingContext());
         EXPECT_NE(VLCanvasServices::glSharegroup(bindingContext()), sharegroup);
         EXPECT_NE(VLCanvasServices::textureLoader(bindingContext()), loader);
+        EXPECT_NE(VLCanvasServices::fontCache(bindingContext()), fonts);
+        EXPECT_EQ(VLCanvasServices::fontFaceRegistry(bindingContext()), faces);
     });
 }
 

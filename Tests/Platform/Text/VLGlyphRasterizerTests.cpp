@@ -131,3 +131,31 @@ TEST(VLGlyphRasterizerTests, FiguresOutOfReachDrawNothingAndClearTheBytes) {
         EXPECT_EQ(std::vector<uint8_t>(test.bytes, 0), coverage) << test.name;
     }
 }
+
+TEST(VLGlyphRasterizerTests, RowsUpwardReverseTheRowsAndASkewLeansTheOutlineRight) {
+    const auto font = dejaVuSans(20);
+    const uint32_t t = glyphOf(*font, 'T');
+    const std::optional<VLRect> bounds = VLGlyphRasterizer::bounds(*font, t);
+    ASSERT_TRUE(bounds);
+    const uint32_t width = 24;
+    const uint32_t height = 24;
+    const VLPoint topLeft{bounds->minX() - 2, bounds->maxY() + 2};
+    std::vector<uint8_t> downward(size_t(width) * height);
+    std::vector<uint8_t> upward(downward.size());
+    ASSERT_TRUE(VLGlyphRasterizer::drawCoverage(*font, t, downward, width, height, 1, topLeft));
+    ASSERT_TRUE(VLGlyphRasterizer::drawCoverage(*font, t, upward, width, height, 1, topLeft, {}, true));
+    for (uint32_t row = 0; row < height; ++row)
+        EXPECT_TRUE(std::equal(downward.begin() + row * width, downward.begin() + (row + 1) * width,
+                               upward.begin() + (height - 1 - row) * width))
+            << row;
+
+    VLTextFontStyle skewed;
+    skewed.skewed = true;
+    const auto slanted =
+        VLTextFont::create(VLPlatformFontDescriptor::createWithFile(VLTestDejaVuSansPath, 0), 20, skewed);
+    const std::optional<VLRect> slantedBounds = VLGlyphRasterizer::bounds(*slanted, t);
+    ASSERT_TRUE(slantedBounds);
+    // The top of the T moves right by its height times tan 15°; the bottom of its stem stays on the baseline.
+    EXPECT_NEAR(bounds->maxX() + bounds->maxY() * VLTextFont::kSkew, slantedBounds->maxX(), 0.1);
+    EXPECT_NEAR(bounds->minY(), slantedBounds->minY(), 1.0 / 32);
+}

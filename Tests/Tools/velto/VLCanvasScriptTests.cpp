@@ -46,6 +46,16 @@ TEST(VLCanvasScriptTests, The2DContextReadsItsArgumentsAndForwardsThem) {
     EXPECT_EQ(outcome.err, "");
 }
 
+// The 2D context's text members: the font and spacing settings read back, the metrics of the empty
+// string on each baseline, alignment's shift of the ink box, and 1em of tracking at 20 px.
+TEST(VLCanvasScriptTests, TextSettingsAndMetricsReadBackAsTheScriptExpects) {
+    const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + canvasPackage("text") + "'");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(withoutLogTimes(outcome.out),
+              VLVeltoProcess::contentsOf(canvasPackage("text") + "/expected.txt"));
+    EXPECT_EQ(outcome.err, "");
+}
+
 // Six blue windows 120 × 40 at x 100, from y 100 every 50 points, each with a red 40 × 20 canvas at
 // 10,10: opaque canvases show black there (the third laid out 80 wide after its first frame), the
 // transparent one and the one without a context show the red. The run ends once the widget has settled,

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Modules/Canvas/Text/VLFont.h"
+#include "Modules/Canvas/Text/VLFontCacheKey.h"
+#include "Platform/Foundation/VLCache.h"
+
+#include <memory>
+
+// A runtime's fonts: at most 60, fill and outline fonts apart, per descriptor and contents scale bucket;
+// any may make room for another and be made again later.
+//
+// On the runtime's JavaScript thread, with its GL context current.
+class VLFontCache {
+public:
+    static constexpr size_t kCountLimit = 60;
+
+    VLFontCache() = default;
+    VLFontCache(const VLFontCache&) = delete;
+    VLFontCache& operator=(const VLFontCache&) = delete;
+
+    VLFontRef fontWithDescriptor(const VLFontDescriptorRef& descriptor, double contentsScale);
+    VLFontRef outlineFontWithDescriptor(const VLFontDescriptorRef& descriptor, float lineWidth,
+                                        double contentsScale);
+    void clear();
+    size_t count() { return _fonts->count(); }
+
+private:
+    VLFontRef font(const VLFontDescriptorRef& descriptor, bool fill, float lineWidth, double contentsScale);
+
+    using Fonts = VLCache<VLFontCacheKey, VLFontRef, VLFontCacheKey::Hash>;
+    std::unique_ptr<Fonts> _fonts = std::make_unique<Fonts>(kCountLimit);
+};

@@ -1,0 +1,154 @@
+// Text: measuring 10,000 distinct short strings in a font whose glyphs are already in its atlas, against
+// hb_shape of the same strings in the same face alone (goal: within 2x); and filling a paragraph of 2,000
+// characters with a fresh font, every glyph rasterised and uploaded, against FreeType loading and
+// rendering its distinct glyphs alone (goal: within 1.5x). Prints the medians of the process's CPU time
+// against those floors, their repetitions taking turns.
+// Run pinned: taskset -c 2 VLTextBenchmark.
+
+#include "Modules/Canvas/Context2D/VLGLProgram2D.h"
+#include "Modules/Canvas/GL/VLEGLContext.h"
+#include "Modules/Canvas/Text/VLFont.h"
+#include "Platform/Text/VLFontCatalog.h"
+#include "Platform/Text/VLTextFont.h"
+#include "Tests/Support/VLOffscreenCanvas2DContext.h"
+#include "bench/Support/VLBenchmarkInterleaving.h"
+#include "bench/Support/VLBenchmarkRegistration.h"
+#include "bench/Support/VLBenchmarkReporter.h"
+
+#include <benchmark/benchmark.h>
+#include <hb-ft.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kStrings = 10000;
+constexpr size_t kParagraph = 2000;
+constexpr float kSize = 16;
+
+// Made and freed by main.
+std::shared_ptr<VLOffscreenCanvas2DContext>* gContext = nullptr;
+
+// Words of three to ten letters and digits, the same every run.
+const std::vector<std::u16string>& shortStrings() {
+    static const std::vector<std::u16string> made = [] {
+        std::vector<std::u16string> strings;
+        std::set<std::u16string> seen;
+        uint32_t seed = 12345;
+        while (strings.size() < size_t(kStrings)) {
+            seed = seed * 1664525 + 1013904223;
+            std::u16string word;
+            for (uint32_t length = 3 + (seed >> 24) % 8, i = 0; i < length; ++i) {
+                seed = seed * 1664525 + 1013904223;
+                word += char16_t(u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJ0123456789 "[(seed >> 16) % 47]);
+            }
+            if (seen.insert(word).second)
+                strings.push_back(word);
+        }
+        return strings;
+    }();
+    return made;
+}
+
+const std::u16string& paragraph() {
+    static const std::u16string made = [] {
+        const std::u16string sentence =
+            u"The quick brown fox jumps over the lazy dog, 0123456789 times! ÆØÅ æøå ";
+        std::u16string text;
+        while (text.size() < kParagraph)
+            text += sentence;
+        text.resize(kParagraph);
+        return text;
+    }();
+    return made;
+}
+
+VLFontDescriptorRef arial() {
+    return VLFontDescriptor::descriptorWithName("Arial", kSize);
+}
+
+std::unique_ptr<VLTextFont> platformFont() {
+    return VLTextFont::create(VLFontCatalog::shared().faceForFamily("Arial", false, 400), kSize);
+}
+
+void BM_HarfBuzzShape(benchmark::State& state) {
+    const std::unique_ptr<VLTextFont> font = platformFont();
+    hb_buffer_t* buffer = hb_buffer_create();
+    for (auto _ : state) {
+        for (const std::u16string& text : shortStrings()) {
+            hb_buffer_clear_contents(buffer);
+            hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()), int(text.size()), 0,
+                                int(text.size()));
+            hb_buffer_guess_segment_properties(buffer);
+            hb_shape(font->harfBuzzFont(), buffer, nullptr, 0);
+            benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(buffer, nullptr));
+        }
+    }
+    hb_buffer_destroy(buffer);
+}
+
+void BM_MeasureText(benchmark::State& state) {
+    VLFont font(arial(), true, 0, 1);
+    // Every glyph in the atlas first; 10,000 strings overflow the layout cache, so each is laid out anew.
+    for (const std::u16string& text : shortStrings())
+        font.layoutForString(text);
+    for (auto _ : state) {
+        for (const std::u16string& text : shortStrings())
+            benchmark::DoNotOptimize(font.measureString(text, **gContext));
+    }
+}
+
+void BM_FreeTypeRenderGlyphs(benchmark::State& state) {
+    const std::unique_ptr<VLTextFont> font = platformFont();
+    std::set<uint32_t> glyphs;
+    for (const char16_t character : paragraph())
+        glyphs.insert(FT_Get_Char_Index(font->face(), character));
+    for (auto _ : state) {
+        for (const uint32_t glyph : glyphs) {
+            FT_Load_Glyph(font->face(), glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+            FT_Render_Glyph(font->face()->glyph, FT_RENDER_MODE_NORMAL);
+            benchmark::DoNotOptimize(font->face()->glyph->bitmap.buffer);
+        }
+    }
+}
+
+void BM_FillTextFreshFont(benchmark::State& state) {
+    VLOffscreenCanvas2DContext& context = **gContext;
+    for (auto _ : state) {
+        VLFont font(arial(), true, 0, 1);
+        context.setProgram(context.programAlphaTexture());
+        font.drawString(paragraph(), context, 0, 20, -1);
+        context.flushBuffers();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::shared_ptr<VLOffscreenCanvas2DContext> context =
+        VLOffscreenCanvas2DContext::make(nullptr, 512, 64, {});
+    if (!context->isValid() || !platformFont()) {
+        std::fprintf(stderr, "no GL context or no Arial\n");
+        return 1;
+    }
+    gContext = &context;
+    VLBenchmarkInitializeInterleaved(argc, argv);
+    VLBenchmarkRegisterProcessCPU("BM_HarfBuzzShape", BM_HarfBuzzShape, 20, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_MeasureText", BM_MeasureText, 20, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_FreeTypeRenderGlyphs", BM_FreeTypeRenderGlyphs, 20,
+                                  benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_FillTextFreshFont", BM_FillTextFreshFont, 20, benchmark::kMillisecond);
+    VLBenchmarkReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("measuring 10,000 distinct short strings", "BM_MeasureText", "BM_HarfBuzzShape", 2);
+    reporter.printRatio("filling 2,000 characters with a fresh font", "BM_FillTextFreshFont",
+                        "BM_FreeTypeRenderGlyphs", 1.5);
+    benchmark::Shutdown();
+    gContext = nullptr;
+    context.reset();
+    VLEGLContext::setCurrentContext(nullptr);
+    return 0;
+}
