@@ -126,6 +126,8 @@ std::shared_ptr<const VLData> dataOfURL(const std::string& url,
 
 } // namespace
 
+// Made on the JavaScript thread, carried to the fonts queue and back to the JavaScript thread; it holds
+// nothing that belongs to one thread (weak references and a pending-work token, which any thread may drop).
 struct VLFontsJSBinding::Load {
     uint64_t number;
     std::weak_ptr<VLFontFace> face;

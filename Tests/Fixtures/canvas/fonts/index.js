@@ -38,6 +38,16 @@ async function sources() {
         const loaded = await face.load();
         console.log(source, '->', face.status, loaded === face);
     }
+    // The file's bytes, as a view into a larger buffer, and as a blob URL.
+    const file = require('fs').readFileSync('mono.ttf');
+    const view = new Uint8Array(file.length + 8);
+    view.set(file, 4);
+    const bytes = new FontFace('Loaded', view.subarray(4, 4 + file.length));
+    console.log('bytes', bytes.status, (await bytes.loaded) === bytes, bytes.status);
+    const url = URL.createObjectURL(new Blob([file]));
+    const blob = new FontFace('Loaded', `url(${url})`);
+    await blob.load();
+    console.log('a blob URL', blob.status);
 }
 
 async function drawing() {

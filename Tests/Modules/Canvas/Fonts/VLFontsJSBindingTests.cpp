@@ -110,7 +110,12 @@ TEST_F(VLFontsJSBindingTest, TheGenerationRisesOnceALoadedFaceChanges) {
     EXPECT_EQ(before + 3, generation());
 }
 
-TEST_F(VLFontsJSBindingTest, ARuntimeTerminatedWhileAFontLoadsGetsNoCallback) {
+TEST(VLFontsJSBindingTerminationTest, ARuntimeTerminatedWhileAFontLoadsGetsNoCallback) {
+    const std::shared_ptr<const VLData> mono =
+        VLTestFontData("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    VLTestWidget widget({{"index.js", "var native = new VeltoRuntime.Fonts();"},
+                         {"mono.ttf", std::string(mono->begin(), mono->end())}},
+                        {}, {"done"});
     // The fonts queue waits while a 20 MB font is handed over and the runtime terminates.
     VLTestSignal holding, release;
     VLFontsQueue()->async([&] {
@@ -120,8 +125,8 @@ TEST_F(VLFontsJSBindingTest, ARuntimeTerminatedWhileAFontLoadsGetsNoCallback) {
     ASSERT_TRUE(holding.wait());
     widget.evaluate(R"(var id = native.createFace();
         var bytes = new Uint8Array(20 * 1048576);
-        bytes.set([0, 1, 0, 0]);
-        native.loadFaceData(id, bytes, error => postMessage('done', 'called')); '')");
+        bytes.set(require('fs').readFileSync('mono.ttf'));
+        native.loadFaceData(id, bytes, error => postMessage('done', String(error))); '')");
     widget.runtime()->terminate();
     release.raise();
     VLFontsQueue()->sync([] {});
