@@ -1,8 +1,9 @@
 // Script font faces: loading the variable Inter WOFF2 through the Fonts class's loadFaceData, from the
 // call to the callback on the JavaScript thread, ten loads in a chain, against FreeType opening the same
-// bytes and reading their axes ten times alone (goal: within 1.3x). CPU time of the process, which counts
-// the fonts queue's thread. Prints CPU medians against the floor at the end, the repetitions taking
-// turns. Run pinned: taskset -c 2 VLFontFaceBenchmark.
+// bytes and reading their axes ten times alone (goal: within 1.3x). The loads are measured in the
+// process's CPU time, which counts the fonts queue's and the JavaScript thread's; the floor in its own
+// thread's. Prints CPU medians against the floor at the end, the repetitions taking turns. Run pinned:
+// taskset -c 2 VLFontFaceBenchmark.
 
 #include "Core/Engine/Binding/VLJSBindingContext.h"
 #include "Core/Engine/JS/VLJSEngine.h"
@@ -94,8 +95,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     VLBenchmarkInitializeInterleaved(argc, argv);
-    VLBenchmarkRegisterProcessCPU("BM_FreeTypeOpenAndAxes", BM_FreeTypeOpenAndAxes, 20,
-                                  benchmark::kMillisecond);
+    // The floor runs on this thread alone, and is measured there: the process's time would also count what
+    // the script engine's own threads still do after a repetition of the load.
+    VLBenchmarkReporter::registerRepeated("BM_FreeTypeOpenAndAxes", BM_FreeTypeOpenAndAxes);
     VLBenchmarkRegisterProcessCPU("BM_LoadFaceData", BM_LoadFaceData, 20, benchmark::kMillisecond);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -22,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -124,6 +125,42 @@ std::shared_ptr<const VLData> dataOfURL(const std::string& url,
     return dataOfFile(url, files.lock().get(), reason);
 }
 
+bool isIndexName(JSStringRef name) {
+    const JSChar* characters = JSStringGetCharactersPtr(name);
+    const size_t length = JSStringGetLength(name);
+    return length > 0 && std::all_of(characters, characters + length,
+                                     [](JSChar character) { return character >= '0' && character <= '9'; });
+}
+
+// The sources of a list: each element that is an object with a string "url", else a string "local".
+// The list's own elements are read, in order, so that a sparse list of a huge length costs only what it
+// holds.
+std::vector<VLFontSource> sourcesOf(JSContextRef ctx, JSValueRef value) {
+    std::vector<VLFontSource> sources;
+    JSObjectRef list = JSValueIsArray(ctx, value) ? JSValueToObject(ctx, value, nullptr) : nullptr;
+    JSPropertyNameArrayRef names = list ? VLJSObjectCopyPropertyNames(ctx, list) : nullptr;
+    const size_t count = names ? JSPropertyNameArrayGetCount(names) : 0;
+    for (size_t index = 0; index < count; ++index) {
+        JSStringRef name = JSPropertyNameArrayGetNameAtIndex(names, index);
+        if (!isIndexName(name))
+            continue;
+        JSValueRef element = JSObjectGetProperty(ctx, list, name, nullptr);
+        JSObjectRef source =
+            element && JSValueIsObject(ctx, element) ? JSValueToObject(ctx, element, nullptr) : nullptr;
+        if (!source)
+            continue;
+        if (std::optional<std::string> url =
+                VLJSValueToNSString(ctx, VLGetJSObjectProperty(ctx, source, "url")))
+            sources.push_back({VLFontSource::Kind::url, std::move(*url)});
+        else if (std::optional<std::string> local =
+                     VLJSValueToNSString(ctx, VLGetJSObjectProperty(ctx, source, "local")))
+            sources.push_back({VLFontSource::Kind::local, std::move(*local)});
+    }
+    if (names)
+        JSPropertyNameArrayRelease(names);
+    return sources;
+}
+
 } // namespace
 
 // Made on the JavaScript thread, carried to the fonts queue and back to the JavaScript thread; it holds
@@ -174,24 +211,7 @@ JSValueRef VLFontsJSBinding::loadFace(JSContextRef ctx, size_t argc, const JSVal
                            "loadFace(id, sources, callback) takes a face, a list of sources and a function");
         return nullptr;
     }
-    std::vector<VLFontSource> sources;
-    if (JSValueIsArray(ctx, argv[1])) {
-        JSObjectRef list = JSValueToObject(ctx, argv[1], nullptr);
-        const double length = VLJSValueToNumberFast(ctx, VLGetJSObjectProperty(ctx, list, "length"));
-        for (unsigned index = 0; index < length; ++index) {
-            JSValueRef element = JSObjectGetPropertyAtIndex(ctx, list, index, nullptr);
-            JSObjectRef source =
-                element && JSValueIsObject(ctx, element) ? JSValueToObject(ctx, element, nullptr) : nullptr;
-            if (!source)
-                continue;
-            if (std::optional<std::string> url =
-                    VLJSValueToNSString(ctx, VLGetJSObjectProperty(ctx, source, "url")))
-                sources.push_back({VLFontSource::Kind::url, std::move(*url)});
-            else if (std::optional<std::string> local =
-                         VLJSValueToNSString(ctx, VLGetJSObjectProperty(ctx, source, "local")))
-                sources.push_back({VLFontSource::Kind::local, std::move(*local)});
-        }
-    }
+    std::vector<VLFontSource> sources = sourcesOf(ctx, argv[1]);
     startLoad(ctx, face, argv[2],
               [sources = std::move(sources), files = std::weak_ptr(runtime->fileSystemManager()),
                blobs = std::weak_ptr(runtime->blobURLStore())]() -> LoadResult {

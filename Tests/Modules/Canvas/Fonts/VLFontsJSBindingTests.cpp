@@ -95,7 +95,12 @@ TEST_F(VLFontsJSBindingTest, LoadsThrowForBadArgumentsAndReleasingKeepsActiveFac
 TEST_F(VLFontsJSBindingTest, TheGenerationRisesOnceALoadedFaceChanges) {
     widget.evaluate(R"(var id = native.createFace(); native.setFace(id, 'Brand', 400, 400, 0);
         native.addFace(id);
-        native.loadFace(id, [{local: 'DejaVu Sans Mono'}], error => postMessage('done', String(error))); '')");
+        // A sparse list of the largest length is read by what it holds.
+        var sources = [{}, 'DejaVu Sans Mono'];
+        sources.length = 4294967295;
+        sources[7] = {local: 'DejaVu Sans Mono'};
+        sources.other = {url: 'missing.ttf'};
+        native.loadFace(id, sources, error => postMessage('done', String(error))); '')");
     const uint64_t before = generation();
     VLFontsQueue()->sync([] {});
     widget.settle();
