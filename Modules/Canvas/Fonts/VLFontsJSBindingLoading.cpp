@@ -27,7 +27,7 @@
 
 namespace {
 
-// A data URL this long or longer decodes to more than a font may be.
+// A data URL this long or longer (in UTF-16 units, as scripts count) decodes to more than a font may be.
 constexpr size_t kDataURLLengthLimit = 89479509;
 // A file may hold a little more than the data limit before it is read; the data is checked again.
 constexpr uint64_t kFileLengthLimit = 67109888;
@@ -104,7 +104,7 @@ std::shared_ptr<const VLData> dataOfURL(const std::string& url,
     }
     if (scheme == "data") {
         // Refused before decoding: what it decodes to could not be used.
-        if (url.size() >= kDataURLLengthLimit) {
+        if (url.size() >= kDataURLLengthLimit && VLUTF16Length(url) >= kDataURLLengthLimit) {
             reason = VLStringWithFormat("a font can be at most %lu MB", VLFontMaximumDataSize / kMebibyte);
             return nullptr;
         }
