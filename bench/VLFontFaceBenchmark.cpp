@@ -1,14 +1,14 @@
 // Script font faces: loading the variable Inter WOFF2 through the Fonts class's loadFaceData, from the
 // call to the callback on the JavaScript thread, ten loads in a chain, against FreeType opening the same
-// bytes and reading their axes ten times alone (goal: within 1.3x). The loads are measured in the
-// process's CPU time, which counts the fonts queue's and the JavaScript thread's; the floor in its own
-// thread's. Prints CPU medians against the floor at the end, the repetitions taking turns. Run pinned:
-// taskset -c 2 VLFontFaceBenchmark.
+// bytes and reading their axes ten times alone, on a queue's thread (goal: within 1.3x). CPU time of the
+// process, which counts the fonts queue's and the JavaScript thread's. Prints CPU medians against the
+// floor at the end, the repetitions taking turns. Run pinned: taskset -c 2 VLFontFaceBenchmark.
 
 #include "Core/Engine/Binding/VLJSBindingContext.h"
 #include "Core/Engine/JS/VLJSEngine.h"
 #include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Core/Engine/RunLoop/VLRunLoop.h"
+#include "Platform/Foundation/VLDispatchQueue.h"
 #include "Platform/Foundation/VLFileIO.h"
 #include "Platform/Text/VLFreeTypeFace.h"
 #include "Tests/Support/VLTestFonts.h"
@@ -41,17 +41,29 @@ const std::shared_ptr<const VLData>& interBytes() {
     return bytes;
 }
 
+// Ten opens with their axes read, on the calling thread; false when FreeType can't read the font.
+bool openTenTimes() {
+    for (int load = 0; load < kLoads; ++load) {
+        std::unique_ptr<VLFreeTypeFace> face = VLFreeTypeFace::open(interBytes(), 0);
+        FT_MM_Var* axes = nullptr;
+        if (!face || FT_Get_MM_Var(face->face(), &axes) != 0)
+            return false;
+        benchmark::DoNotOptimize(axes->num_axis);
+        FT_Done_MM_Var(VLFreeTypeFace::library(), axes);
+    }
+    return true;
+}
+
+// On a queue's thread, as the loads run: the main thread's allocator arena gives FreeType's large
+// buffers back to the system after each face and takes them again, which a worker's does not.
 void BM_FreeTypeOpenAndAxes(benchmark::State& state) {
+    const std::shared_ptr<VLDispatchQueue> queue = VLDispatchQueue::create("app.velto.benchmark.freetype");
     for (auto _ : state) {
-        for (int load = 0; load < kLoads; ++load) {
-            std::unique_ptr<VLFreeTypeFace> face = VLFreeTypeFace::open(interBytes(), 0);
-            FT_MM_Var* axes = nullptr;
-            if (!face || FT_Get_MM_Var(face->face(), &axes) != 0) {
-                state.SkipWithError("FreeType can't read the font");
-                return;
-            }
-            benchmark::DoNotOptimize(axes->num_axis);
-            FT_Done_MM_Var(VLFreeTypeFace::library(), axes);
+        bool opened = false;
+        queue->sync([&] { opened = openTenTimes(); });
+        if (!opened) {
+            state.SkipWithError("FreeType can't read the font");
+            return;
         }
     }
     state.SetItemsProcessed(state.iterations() * kLoads);
@@ -95,9 +107,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     VLBenchmarkInitializeInterleaved(argc, argv);
-    // The floor runs on this thread alone, and is measured there: the process's time would also count what
-    // the script engine's own threads still do after a repetition of the load.
-    VLBenchmarkReporter::registerRepeated("BM_FreeTypeOpenAndAxes", BM_FreeTypeOpenAndAxes);
+    VLBenchmarkRegisterProcessCPU("BM_FreeTypeOpenAndAxes", BM_FreeTypeOpenAndAxes, 20,
+                                  benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_LoadFaceData", BM_LoadFaceData, 20, benchmark::kMillisecond);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
