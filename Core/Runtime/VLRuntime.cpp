@@ -83,7 +83,14 @@ std::shared_ptr<VLRuntime> VLRuntime::create(std::shared_ptr<VLBundle> bundle) {
 VLRuntime::VLRuntime(std::shared_ptr<VLBundle> bundle)
     : _identity(VLUUID().UUIDString()), _bundle(std::move(bundle)), _hostArea(VLRectNull) {}
 
-VLRuntime::~VLRuntime() = default;
+VLRuntime::~VLRuntime() {
+    // The attachments hold GL objects of contexts made on the JavaScript thread, which may still be
+    // current there and so can be entered nowhere else: they go on that thread, ahead of the engine's
+    // leftovers (or here, once it has ended).
+    if (_engine)
+        _engine->runLoop()->thread()->post(
+            [attachments = _attachments.takeAll()]() mutable { attachments.clear(); });
+}
 
 void VLRuntime::start() {
     _fileSystemManager = VLFileSystemManager::create(weak_from_this());

@@ -293,7 +293,7 @@ public:
     std::optional<VLURL> fileURLForDropToken(std::string_view token) const;
     void forgetDropToken(std::string_view token);
 
-    // What the engine's modules keep on the runtime, freed with it. Any thread.
+    // What the engine's modules keep on the runtime, freed with it on its JavaScript thread. Any thread.
     VLRuntimeAttachments& attachments() { return _attachments; }
 
     // How many windows the runtime holds, counted by the window binding.

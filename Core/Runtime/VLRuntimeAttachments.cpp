@@ -1,5 +1,7 @@
 #include "Core/Runtime/VLRuntimeAttachments.h"
 
+#include <utility>
+
 std::shared_ptr<void> VLRuntimeAttachments::attachment(std::string_view key) const {
     std::lock_guard lock(_lock);
     auto found = _attachments.find(key);
@@ -26,4 +28,9 @@ void VLRuntimeAttachments::removeAttachment(std::string_view key) {
         removed = std::move(found->second);
         _attachments.erase(found);
     }
+}
+
+VLRuntimeAttachments::Map VLRuntimeAttachments::takeAll() {
+    std::lock_guard lock(_lock);
+    return std::exchange(_attachments, {});
 }

@@ -8,12 +8,14 @@
 #include <string_view>
 
 // Objects that other layers keep on a runtime, by key, without the runtime knowing their types (the
-// canvas module's share group and texture loader). They live as long as the runtime, or until removed.
+// canvas module's share group, texture loader and fonts). They live as long as the runtime, or until
+// removed.
 //
 // Any thread, under a recursive lock: making an attachment may ask for another one.
 class VLRuntimeAttachments {
 public:
     using Factory = std::function<std::shared_ptr<void>()>;
+    using Map = std::map<std::string, std::shared_ptr<void>, std::less<>>;
 
     VLRuntimeAttachments() = default;
     VLRuntimeAttachments(const VLRuntimeAttachments&) = delete;
@@ -25,8 +27,10 @@ public:
     std::shared_ptr<void> attachment(std::string_view key, const Factory& factory);
     // Frees it outside the lock.
     void removeAttachment(std::string_view key);
+    // Every attachment, handed over for the caller to free where they belong; none are left.
+    Map takeAll();
 
 private:
     mutable std::recursive_mutex _lock; // guards _attachments
-    std::map<std::string, std::shared_ptr<void>, std::less<>> _attachments;
+    Map _attachments;
 };

@@ -11,7 +11,8 @@ class VLRenderingLoop;
 class VLRuntime;
 
 // A runtime's GPU services, reached through its binding context: each is made on first use, kept on
-// the runtime (VLRuntime::attachments) and freed with it, until a reset forgets it. A binding context
+// the runtime (VLRuntime::attachments) and freed with it on its JavaScript thread, until a reset
+// forgets it. A binding context
 // without a runtime gets none. Called on the runtime's JavaScript thread; a service made on another
 // thread belongs to that thread (the texture loader delivers there).
 class VLCanvasServices final {

@@ -22,6 +22,9 @@ std::pair<char32_t, size_t> codePointAt(std::u16string_view text, size_t index) 
 }
 
 bool isCombiningMark(char32_t character) {
+    // None comes before the combining diacritical marks.
+    if (character < 0x300)
+        return false;
     switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), character)) {
     case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
     case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
@@ -41,6 +44,7 @@ bool takesWordSpacing(char16_t unit) {
 VLTextShaper::VLTextShaper(std::unique_ptr<VLTextFont> font, const std::vector<std::string>& features)
     : _buffer(hb_buffer_create()) {
     assert(font);
+    _latinFonts.fill(kUnknownFont);
     _fonts.push_back(std::move(font));
     for (const std::string& text : features) {
         hb_feature_t feature;
@@ -54,6 +58,15 @@ VLTextShaper::~VLTextShaper() {
 }
 
 uint32_t VLTextShaper::fontFor(char32_t character) {
+    if (character >= _latinFonts.size())
+        return lookUpFontFor(character);
+    uint32_t& known = _latinFonts[character];
+    if (known == kUnknownFont)
+        known = lookUpFontFor(character);
+    return known;
+}
+
+uint32_t VLTextShaper::lookUpFontFor(char32_t character) {
     if (mainFont().hasCharacter(character))
         return 0;
     if (const auto known = _fontForCharacter.find(character); known != _fontForCharacter.end())

@@ -5,6 +5,7 @@
 
 #include <hb.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,13 +55,18 @@ public:
     const VLTextFont& mainFont() const { return *_fonts.front(); }
 
 private:
+    static constexpr uint32_t kUnknownFont = UINT32_MAX;
+
     // The index of the font that draws the character, a fallback opened when first needed.
     uint32_t fontFor(char32_t character);
+    uint32_t lookUpFontFor(char32_t character);
     void shapeRun(std::u16string_view text, size_t start, size_t length, uint32_t font, double letterSpacing,
                   double wordSpacing, VLShapedLine& line);
 
     std::vector<std::unique_ptr<VLTextFont>> _fonts;
     std::vector<hb_feature_t> _features;
+    // The font of each Latin-1 character once asked for, as most text is made of them.
+    std::array<uint32_t, 256> _latinFonts;
     // By code point, for characters the main font lacks; by face, for the fallbacks opened.
     std::unordered_map<char32_t, uint32_t> _fontForCharacter;
     std::unordered_map<const VLPlatformFontDescriptor*, uint32_t> _fallbacks;

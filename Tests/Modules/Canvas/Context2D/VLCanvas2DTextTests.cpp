@@ -7,8 +7,12 @@
 #include "Modules/Canvas/Text/VLCanvasTextLength.h"
 #include "Modules/Canvas/Text/VLCanvasTextMetricsJSBinding.h"
 #include "Modules/Canvas/Text/VLFontDescriptor.h"
+#include "Modules/Canvas/Text/VLFontFaceRegistry.h"
+#include "Modules/Canvas/VLCanvasServices.h"
+#include "Platform/Text/VLPlatformFontDescriptor.h"
 #include "Tests/Support/VLCanvasRuntimeTest.h"
 #include "Tests/Support/VLOffscreenCanvas2DContext.h"
+#include "Tests/Support/VLTestFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +120,26 @@ TEST_F(VLCanvas2DTextTest, FontAndSpacingSettingsReadBack) {
         EXPECT_EQ("0px", text(context->spacingByJSValue(ctx(), true)));
         context->setSpacingWith(ctx(), string("1e1px"), true);
         EXPECT_EQ("10px", text(context->spacingByJSValue(ctx(), true)));
+    });
+}
+
+TEST_F(VLCanvas2DTextTest, TheFontResolvesAgainWhenTheScriptsFacesChange) {
+    onJSThread([&] {
+        auto context = make();
+        context->setFontWith(ctx(), string("20px Brand"));
+        EXPECT_FALSE(context->font()->face());
+
+        auto face = std::make_shared<VLFontFace>(1);
+        face->setFamily("Brand");
+        face->setFontDescriptor(
+            VLPlatformFontDescriptor::createWithData(VLTestFontData("inter-latin-400-normal.woff2")));
+        const std::shared_ptr<VLFontFaceRegistry> faces =
+            VLCanvasServices::fontFaceRegistry(bindingContext());
+        faces->addFace(face);
+        EXPECT_EQ(face, context->font()->face());
+        EXPECT_EQ("20px Brand", context->font()->description());
+        faces->removeFace(face);
+        EXPECT_FALSE(context->font()->face());
     });
 }
 

@@ -120,6 +120,20 @@ TEST_F(VLFontTests, LayoutsAreCachedPlainAndSpacedApart) {
     EXPECT_NEAR(plain->metrics().width + 5 + 2 * 5, spaced->metrics().width, 1e-4);
 }
 
+TEST_F(VLFontTests, AMegabyteStringLaysOutOnceAsOneLine) {
+    VLFont font(descriptor("Helvetica", 16), true, 0, 1);
+    const VLFontLayoutRef one = font.layoutForString(u"a");
+    const std::u16string text(size_t(1) << 19, u'a');
+    const VLFontLayoutRef layout = font.layoutForString(text);
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(int64_t(text.size()), layout->glyphCount());
+    EXPECT_NEAR(one->metrics().width * float(text.size()), layout->metrics().width,
+                layout->metrics().width * 1e-4);
+    EXPECT_FLOAT_EQ(one->metrics().left, layout->metrics().left);
+    EXPECT_EQ(1u, font.textures().size());
+    EXPECT_EQ(layout->glyphLayout().back().info, one->glyphLayout()[0].info);
+}
+
 TEST_F(VLFontTests, InkExtentsComeFromTheGlyphBoxesAndSpacesTakeABlankPlacement) {
     VLFont font(descriptor("Helvetica", 20), true, 0, 1);
     const VLFontLayoutRef layout = font.layoutForString(u" Hg ");
