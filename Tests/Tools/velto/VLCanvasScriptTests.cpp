@@ -1,8 +1,14 @@
 #include "Tests/Tools/velto/VLVeltoProcess.h"
 #include "Tests/Tools/velto/VLVeltoScreenshot.h"
 
+#include "Tests/Support/VLTemporaryDirectory.h"
+#include "Tests/Support/VLTestDigest.h"
+#include "Tests/Support/VLTestFonts.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -16,6 +22,39 @@ std::string canvasPackage(const std::string& name) {
 std::string withoutLogTimes(const std::string& out) {
     return std::regex_replace(out, std::regex("(^|\n)(warn|error): \\[[-0-9]+ [:0-9]+\\] "), "$1$2: ");
 }
+
+// The fonts package in a folder of its own with the fonts it loads, every file with its digest but
+// tampered.ttf, whose digest is wrong. huge.ttf is 100 MB, sparse, and never read.
+class FontsPackage {
+public:
+    FontsPackage() {
+        namespace fs = std::filesystem;
+        fs::copy(canvasPackage("fonts"), _folder.path(), fs::copy_options::recursive);
+        const fs::path mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+        fs::copy_file(mono, _folder / "mono.ttf");
+        fs::copy_file(mono, _folder / "tampered.ttf");
+        fs::copy_file(VLTestFontPath("inter-latin-wght-normal.woff2"), _folder / "inter.woff2");
+        std::ofstream(_folder / "huge.ttf").put(0);
+        fs::resize_file(_folder / "huge.ttf", 100 * 1048576);
+        std::string digests;
+        for (const fs::directory_entry& entry : fs::directory_iterator(_folder.path())) {
+            const std::string name = entry.path().filename();
+            const bool wrong = name == "tampered.ttf" || name == "huge.ttf";
+            digests +=
+                (digests.empty() ? "{\"" : ",\"") + name + "\":\"" +
+                (wrong ? std::string(64, '0') : VLTestSHA256Hex(VLVeltoProcess::contentsOf(entry.path()))) +
+                "\"";
+        }
+        _digests = digests + "}";
+    }
+    std::string arguments() const {
+        return "--payload 'packageDigests=" + _digests + "' '" + _folder.path().string() + "'";
+    }
+
+private:
+    VLTemporaryDirectory _folder;
+    std::string _digests;
+};
 
 } // namespace
 
@@ -79,4 +118,16 @@ TEST(VLCanvasScriptTests, CanvasesAppearInTheScreenshotOverTheirComponents) {
         points.push_back({191, top + 20, blue});
     }
     shot.expectColours(points);
+}
+
+// Font faces load from bytes, package files, data and blob URLs and installed fonts, or reject their
+// `loaded` with a DOMException saying why; loaded faces added to `fonts` serve the context's fonts by
+// family, weight and style, and stop serving them once deleted.
+TEST(VLCanvasScriptTests, FontFacesLoadOrSayWhyAndServeTheContextsFonts) {
+    const FontsPackage package;
+    const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run " + package.arguments());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(withoutLogTimes(outcome.out),
+              VLVeltoProcess::contentsOf(canvasPackage("fonts") + "/expected.txt"));
+    EXPECT_EQ(outcome.err, "");
 }

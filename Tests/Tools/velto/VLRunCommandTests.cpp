@@ -1,9 +1,9 @@
 #include "Tests/Tools/velto/VLVeltoProcess.h"
 #include "Tests/Tools/velto/VLVeltoScreenshot.h"
 
-#include "Platform/Foundation/VLSHA256.h"
 #include "Platform/Graphics/VLBitmap.h"
 #include "Tests/Support/VLTemporaryDirectory.h"
+#include "Tests/Support/VLTestDigest.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,11 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <span>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -37,16 +35,7 @@ std::string quoted(const std::string& text) {
 
 // The package's index.js digest in hexadecimal.
 std::string indexDigest(const std::string& name) {
-    const std::string script = VLVeltoProcess::contentsOf(package(name) + "/index.js");
-    const VLSHA256Digest digest =
-        VLSHA256::digest(std::span(reinterpret_cast<const uint8_t*>(script.data()), script.size()));
-    std::string hex;
-    for (uint8_t byte : digest) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        hex += pair;
-    }
-    return hex;
+    return VLTestSHA256Hex(VLVeltoProcess::contentsOf(package(name) + "/index.js"));
 }
 
 // The process's context switches over a second of its life. The first second and a half after the
