@@ -12,17 +12,12 @@
 #include "Platform/Image/VLImageDecoder.h"
 #include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkNetworkRuntime.h"
+#include "bench/Support/VLBenchmarkPhoto.h"
 #include "bench/Support/VLBenchmarkReporter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio> // jpeglib.h needs FILE
-#include <jpeglib.h>
-
-#include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -30,45 +25,9 @@ namespace {
 constexpr uint32_t kWidth = 4000, kHeight = 3000;
 constexpr int32_t kResizedWidth = 1000, kResizedHeight = 750;
 
-// Smooth gradients with a little noise, like a photograph, at quality 90.
 const std::vector<uint8_t>& jpegBytes() {
-    static const std::vector<uint8_t> bytes = [] {
-        std::vector<uint8_t> row(size_t(kWidth) * 3);
-        jpeg_compress_struct info;
-        jpeg_error_mgr errors;
-        info.err = jpeg_std_error(&errors);
-        jpeg_create_compress(&info);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&info, &buffer, &size);
-        info.image_width = kWidth;
-        info.image_height = kHeight;
-        info.input_components = 3;
-        info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, 90, TRUE);
-        jpeg_start_compress(&info, TRUE);
-        uint32_t noise = 1;
-        while (info.next_scanline < info.image_height) {
-            const uint32_t y = info.next_scanline;
-            for (uint32_t x = 0; x < kWidth; ++x) {
-                noise = noise * 1103515245 + 12345;
-                const int jitter = int(noise >> 28) - 8;
-                uint8_t* pixel = &row[size_t(x) * 3];
-                pixel[0] = uint8_t(std::clamp(int(x * 255 / kWidth) + jitter, 0, 255));
-                pixel[1] = uint8_t(std::clamp(int(y * 255 / kHeight) + jitter, 0, 255));
-                pixel[2] =
-                    uint8_t(std::clamp(int(128 + 100 * std::sin(x * 0.01) * std::cos(y * 0.013)), 0, 255));
-            }
-            JSAMPROW rows[] = {row.data()};
-            jpeg_write_scanlines(&info, rows, 1);
-        }
-        jpeg_finish_compress(&info);
-        std::vector<uint8_t> encoded(buffer, buffer + size);
-        jpeg_destroy_compress(&info);
-        std::free(buffer);
-        return encoded;
-    }();
+    static const std::vector<uint8_t> bytes =
+        VLBenchmarkEncodeJPEG(VLBenchmarkPhotoPixels(kWidth, kHeight), kWidth, kHeight, 90);
     return bytes;
 }
 

@@ -48,11 +48,6 @@ std::string_view messageOf(std::string_view error) {
 } // namespace
 
 void VLCanvasImageBitmapFactoryJSBinding::willCollectGarbage() {
-    std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
-    if (JSGlobalContextRef ctx = bindingContext ? bindingContext->globalCtx() : nullptr) {
-        for (const auto& [call, callback] : _callbacks)
-            VLJSValueUnprotect(ctx, callback);
-    }
     _callbacks.clear();
     _glContext = nullptr;
     Super::willCollectGarbage();
@@ -143,8 +138,7 @@ JSValueRef VLCanvasImageBitmapFactoryJSBinding::decode(JSContextRef ctx, size_t 
     const VLBitmapRequest request = VLBitmapRequestFromArguments(ctx, VLBitmapRequest::kValueCount, argv + 1);
 
     const uint64_t call = _nextCall++;
-    VLJSValueProtect(ctx, callback);
-    _callbacks.emplace(call, callback);
+    _callbacks.emplace(call, VLJSProtectedValue(ctx, callback));
     std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
     std::shared_ptr<VLJSEngine> engine = bindingContext ? bindingContext->engine() : nullptr;
     // Held until the answer ran or was dropped, so that a tool running the script waits for it.
@@ -168,31 +162,28 @@ JSValueRef VLCanvasImageBitmapFactoryJSBinding::decode(JSContextRef ctx, size_t 
 
 void VLCanvasImageBitmapFactoryJSBinding::answerDecode(uint64_t call, VLBitmapOutcome outcome,
                                                        bool premultipliedForWebGL) {
-    auto found = _callbacks.find(call);
-    if (found == _callbacks.end())
+    auto entry = _callbacks.extract(call);
+    if (entry.empty())
         return;
-    JSObjectRef callback = found->second;
-    _callbacks.erase(found);
+    // Let go of when this returns, whether or not it was called.
+    const VLJSProtectedValue callback = std::move(entry.mapped());
     std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
     JSGlobalContextRef ctx = bindingContext ? bindingContext->globalCtx() : nullptr;
-    if (!ctx)
+    if (!ctx || bindingContext->isTerminated())
         return;
-    if (!bindingContext->isTerminated()) {
-        JSValueRef arguments[2];
-        if (outcome.bitmap) {
-            arguments[0] = VLCanvasImageBitmapJSBinding::makeJSObject(
-                ctx, bindingContext, std::move(outcome.bitmap), premultipliedForWebGL);
-            arguments[1] = JSValueMakeNull(ctx);
-        } else {
-            arguments[0] = JSValueMakeNull(ctx);
-            arguments[1] = VLJSValueFromNSString(ctx, messageOf(outcome.error));
-        }
-        JSValueRef exception = nullptr;
-        JSObjectCallAsFunction(ctx, callback, nullptr, 2, arguments, &exception);
-        if (exception)
-            bindingContext->notifyException(exception);
+    JSValueRef arguments[2];
+    if (outcome.bitmap) {
+        arguments[0] = VLCanvasImageBitmapJSBinding::makeJSObject(
+            ctx, bindingContext, std::move(outcome.bitmap), premultipliedForWebGL);
+        arguments[1] = JSValueMakeNull(ctx);
+    } else {
+        arguments[0] = JSValueMakeNull(ctx);
+        arguments[1] = VLJSValueFromNSString(ctx, messageOf(outcome.error));
     }
-    VLJSValueUnprotect(ctx, callback);
+    JSValueRef exception = nullptr;
+    JSObjectCallAsFunction(ctx, callback.object(), nullptr, 2, arguments, &exception);
+    if (exception)
+        bindingContext->notifyException(exception);
 }
 
 JSValueRef VLCanvasImageBitmapFactoryJSBinding::isImageBitmap(JSContextRef ctx, size_t argc,

@@ -2,6 +2,7 @@
 
 #include "Core/Engine/Binding/VLJSBinding.h"
 #include "Core/Engine/Binding/VLJSClassBuilder.h"
+#include "Core/Engine/JS/VLJSProtectedValue.h"
 #include "Modules/Canvas/Bitmap/VLBitmapProcess.h"
 
 #include <cstdint>
@@ -46,7 +47,7 @@ private:
     void answerDecode(uint64_t call, VLBitmapOutcome outcome, bool premultipliedForWebGL);
 
     std::shared_ptr<VLEGLContext> _glContext;
-    // Protected callbacks of the decodes under way, by call.
-    std::unordered_map<uint64_t, JSObjectRef> _callbacks;
+    // The callbacks of the decodes under way, by call.
+    std::unordered_map<uint64_t, VLJSProtectedValue> _callbacks;
     uint64_t _nextCall = 1;
 };
