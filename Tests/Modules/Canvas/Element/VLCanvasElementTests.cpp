@@ -347,7 +347,7 @@ TEST(VLCanvasModuleExportsTests, TheModulesComeInTheirOrder) {
     for (const VLPart& part : VLCanvasModuleExports::exports())
         names.push_back(part.description());
     EXPECT_EQ(names, (std::vector<std::string>{"VLCanvasModule", "VLCanvasPath2DModule",
-                                               "VLCanvasImageDataModule"}));
+                                               "VLCanvasImageDataModule", "VLCanvasImageBitmapModule"}));
 }
 
 } // namespace
