@@ -26,6 +26,11 @@ JSObjectRef VLCanvasImageBitmapJSBinding::makeJSObject(
     return createJSObjectWithContext(ctx, bindingContext, binding);
 }
 
+void VLCanvasImageBitmapJSBinding::willCollectGarbage() {
+    close();
+    Super::willCollectGarbage();
+}
+
 std::shared_ptr<VLGLTexture> VLCanvasImageBitmapJSBinding::texture() {
     const std::shared_ptr<VLEGLContext> current = VLEGLContext::currentContext();
     if (!_pixels || !current)

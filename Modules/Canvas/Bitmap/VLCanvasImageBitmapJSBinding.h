@@ -25,6 +25,8 @@ public:
     using Super::initWithContext;
     void initWithContext(JSContextRef ctx, std::shared_ptr<const VLBitmap> pixels, int32_t width,
                          int32_t height, bool premultipliedForWebGL);
+    // Drops pixels and texture here, on the JavaScript thread, where the texture's context is at hand.
+    void willCollectGarbage() override;
     // A new script object for the pixels.
     static JSObjectRef makeJSObject(JSContextRef ctx,
                                     const std::shared_ptr<VLJSBindingContext>& bindingContext,

@@ -126,6 +126,7 @@ const red = [255, 0, 0, 255], green = [0, 255, 0, 255], blue = [0, 0, 255, 255],
     closed.close();
     console.log('closed', `${closed.width}x${closed.height}`);
     await attempt('closed source', () => createImageBitmap(closed));
+    await attempt('a canvas with no context', () => createImageBitmap(new Velto.Canvas()));
 
     // Bytes that give no bitmap.
     const png = fs.readFileSync('quad.png');
