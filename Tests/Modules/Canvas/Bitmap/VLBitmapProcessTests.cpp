@@ -15,10 +15,10 @@ namespace {
 
 using Pixel = std::array<uint8_t, 4>;
 
-constexpr Pixel kRed = {255, 0, 0, 255};
-constexpr Pixel kBlue = {0, 0, 255, 255};
-constexpr Pixel kClear = {0, 0, 0, 0};
-constexpr const char* kTooLarge = "InvalidStateError: the bitmap is too large";
+constexpr Pixel kBitmapRed = {255, 0, 0, 255};
+constexpr Pixel kBitmapBlue = {0, 0, 255, 255};
+constexpr Pixel kBitmapClear = {0, 0, 0, 0};
+constexpr const char* kBitmapTooLarge = "InvalidStateError: the bitmap is too large";
 
 // A bitmap whose pixel (x, y) is colour(x, y).
 template <typename Colour>
@@ -64,23 +64,24 @@ VLBitmapOutcome process(const std::shared_ptr<VLBitmap>& source, const VLBitmapR
 } // namespace
 
 TEST(VLBitmapProcessTests, CropsKeepTheSourceAtItsPlaceAndLeaveTheRestTransparent) {
-    const auto source = bitmapOf(5, 5, [](uint32_t, uint32_t) { return kRed; });
+    const auto source = bitmapOf(5, 5, [](uint32_t, uint32_t) { return kBitmapRed; });
     const VLBitmapOutcome outcome = process(source, cropRequest(-10, -10, 20, 20));
     ASSERT_TRUE(outcome.bitmap) << outcome.error;
     EXPECT_EQ(outcome.bitmap->width(), 20u);
     EXPECT_EQ(outcome.bitmap->height(), 20u);
-    for (const auto& [x, y, expected] : std::vector<std::tuple<uint32_t, uint32_t, Pixel>>{{9, 9, kClear},
-                                                                                           {10, 10, kRed},
-                                                                                           {14, 14, kRed},
-                                                                                           {15, 14, kClear},
-                                                                                           {14, 15, kClear},
-                                                                                           {0, 19, kClear}})
+    for (const auto& [x, y, expected] :
+         std::vector<std::tuple<uint32_t, uint32_t, Pixel>>{{9, 9, kBitmapClear},
+                                                            {10, 10, kBitmapRed},
+                                                            {14, 14, kBitmapRed},
+                                                            {15, 14, kBitmapClear},
+                                                            {14, 15, kBitmapClear},
+                                                            {0, 19, kBitmapClear}})
         EXPECT_EQ(pixelAt(*outcome.bitmap, x, y), expected) << x << "," << y;
 
     // Far outside, with values whose sums pass 32 bits: all transparent.
     const VLBitmapOutcome outside = process(source, cropRequest(1073741824, -1073741824, 3, 2));
     ASSERT_TRUE(outside.bitmap);
-    EXPECT_EQ(pixelAt(*outside.bitmap, 2, 1), kClear);
+    EXPECT_EQ(pixelAt(*outside.bitmap, 2, 1), kBitmapClear);
 }
 
 TEST(VLBitmapProcessTests, ResizeTargetsFollowTheGivenSideRoundedUp) {
@@ -94,7 +95,7 @@ TEST(VLBitmapProcessTests, ResizeTargetsFollowTheGivenSideRoundedUp) {
                                            {4, 2, 0, 3, 6, 3},
                                            {7, 5, 7, 5, 7, 5},
                                            {2, 2, 5, 1, 5, 1}}) {
-        const auto source = bitmapOf(c.width, c.height, [](uint32_t, uint32_t) { return kBlue; });
+        const auto source = bitmapOf(c.width, c.height, [](uint32_t, uint32_t) { return kBitmapBlue; });
         const VLBitmapOutcome outcome = process(source, resizeRequest(c.resizeWidth, c.resizeHeight));
         ASSERT_TRUE(outcome.bitmap) << outcome.error;
         EXPECT_EQ(outcome.bitmap->width(), c.expectedWidth) << c.width << "x" << c.height;
@@ -103,18 +104,18 @@ TEST(VLBitmapProcessTests, ResizeTargetsFollowTheGivenSideRoundedUp) {
 }
 
 TEST(VLBitmapProcessTests, SizesBeyondTheLimitsAreRefused) {
-    const auto dot = bitmapOf(1, 1, [](uint32_t, uint32_t) { return kRed; });
+    const auto dot = bitmapOf(1, 1, [](uint32_t, uint32_t) { return kBitmapRed; });
     struct Case {
         VLBitmapRequest request;
         const char* error;
     };
     for (const Case& c : std::vector<Case>{
-             {resizeRequest(16385, 1), kTooLarge},
-             {resizeRequest(8193, 8193), kTooLarge},
+             {resizeRequest(16385, 1), kBitmapTooLarge},
+             {resizeRequest(8193, 8193), kBitmapTooLarge},
              // The height follows the width: 2^30 rows.
-             {resizeRequest(0, 1073741824), kTooLarge},
-             {cropRequest(0, 0, 16385, 1), kTooLarge},
-             {cropRequest(0, 0, 8193, 8193), kTooLarge},
+             {resizeRequest(0, 1073741824), kBitmapTooLarge},
+             {cropRequest(0, 0, 16385, 1), kBitmapTooLarge},
+             {cropRequest(0, 0, 8193, 8193), kBitmapTooLarge},
              {cropRequest(0, 0, 0, 5), "RangeError: the width and height of the rectangle must not be 0"},
          }) {
         const VLBitmapOutcome outcome = process(dot, c.request);
@@ -124,16 +125,16 @@ TEST(VLBitmapProcessTests, SizesBeyondTheLimitsAreRefused) {
     // The longest side allowed.
     const VLBitmapOutcome longest = process(dot, resizeRequest(16384, 1, true));
     ASSERT_TRUE(longest.bitmap) << longest.error;
-    EXPECT_EQ(pixelAt(*longest.bitmap, 16383, 0), kRed);
+    EXPECT_EQ(pixelAt(*longest.bitmap, 16383, 0), kBitmapRed);
 }
 
 TEST(VLBitmapProcessTests, PixelatedDoublingCopiesPixelsAndSmoothScalingKeepsAFlatColourFlat) {
-    const auto pair = bitmapOf(2, 1, [](uint32_t x, uint32_t) { return x ? kBlue : kRed; });
+    const auto pair = bitmapOf(2, 1, [](uint32_t x, uint32_t) { return x ? kBitmapBlue : kBitmapRed; });
     const VLBitmapOutcome doubled = process(pair, resizeRequest(4, 2, true));
     ASSERT_TRUE(doubled.bitmap);
     for (uint32_t y = 0; y < 2; ++y) {
         for (uint32_t x = 0; x < 4; ++x)
-            EXPECT_EQ(pixelAt(*doubled.bitmap, x, y), x < 2 ? kRed : kBlue) << x << "," << y;
+            EXPECT_EQ(pixelAt(*doubled.bitmap, x, y), x < 2 ? kBitmapRed : kBitmapBlue) << x << "," << y;
     }
 
     // Out to the corners, enlarging and shrinking.
@@ -151,7 +152,8 @@ TEST(VLBitmapProcessTests, PixelatedDoublingCopiesPixelsAndSmoothScalingKeepsAFl
     }
 
     // Shrinking averages: red and blue columns halve into purple.
-    const auto stripes = bitmapOf(8, 2, [](uint32_t x, uint32_t) { return x % 2 ? kBlue : kRed; });
+    const auto stripes =
+        bitmapOf(8, 2, [](uint32_t x, uint32_t) { return x % 2 ? kBitmapBlue : kBitmapRed; });
     const VLBitmapOutcome halved = process(stripes, resizeRequest(4, 1));
     ASSERT_TRUE(halved.bitmap);
     const Pixel purple = pixelAt(*halved.bitmap, 1, 0);
@@ -160,14 +162,15 @@ TEST(VLBitmapProcessTests, PixelatedDoublingCopiesPixelsAndSmoothScalingKeepsAFl
 }
 
 TEST(VLBitmapProcessTests, FlipYAfterCropAndResultsAreBuffersOfTheirOwn) {
-    const auto column = bitmapOf(1, 3, [](uint32_t, uint32_t y) { return y == 0 ? kRed : kBlue; });
+    const auto column =
+        bitmapOf(1, 3, [](uint32_t, uint32_t y) { return y == 0 ? kBitmapRed : kBitmapBlue; });
     VLBitmapRequest request = cropRequest(0, -1, 1, 3);
     request.flipY = true;
     const VLBitmapOutcome flipped = process(column, request);
     ASSERT_TRUE(flipped.bitmap);
-    EXPECT_EQ(pixelAt(*flipped.bitmap, 0, 0), kBlue);
-    EXPECT_EQ(pixelAt(*flipped.bitmap, 0, 1), kRed);
-    EXPECT_EQ(pixelAt(*flipped.bitmap, 0, 2), kClear);
+    EXPECT_EQ(pixelAt(*flipped.bitmap, 0, 0), kBitmapBlue);
+    EXPECT_EQ(pixelAt(*flipped.bitmap, 0, 1), kBitmapRed);
+    EXPECT_EQ(pixelAt(*flipped.bitmap, 0, 2), kBitmapClear);
 
     // Nothing asked: the caller's pixels are copied, unless it gives its bitmap up.
     const VLBitmapOutcome copy = process(column, {});
@@ -188,8 +191,8 @@ TEST(VLBitmapProcessTests, DecodingTurnsPicturesUprightAndRefusesWhatIsNoPicture
     EXPECT_EQ(upright.bitmap->width(), 32u);
     EXPECT_EQ(upright.bitmap->height(), 48u);
     // Stored red, green / blue, white; shown turned a quarter clockwise.
-    const Pixel kGreen = {0, 255, 0, 255}, kWhite = {255, 255, 255, 255};
-    const Pixel expected[] = {kBlue, kRed, kWhite, kGreen};
+    const Pixel kBitmapGreen = {0, 255, 0, 255}, kBitmapWhite = {255, 255, 255, 255};
+    const Pixel expected[] = {kBitmapBlue, kBitmapRed, kBitmapWhite, kBitmapGreen};
     const uint32_t points[][2] = {{8, 12}, {24, 12}, {8, 36}, {24, 36}};
     for (size_t i = 0; i < 4; ++i) {
         const Pixel found = pixelAt(*upright.bitmap, points[i][0], points[i][1]);
