@@ -3,6 +3,7 @@
 #include "Core/Engine/Binding/VLJSBindingBase.h"
 #include "Core/Engine/Binding/VLJSBindingContext.h"
 #include "Core/Engine/JS/VLJSException.h"
+#include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Core/Engine/RunLoop/VLRunLoop.h"
 
 JSClassRef VLJSBindingObjectClass() {
@@ -31,6 +32,17 @@ std::shared_ptr<VLJSBindingContext> VLJSBindingGetContext(const VLJSBindingBase*
 
 JSObjectRef VLJSBindingGetJSObject(const VLJSBindingBase* instance) {
     return instance ? instance->jsObject() : nullptr;
+}
+
+void VLJSBindingProtectJSObject(const VLJSBindingBase* instance, bool protect) {
+    std::shared_ptr<VLJSBindingContext> bindingContext = VLJSBindingGetContext(instance);
+    JSObjectRef object = VLJSBindingGetJSObject(instance);
+    if (!bindingContext || !object)
+        return;
+    if (protect)
+        VLJSValueProtect(bindingContext->globalCtx(), object);
+    else
+        VLJSValueUnprotect(bindingContext->globalCtx(), object);
 }
 
 std::shared_ptr<VLJSFunctionInvoker> VLJSBindingGetFunctionInvoker(VLJSBindingBase* instance) {

@@ -34,6 +34,9 @@ T* VLJSBindingGetObjectOfClass(JSContextRef ctx, JSValueRef value) {
 std::shared_ptr<VLJSBindingContext> VLJSBindingGetContext(const VLJSBindingBase* instance);
 // The instance's JavaScript object; nullptr before it was made.
 JSObjectRef VLJSBindingGetJSObject(const VLJSBindingBase* instance);
+// Protects or unprotects the instance's JavaScript object (counted, as the engine counts protections);
+// nothing before the object exists or once the binding context is gone. JavaScript thread.
+void VLJSBindingProtectJSObject(const VLJSBindingBase* instance, bool protect);
 // The instance's function invoker, made on first use.
 std::shared_ptr<VLJSFunctionInvoker> VLJSBindingGetFunctionInvoker(VLJSBindingBase* instance);
 // Reports the exception like an uncaught one, through the binding context; nothing once it is gone.

@@ -14,6 +14,7 @@
 #include "Modules/Canvas/GL/VLEGLDisplay.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Modules/Canvas/GL/VLGLTexturePixels.h"
+#include "Modules/Canvas/Image/VLCanvasImageJSBinding.h"
 #include "Modules/Canvas/VLCanvasServices.h"
 #include "Modules/Canvas/VLCanvasVideoSource.h"
 #include "Platform/Foundation/VLGlobalQueue.h"
@@ -33,11 +34,6 @@ constexpr const char* kNoVideoFrame = "InvalidStateError: the video has no frame
 constexpr const char* kNoPixels = "InvalidStateError: the source has no pixels";
 constexpr const char* kUnreadable = "InvalidStateError: the source's pixels couldn't be read";
 constexpr const char* kDecodeArguments = "TypeError: decode needs the bytes, the request and a callback";
-
-// Canvas images are told by their script class, which they alone have.
-bool isCanvasImage(const VLJSBindingBase& source) {
-    return source.classInfo().name() == "CanvasImage";
-}
 
 // What the decode's callback is told: the text after the error's name.
 std::string_view messageOf(std::string_view error) {
@@ -102,7 +98,8 @@ VLCanvasImageBitmapFactoryJSBinding::pixelsOfSource(VLJSBindingBase& source, VLC
 VLCanvasImageBitmapFactoryJSBinding::SourcePixels
 VLCanvasImageBitmapFactoryJSBinding::pixelsOfTexture(VLJSBindingBase& source, VLCanvasDrawable& drawable) {
     const std::shared_ptr<VLGLTexture> texture = drawable.texture();
-    if (isCanvasImage(source) && !(texture && (texture->lazyLoaded() || texture->textureId() != 0)))
+    if (dynamic_cast<VLCanvasImageJSBinding*>(&source) &&
+        !(texture && (texture->lazyLoaded() || texture->textureId() != 0)))
         return {{}, nullptr, kNotLoaded};
     if (!texture && dynamic_cast<VLCanvasVideoSource*>(&drawable))
         return {{}, nullptr, kNoVideoFrame};

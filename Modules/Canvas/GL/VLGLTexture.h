@@ -75,6 +75,10 @@ public:
     // The picture as premultiplied RGBA; the size becomes known. Nothing beyond the maximum texture size.
     std::optional<VLGLPixelData> loadPixelsFromImage(const std::shared_ptr<const VLBitmap>& image);
 
+    // A lazy texture of unknown size learns it from its picture's header, decoding no pixels; whether
+    // the header shows a picture that a texture can hold. Needs no context.
+    bool probeDimensions();
+
     // GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S and GL_TEXTURE_WRAP_T; other names
     // read 0 and are not kept.
     GLenum paramForName(GLenum name) const;

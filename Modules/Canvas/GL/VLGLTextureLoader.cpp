@@ -207,5 +207,6 @@ std::shared_ptr<VLGLTexture> VLGLTextureLoader::lazyTexture(const std::string& p
     std::shared_ptr<VLGLTexture> texture = VLGLTexture::createWithPath(path, true);
     if (texture && reader)
         texture->setFileReader(reader);
-    return texture;
+    // Any file exists as a path: only a header showing a picture that fits makes it a texture.
+    return texture && texture->probeDimensions() ? texture : nullptr;
 }

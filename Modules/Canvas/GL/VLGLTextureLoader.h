@@ -64,8 +64,9 @@ public:
     // The completion gets the texture, or nothing on any failure, on the calling thread (when it is a
     // run-loop thread and has not ended by then).
     void loadTextureFromPath(const std::string& path, CompletionHandler completionHandler);
-    // A lazy texture of a local location, nothing read yet; nothing for URLs, data URIs and locations
-    // that do not resolve. On the loader's thread.
+    // A lazy texture of a local location, its pixels not read yet; nothing for URLs, data URIs,
+    // locations that do not resolve and files whose header shows no picture that a texture can hold.
+    // On the loader's thread.
     std::shared_ptr<VLGLTexture> loadTextureFromLocalPath(const std::string& path);
 
     const LocalPathResolver& localPathResolver() const { return _localPathResolver; }
@@ -113,7 +114,8 @@ private:
     // Hands the result back: into the cache on the loader's thread (paths and URLs only), then to the
     // completion.
     void finishLoad(const Load& load, std::shared_ptr<VLGLTexture> texture);
-    // A lazy texture that reads the file through the reader.
+    // A lazy texture that reads the file through the reader, once its header has shown a picture that
+    // a texture can hold (read now, on the calling thread); nothing otherwise.
     static std::shared_ptr<VLGLTexture> lazyTexture(const std::string& path, const LocalFileReader& reader);
 
     std::shared_ptr<VLEGLContext> _glContext; // entered on the queue, per load

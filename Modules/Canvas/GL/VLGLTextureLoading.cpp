@@ -125,8 +125,20 @@ void VLGLTexture::ensureDimensions() {
         measureWithoutContext();
 }
 
+bool VLGLTexture::probeDimensions() {
+    if (!_dimensionsKnown && isLoadableLazily())
+        measureWithoutContext();
+    return _dimensionsKnown;
+}
+
 void VLGLTexture::measureWithoutContext() {
     const std::optional<VLData> bytes = contentsOfFile(_fullPath);
+    if (bytes && VLPathExtension(_fullPath) == "pvr") {
+        const std::optional<VLGLPVRHeader> header = VLGLPVRHeader::read(*bytes);
+        if (header && header->width != 0 && header->height != 0 && sidesFit(header->width, header->height))
+            setSize(int32_t(header->width), int32_t(header->height));
+        return;
+    }
     const std::optional<VLImageProperties> properties =
         bytes ? VLImageDecoder::probe(*bytes) : std::optional<VLImageProperties>();
     if (!properties)

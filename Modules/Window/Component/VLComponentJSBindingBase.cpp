@@ -71,14 +71,7 @@ void VLComponentJSBindingBase::willCollectGarbage() {
 }
 
 void VLComponentJSBindingBase::protectJSObject(bool protect) const {
-    std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
-    JSObjectRef object = jsObject();
-    if (!bindingContext || !object)
-        return;
-    if (protect)
-        VLJSValueProtect(bindingContext->globalCtx(), object);
-    else
-        VLJSValueUnprotect(bindingContext->globalCtx(), object);
+    VLJSBindingProtectJSObject(this, protect);
 }
 
 std::vector<std::shared_ptr<VLComponentJSBindingBase>>

@@ -84,7 +84,7 @@ const red = [255, 0, 0, 255], green = [0, 255, 0, 255], blue = [0, 0, 255, 255],
     const column = imageData(1, 2, (x, y) => (y ? blue : red));
     pixels('flipY', await createImageBitmap(column, {imageOrientation: 'flipY'}), [[0, 0], [0, 1]]);
 
-    // Every source lands upright: a PNG from a Blob, the bitmap made of it, and a canvas.
+    // Every source lands upright: a PNG from a Blob, the bitmap made of it, a canvas image and a canvas.
     const quad = await createImageBitmap(blobOf(fs.readFileSync('quad.png')));
     const corners = [[0, 0], [1, 0], [0, 1], [1, 1]];
     pixels('png Blob', quad, corners);
@@ -95,6 +95,12 @@ const red = [255, 0, 0, 255], green = [0, 255, 0, 255], blue = [0, 0, 255, 255],
     console.log('pattern', [[2, 2], [3, 2], [2, 3], [3, 3]]
                                .map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data).join(','))
                                .join(' '));
+    const image = new Velto.CanvasImage();
+    await attempt('an image without a src', () => createImageBitmap(image));
+    image.src = 'quad.png';
+    await attempt('an image still loading', () => createImageBitmap(image));
+    await new Promise(resolve => image.onload = resolve);
+    pixels('png CanvasImage', await createImageBitmap(image), corners);
     const other = new Velto.Canvas();
     other.width = 2;
     other.height = 2;

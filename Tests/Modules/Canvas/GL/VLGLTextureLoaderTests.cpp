@@ -83,6 +83,7 @@ TEST_F(VLGLTextureLoaderTest, APackagePictureIsLazyAndCachedOnceLoaded) {
     ASSERT_NE(texture, nullptr);
     EXPECT_TRUE(texture->lazyLoaded());
     EXPECT_EQ(texture->textureStorage(), nullptr); // no GPU work before its first use
+    EXPECT_TRUE(texture->dimensionsKnown());       // but its header was read
     EXPECT_EQ(load("images/a.png"), texture);
     onJSThread([&] {
         EXPECT_EQ(loader->loadTextureFromLocalPath("images/a.png"), texture);
@@ -93,14 +94,11 @@ TEST_F(VLGLTextureLoaderTest, APackagePictureIsLazyAndCachedOnceLoaded) {
     });
 }
 
-TEST_F(VLGLTextureLoaderTest, APackageFileThatFailsItsDigestShowsAtFirstUse) {
+// The header is read through the package's reader, so a file that fails its digest never loads.
+TEST_F(VLGLTextureLoaderTest, APackageFileThatFailsItsDigestGivesNothing) {
     runtime.package().write("images/a.png", loaderTestPNG(8, 8)); // the payload keeps the old digest
-    std::shared_ptr<VLGLTexture> texture = load("images/a.png");
-    ASSERT_NE(texture, nullptr);
-    onJSThread([&] {
-        VLEGLContext::setCurrentContext(glContext);
-        EXPECT_EQ(texture->textureId(), 0u);
-    });
+    EXPECT_EQ(load("images/a.png"), nullptr);
+    onJSThread([&] { EXPECT_EQ(loader->loadTextureFromLocalPath("images/a.png"), nullptr); });
 }
 
 TEST_F(VLGLTextureLoaderTest, FailuresGiveNothing) {
@@ -112,12 +110,17 @@ TEST_F(VLGLTextureLoaderTest, FailuresGiveNothing) {
     huge.generatedLength = VLGLTextureLoader::kMaximumDownloadLength + 1;
     server.route("/huge.png", huge);
     server.route("/large.png", VLHTTPTestServer::Response::text(tooLarge));
+    // Files that exist but show no picture a texture can hold: no pixels are decoded to find out.
+    runtime.package().write("images/text.png", "no picture");
+    runtime.package().write("images/bomb.png", loaderTestPNG(20000, 10));
+    runtime->setPackageDigests(runtime.package().digests());
+    for (const char* path : {"images/text.png", "images/bomb.png"})
+        onJSThread([&] { EXPECT_EQ(loader->loadTextureFromLocalPath(path), nullptr) << path; });
     const std::vector<std::string> paths = {
-        "images/missing.png",        "../outside.png",
-        "vlfile://nowhere/a.png",    "data:image/png;base64,bm8gcGljdHVyZQ==",
-        loaderTestDataURI(tooLarge), server.url("/text.png"),
-        server.url("/huge.png"),     server.url("/large.png"),
-        server.url("/missing.png"),
+        "images/missing.png",        "../outside.png",           "images/text.png",
+        "images/bomb.png",           "vlfile://nowhere/a.png",   "data:image/png;base64,bm8gcGljdHVyZQ==",
+        loaderTestDataURI(tooLarge), server.url("/text.png"),    server.url("/huge.png"),
+        server.url("/large.png"),    server.url("/missing.png"),
     };
     for (const std::string& path : paths)
         EXPECT_EQ(load(path), nullptr) << path;
