@@ -3,6 +3,7 @@
 // medians of CPU time and their ratios at the end. Goal: within 1.2x of the bare library.
 
 #include "Platform/Image/VLImageDecoder.h"
+#include "bench/Support/VLBenchmarkPhoto.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,6 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cmath>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -24,29 +24,9 @@ namespace {
 
 constexpr uint32_t kSide = 2048;
 
-// Smooth gradients with a little noise, like a photograph, and an alpha that falls off from the
-// centre.
-std::vector<uint8_t> makePixels() {
-    std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4);
-    uint32_t noise = 1;
-    for (uint32_t y = 0; y < kSide; ++y) {
-        for (uint32_t x = 0; x < kSide; ++x) {
-            noise = noise * 1103515245 + 12345;
-            const int jitter = int(noise >> 28) - 8;
-            uint8_t* pixel = &pixels[(size_t(y) * kSide + x) * 4];
-            pixel[0] = uint8_t(std::clamp(int(x * 255 / kSide) + jitter, 0, 255));
-            pixel[1] = uint8_t(std::clamp(int(y * 255 / kSide) + jitter, 0, 255));
-            pixel[2] = uint8_t(std::clamp(int(128 + 100 * std::sin(x * 0.01) * std::cos(y * 0.013)), 0, 255));
-            const double distance = std::hypot(double(x) - kSide / 2.0, double(y) - kSide / 2.0);
-            pixel[3] = uint8_t(std::clamp(int(320 - distance * 255 / kSide), 0, 255));
-        }
-    }
-    return pixels;
-}
-
 const std::vector<uint8_t>& pngBytes() {
     static const std::vector<uint8_t> bytes = [] {
-        const auto pixels = makePixels();
+        const auto pixels = VLBenchmarkPhotoPixels(kSide, kSide);
         png_image image = {};
         image.version = PNG_IMAGE_VERSION;
         image.width = kSide;
@@ -63,32 +43,8 @@ const std::vector<uint8_t>& pngBytes() {
 }
 
 const std::vector<uint8_t>& jpegBytes() {
-    static const std::vector<uint8_t> bytes = [] {
-        const auto pixels = makePixels();
-        jpeg_compress_struct info;
-        jpeg_error_mgr errors;
-        info.err = jpeg_std_error(&errors);
-        jpeg_create_compress(&info);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&info, &buffer, &size);
-        info.image_width = kSide;
-        info.image_height = kSide;
-        info.input_components = 4;
-        info.in_color_space = JCS_EXT_RGBA;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, 90, TRUE);
-        jpeg_start_compress(&info, TRUE);
-        while (info.next_scanline < info.image_height) {
-            JSAMPROW row = const_cast<uint8_t*>(&pixels[size_t(info.next_scanline) * kSide * 4]);
-            jpeg_write_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_compress(&info);
-        std::vector<uint8_t> encoded(buffer, buffer + size);
-        jpeg_destroy_compress(&info);
-        std::free(buffer);
-        return encoded;
-    }();
+    static const std::vector<uint8_t> bytes =
+        VLBenchmarkEncodeJPEG(VLBenchmarkPhotoPixels(kSide, kSide), kSide, kSide, 90);
     return bytes;
 }
 

@@ -346,8 +346,9 @@ TEST(VLCanvasModuleExportsTests, TheModulesComeInTheirOrder) {
     std::vector<std::string> names;
     for (const VLPart& part : VLCanvasModuleExports::exports())
         names.push_back(part.description());
-    EXPECT_EQ(names, (std::vector<std::string>{"VLCanvasModule", "VLCanvasImageModule",
-                                               "VLCanvasPath2DModule", "VLCanvasImageDataModule"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"VLCanvasModule", "VLCanvasImageModule", "VLCanvasPath2DModule",
+                                        "VLCanvasImageDataModule", "VLCanvasImageBitmapModule"}));
 }
 
 } // namespace
