@@ -27,7 +27,7 @@ struct ArchiveFailure {
 };
 
 // The classes of archived objects, each with one record per archive.
-enum class ArchivedClass : uint8_t { Null, Date, Array, Dictionary };
+enum class RecordClass : uint8_t { Null, Date, Array, Dictionary };
 constexpr std::array<std::string_view, 4> kClassNames{"NSNull", "NSDate", "NSArray", "NSDictionary"};
 
 // Values archived once per archive, by open addressing in storage kept from one archive to the next:
@@ -163,7 +163,7 @@ private:
     }
 
     // The class record, written once per archive.
-    uint64_t classUID(ArchivedClass archivedClass) {
+    uint64_t classUID(RecordClass archivedClass) {
         uint64_t& uid = _classes[size_t(archivedClass)];
         if (uid != 0)
             return uid;
@@ -176,7 +176,7 @@ private:
     }
 
     // An object of a class: its keys and values (two at most), then "$class".
-    void setRecord(uint64_t uid, ArchivedClass archivedClass, std::span<const Reference> keys,
+    void setRecord(uint64_t uid, RecordClass archivedClass, std::span<const Reference> keys,
                    std::span<const Reference> values) {
         std::array<Reference, 3> allKeys{};
         std::array<Reference, 3> allValues{};
@@ -206,7 +206,7 @@ private:
         case VLValue::Type::Null:
             if (_null == 0) {
                 _null = add(_writer.reserve());
-                setRecord(_null, ArchivedClass::Null, {}, {});
+                setRecord(_null, RecordClass::Null, {}, {});
             }
             return _null;
         case VLValue::Type::Bool: {
@@ -232,7 +232,7 @@ private:
             const Reference timeKey = key(_timeKey, "NS.time");
             const Reference time =
                 _writer.addReal(value.dateValue().secondsSince1970 - VLTimeIntervalSince1970OfReferenceDate);
-            setRecord(uid, ArchivedClass::Date, {&timeKey, 1}, {&time, 1});
+            setRecord(uid, RecordClass::Date, {&timeKey, 1}, {&time, 1});
             return uid;
         }
         case VLValue::Type::Array:
@@ -257,7 +257,7 @@ private:
             const Reference objectsKey = key(_objectsKey, "NS.objects");
             const Reference objects = _writer.addArray(std::span(_members).subspan(firstMember));
             _members.resize(firstMember);
-            setRecord(uid, ArchivedClass::Array, {&objectsKey, 1}, {&objects, 1});
+            setRecord(uid, RecordClass::Array, {&objectsKey, 1}, {&objects, 1});
             return uid;
         }
         const size_t firstKey = _memberKeys.size();
@@ -272,7 +272,7 @@ private:
                                       _writer.addArray(std::span(_members).subspan(firstMember))};
         _memberKeys.resize(firstKey);
         _members.resize(firstMember);
-        setRecord(uid, ArchivedClass::Dictionary, recordKeys, recordValues);
+        setRecord(uid, RecordClass::Dictionary, recordKeys, recordValues);
         return uid;
     }
 };
