@@ -59,6 +59,16 @@ protected:
         return ink;
     }
 
+    // Fills with a gradient from red at the left edge to blue at the right.
+    void fillWithRedToBlue(VLCanvas2DRenderingContext& context) {
+        JSValueRef gradient = context.createLinearGradient(ctx(), 0, 0, kWidth, 0);
+        auto* binding = VLJSBindingGetObjectOfClass<VLCanvasGradientJSBinding>(ctx(), gradient);
+        ASSERT_TRUE(binding);
+        binding->addColorStop(ctx(), 0, string("red"));
+        binding->addColorStop(ctx(), 1, string("blue"));
+        context.setFillStyleWith(ctx(), gradient);
+    }
+
     VLTextMetrics measure(VLCanvas2DRenderingContext& context, const char* value) {
         JSValueRef object = context.measureText(ctx(), string(value));
         auto* binding = VLJSBindingGetObjectOfClass<VLCanvasTextMetricsJSBinding>(ctx(), object);
@@ -268,12 +278,7 @@ TEST_F(VLCanvas2DTextTest, StrokedTextDrawsOutlinesOnlyAndGradientTextShowsTheGr
 
         // A red-to-blue gradient across the canvas colours each side of a wide glyph run differently.
         context->clearRectX(0, 0, kWidth, kHeight);
-        JSValueRef gradient = context->createLinearGradient(ctx(), 0, 0, kWidth, 0);
-        auto* binding = VLJSBindingGetObjectOfClass<VLCanvasGradientJSBinding>(ctx(), gradient);
-        ASSERT_TRUE(binding);
-        binding->addColorStop(ctx(), 0, string("red"));
-        binding->addColorStop(ctx(), 1, string("blue"));
-        context->setFillStyleWith(ctx(), gradient);
+        fillWithRedToBlue(*context);
         context->fillText(ctx(), string("IIIIIIIIIIII"), 0, 90, -1);
         const Ink ink = inkOf(*context);
         const auto solid = [&](int32_t from, int32_t step) {
@@ -293,12 +298,7 @@ TEST_F(VLCanvas2DTextTest, GradientTextCastsItsShadowInThePlainShadowColour) {
     onJSThread([&] {
         auto context = make();
         context->setFontWith(ctx(), string("30px Arial"));
-        JSValueRef gradient = context->createLinearGradient(ctx(), 0, 0, kWidth, 0);
-        auto* binding = VLJSBindingGetObjectOfClass<VLCanvasGradientJSBinding>(ctx(), gradient);
-        ASSERT_TRUE(binding);
-        binding->addColorStop(ctx(), 0, string("red"));
-        binding->addColorStop(ctx(), 1, string("blue"));
-        context->setFillStyleWith(ctx(), gradient);
+        fillWithRedToBlue(*context);
         context->setShadowColorWith(ctx(), string("lime"));
         context->setShadowOffsetY(50);
         context->fillText(ctx(), string("HHHH"), 10, 35, -1);
