@@ -230,8 +230,8 @@ private:
     void scheduleBroadcasts();
     // Delivers, in order, what the backlog held at the start.
     void _deliverBroadcasts();
-    void _deliverBroadcast(const std::shared_ptr<VLBroadcastMessage>& message, double sourceId,
-                           double newestId);
+    void _deliverBroadcast(JSGlobalContextRef ctx, const std::shared_ptr<VLBroadcastMessage>& message,
+                           double sourceId, double newestId);
     // The buffers of a message without any, one list made once: making a list without a prototype
     // costs the engine a new shape each time, and only the messaging script's listener, which reads it,
     // ever sees it.

@@ -258,23 +258,24 @@ void VLNetworkJSBinding::_deliverBroadcasts() {
     // The engine's lock held once for the batch: each delivery makes several interface calls, and taking
     // the lock anew for each costs more than the call.
     std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
-    const VLJSAPILock lock(bindingContext ? bindingContext->globalCtx() : nullptr);
+    JSGlobalContextRef ctx = bindingContext ? bindingContext->globalCtx() : nullptr;
+    const VLJSAPILock lock(ctx);
     // What comes meanwhile (answers among the runtime's own channels) waits for a later turn, which
     // leaves the thread's other work its turns.
     for (size_t count = _backlog.count(); count > 0; --count) {
         std::optional<VLBroadcastBacklog::Delivery> delivery = _backlog.next();
         if (!delivery)
             break;
-        _deliverBroadcast(delivery->message, delivery->sourceId, delivery->newestId);
+        _deliverBroadcast(ctx, delivery->message, delivery->sourceId, delivery->newestId);
     }
     if (_backlog.continuesBatch())
         scheduleBroadcasts();
 }
 
-void VLNetworkJSBinding::_deliverBroadcast(const std::shared_ptr<VLBroadcastMessage>& message,
+void VLNetworkJSBinding::_deliverBroadcast(JSGlobalContextRef ctx,
+                                           const std::shared_ptr<VLBroadcastMessage>& message,
                                            double sourceId, double newestId) {
-    std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
-    JSGlobalContextRef ctx = bindingContext ? bindingContext->globalCtx() : nullptr;
+    // The batch's context, kept alive by the batch; a listener may have ended the binding since.
     if (channelsHaveEnded() || !ctx || !_channelListener)
         return;
     // The channel may have closed since.
