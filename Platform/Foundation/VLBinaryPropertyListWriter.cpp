@@ -146,11 +146,12 @@ VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addUID(uint64_
 VLBinaryPropertyListWriter::Object VLBinaryPropertyListWriter::container(Kind kind,
                                                                          std::span<const Reference> first,
                                                                          std::span<const Reference> second) {
-    Object object{kind, _references.size(), first.size()};
-    _references.insert(_references.end(), first.begin(), first.end());
-    _references.insert(_references.end(), second.begin(), second.end());
+    const size_t at = _references.size();
+    // One resize and two copies: a generic range insert costs more than the few references it moves.
+    _references.resize(at + first.size() + second.size());
+    std::copy(second.begin(), second.end(), std::copy(first.begin(), first.end(), _references.begin() + at));
     _referenceCount += first.size() + second.size();
-    return object;
+    return {kind, at, first.size()};
 }
 
 VLBinaryPropertyListWriter::Reference
@@ -184,8 +185,8 @@ void VLBinaryPropertyListWriter::fill(Reference reserved, Object container) {
     _objects[reserved] = container;
 }
 
-bool VLBinaryPropertyListWriter::borrows(const Object& object, size_t borrowedLength) const {
-    return (object.kind == Kind::ASCII || object.kind == Kind::Data) && object.count >= borrowedLength;
+inline bool VLBinaryPropertyListWriter::borrows(const Object& object, size_t borrowedLength) const {
+    return object.count >= borrowedLength && (object.kind == Kind::ASCII || object.kind == Kind::Data);
 }
 
 // Inlined into the one loop that calls it: a call costs as much as most objects' bytes.
@@ -260,8 +261,11 @@ VLBinaryPropertyListWriter::Pieces VLBinaryPropertyListWriter::pieces(Reference 
     const size_t referenceSize = widthFor(_objects.empty() ? 0 : _objects.size() - 1);
     const size_t tableStart =
         VLBinaryPropertyListMagic.size() + _lengthBesideReferences + _referenceCount * referenceSize;
+    // A list whose payloads are all shorter borrows nothing: no object need be asked.
+    if (_longestPayload < borrowedLength)
+        borrowedLength = SIZE_MAX;
     size_t borrowedTotal = 0;
-    if (_longestPayload >= borrowedLength) {
+    if (borrowedLength != SIZE_MAX) {
         for (const Object& object : _objects) {
             if (borrows(object, borrowedLength))
                 borrowedTotal += object.count;
