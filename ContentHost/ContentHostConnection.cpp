@@ -9,6 +9,7 @@
 #include "Platform/Foundation/VLStringWithFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cerrno>
 #include <climits>
@@ -52,24 +53,34 @@ struct ContentHostOutgoingFrame {
         header[1] = uint8_t(archiveLength >> 16);
         header[2] = uint8_t(archiveLength >> 8);
         header[3] = uint8_t(archiveLength);
-        // The header, each borrowed payload with the bytes before it, and the bytes after the last.
-        segments.reserve(2 + 2 * archive.borrowed.size());
-        segments.emplace_back(header, kHeaderLength);
+        // The header, each borrowed payload with the bytes before it, and the bytes after the last; a
+        // frame that borrows nothing, as most do, needs no list of its own.
         const VLData& bytes = archive.bytes;
+        length = kHeaderLength + archiveLength;
+        if (archive.borrowed.empty()) {
+            twoSegments = {std::span<const uint8_t>(header, kHeaderLength), std::span<const uint8_t>(bytes)};
+            segments = twoSegments;
+            return;
+        }
+        manySegments.reserve(2 + 2 * archive.borrowed.size());
+        manySegments.emplace_back(header, kHeaderLength);
         size_t position = 0;
         for (const auto& borrowed : archive.borrowed) {
-            segments.emplace_back(bytes.data() + position, borrowed.position - position);
-            segments.push_back(borrowed.payload);
+            manySegments.emplace_back(bytes.data() + position, borrowed.position - position);
+            manySegments.push_back(borrowed.payload);
             position = borrowed.position;
         }
-        segments.emplace_back(bytes.data() + position, bytes.size() - position);
-        length = kHeaderLength + archiveLength;
+        manySegments.emplace_back(bytes.data() + position, bytes.size() - position);
+        segments = manySegments;
     }
 
     VLDictionary message;
     VLBinaryPropertyListWriter::Pieces archive;
     uint8_t header[kHeaderLength];
-    std::vector<std::span<const uint8_t>> segments;
+    // What is written, in order: twoSegments or manySegments.
+    std::span<const std::span<const uint8_t>> segments;
+    std::array<std::span<const uint8_t>, 2> twoSegments;
+    std::vector<std::span<const uint8_t>> manySegments;
     size_t length = 0;
     size_t written = 0;
 };
