@@ -237,8 +237,13 @@ inline bool VLBinaryPropertyListWriter::borrows(const Object& object, size_t bor
     case Kind::Dictionary: {
         out = putHeader(out, object.kind == Kind::Array ? 0xA0 : 0xD0, object.count);
         const size_t total = object.kind == Kind::Array ? object.count : 2 * object.count;
+        const Reference* references = _references.data() + object.value;
+        // Lists of fewer than 256 objects, the usual message, refer in single bytes.
+        if (referenceSize == 1)
+            return std::transform(references, references + total, out,
+                                  [](Reference r) { return uint8_t(r); });
         for (size_t i = 0; i < total; ++i)
-            out = putUnsigned(out, _references[object.value + i], referenceSize);
+            out = putUnsigned(out, references[i], referenceSize);
         return out;
     }
     }
