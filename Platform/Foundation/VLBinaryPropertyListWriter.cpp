@@ -190,10 +190,9 @@ inline bool VLBinaryPropertyListWriter::borrows(const Object& object, size_t bor
 }
 
 // Inlined into the one loop that calls it: a call costs as much as most objects' bytes.
-[[gnu::always_inline]] inline uint8_t* VLBinaryPropertyListWriter::encode(const Object& object,
-                                                                          size_t referenceSize,
-                                                                          size_t borrowedLength, uint8_t* out,
-                                                                          Pieces& pieces) const {
+[[gnu::always_inline]] inline uint8_t*
+VLBinaryPropertyListWriter::encode(const Object& object, size_t referenceSize, size_t borrowedLength,
+                                   uint8_t* out, Pieces& pieces, size_t& borrowedSoFar) const {
     switch (object.kind) {
     case Kind::Reserved:
     case Kind::Null:
@@ -215,10 +214,12 @@ inline bool VLBinaryPropertyListWriter::borrows(const Object& object, size_t bor
         out = putHeader(out, object.kind == Kind::ASCII ? 0x50 : 0x40, object.count);
         if (object.count) {
             const auto* bytes = static_cast<const uint8_t*>(object.bytes);
-            if (borrows(object, borrowedLength))
+            if (borrows(object, borrowedLength)) {
                 pieces.borrowed.push_back({size_t(out - pieces.bytes.data()), {bytes, object.count}});
-            else
+                borrowedSoFar += object.count;
+            } else {
                 out = std::copy_n(bytes, object.count, out);
+            }
         }
         return out;
     case Kind::UTF16: {
@@ -288,10 +289,7 @@ VLBinaryPropertyListWriter::Pieces VLBinaryPropertyListWriter::pieces(Reference 
     size_t borrowedSoFar = 0;
     for (const Object& object : _objects) {
         offset = putUnsigned(offset, size_t(out - start) + borrowedSoFar, offsetSize);
-        const size_t borrowedCount = pieces.borrowed.size();
-        out = encode(object, referenceSize, borrowedLength, out, pieces);
-        if (pieces.borrowed.size() != borrowedCount)
-            borrowedSoFar += object.count;
+        out = encode(object, referenceSize, borrowedLength, out, pieces, borrowedSoFar);
     }
     // The trailer: six unused bytes, the two widths, the object count, the top object and the table.
     out = std::fill_n(offset, 6, 0);
