@@ -9,6 +9,7 @@
 #include "Platform/Foundation/VLStringWithFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cerrno>
 #include <climits>
@@ -34,35 +35,52 @@ constexpr size_t kBorrowedLength = 16384;
 } // namespace
 
 // A message on its way out: its header, its archive in pieces (long payloads still in the message, which
-// the frame keeps) and how much of them the socket took. Made in place, since the pieces point into it.
+// the frame keeps) and how much of them the socket took. The message is in place before it is archived,
+// since the pieces point into it.
 struct ContentHostOutgoingFrame {
-    ContentHostOutgoingFrame(VLValue message, VLBinaryPropertyListWriter::Pieces archive)
-        : message(std::move(message)), archive(std::move(archive)) {
-        const auto archiveLength = uint32_t(this->archive.size());
+    explicit ContentHostOutgoingFrame(VLDictionary message) : message(std::move(message)) {}
+    ContentHostOutgoingFrame(const ContentHostOutgoingFrame&) = delete;
+    ContentHostOutgoingFrame& operator=(const ContentHostOutgoingFrame&) = delete;
+
+    // Takes the archive of `message`, whose borrowed payloads point into it. A message that lends nothing
+    // is let go at once: frames waiting for the socket hold only their bytes.
+    void setArchive(VLBinaryPropertyListWriter::Pieces pieces) {
+        archive = std::move(pieces);
+        if (archive.borrowed.empty())
+            message = VLDictionary();
+        const auto archiveLength = uint32_t(archive.size());
         header[0] = uint8_t(archiveLength >> 24);
         header[1] = uint8_t(archiveLength >> 16);
         header[2] = uint8_t(archiveLength >> 8);
         header[3] = uint8_t(archiveLength);
-        // The header, each borrowed payload with the bytes before it, and the bytes after the last.
-        segments.reserve(2 + 2 * this->archive.borrowed.size());
-        segments.emplace_back(header, kHeaderLength);
-        const VLData& bytes = this->archive.bytes;
+        // The header, each borrowed payload with the bytes before it, and the bytes after the last; a
+        // frame that borrows nothing, as most do, needs no list of its own.
+        const VLData& bytes = archive.bytes;
+        length = kHeaderLength + archiveLength;
+        if (archive.borrowed.empty()) {
+            twoSegments = {std::span<const uint8_t>(header, kHeaderLength), std::span<const uint8_t>(bytes)};
+            segments = twoSegments;
+            return;
+        }
+        manySegments.reserve(2 + 2 * archive.borrowed.size());
+        manySegments.emplace_back(header, kHeaderLength);
         size_t position = 0;
-        for (const auto& borrowed : this->archive.borrowed) {
-            segments.emplace_back(bytes.data() + position, borrowed.position - position);
-            segments.push_back(borrowed.payload);
+        for (const auto& borrowed : archive.borrowed) {
+            manySegments.emplace_back(bytes.data() + position, borrowed.position - position);
+            manySegments.push_back(borrowed.payload);
             position = borrowed.position;
         }
-        segments.emplace_back(bytes.data() + position, bytes.size() - position);
-        length = kHeaderLength + archiveLength;
+        manySegments.emplace_back(bytes.data() + position, bytes.size() - position);
+        segments = manySegments;
     }
-    ContentHostOutgoingFrame(const ContentHostOutgoingFrame&) = delete;
-    ContentHostOutgoingFrame& operator=(const ContentHostOutgoingFrame&) = delete;
 
-    const VLValue message;
-    const VLBinaryPropertyListWriter::Pieces archive;
+    VLDictionary message;
+    VLBinaryPropertyListWriter::Pieces archive;
     uint8_t header[kHeaderLength];
-    std::vector<std::span<const uint8_t>> segments;
+    // What is written, in order: twoSegments or manySegments.
+    std::span<const std::span<const uint8_t>> segments;
+    std::array<std::span<const uint8_t>, 2> twoSegments;
+    std::vector<std::span<const uint8_t>> manySegments;
     size_t length = 0;
     size_t written = 0;
 };
@@ -341,22 +359,24 @@ void ContentHostConnection::uncork() {
 }
 
 std::shared_ptr<ContentHostOutgoingFrame> ContentHostConnection::frameFor(VLDictionary message) {
-    VLValue root(std::move(message));
+    // The message goes into its frame first and is archived there, so that borrowed payloads point into
+    // the frame's own copy.
+    auto frame = std::make_shared<ContentHostOutgoingFrame>(std::move(message));
     VLErrorRef error;
-    auto archive = VLKeyedArchiver::archivedPieces(root, kBorrowedLength, &error);
+    auto archive = VLKeyedArchiver::archivedPieces(frame->message, kBorrowedLength, &error);
     if (!archive) {
-        logCannotEncode(root.dictionaryValue(), error->localizedDescription());
+        logCannotEncode(frame->message, error->localizedDescription());
         return nullptr;
     }
     // The peer ends the connection on a longer frame: one message must not cost every widget its host.
     if (int64_t(archive->size()) > _limits.maximumFrameLength) {
         logCannotEncode(
-            root.dictionaryValue(),
+            frame->message,
             VLStringWithFormat("The archive is %zu bytes long, more than the %lld bytes a message may hold",
                                archive->size(), static_cast<long long>(_limits.maximumFrameLength)));
         return nullptr;
     }
-    auto frame = std::make_shared<ContentHostOutgoingFrame>(std::move(root), std::move(*archive));
+    frame->setArchive(std::move(*archive));
     if (!_pending->addWithin(int64_t(frame->length), _limits.writeBacklogLimit)) {
         VLSystemLogWrite("A content host doesn't read what's sent to it: the connection ends");
         close();

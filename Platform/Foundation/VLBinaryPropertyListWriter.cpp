@@ -146,11 +146,12 @@ VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addUID(uint64_
 VLBinaryPropertyListWriter::Object VLBinaryPropertyListWriter::container(Kind kind,
                                                                          std::span<const Reference> first,
                                                                          std::span<const Reference> second) {
-    Object object{kind, _references.size(), first.size()};
-    _references.insert(_references.end(), first.begin(), first.end());
-    _references.insert(_references.end(), second.begin(), second.end());
+    const size_t at = _references.size();
+    // One resize and two copies: a generic range insert costs more than the few references it moves.
+    _references.resize(at + first.size() + second.size());
+    std::copy(second.begin(), second.end(), std::copy(first.begin(), first.end(), _references.begin() + at));
     _referenceCount += first.size() + second.size();
-    return object;
+    return {kind, at, first.size()};
 }
 
 VLBinaryPropertyListWriter::Reference
@@ -184,15 +185,14 @@ void VLBinaryPropertyListWriter::fill(Reference reserved, Object container) {
     _objects[reserved] = container;
 }
 
-bool VLBinaryPropertyListWriter::borrows(const Object& object, size_t borrowedLength) const {
-    return (object.kind == Kind::ASCII || object.kind == Kind::Data) && object.count >= borrowedLength;
+inline bool VLBinaryPropertyListWriter::borrows(const Object& object, size_t borrowedLength) const {
+    return object.count >= borrowedLength && (object.kind == Kind::ASCII || object.kind == Kind::Data);
 }
 
 // Inlined into the one loop that calls it: a call costs as much as most objects' bytes.
-[[gnu::always_inline]] inline uint8_t* VLBinaryPropertyListWriter::encode(const Object& object,
-                                                                          size_t referenceSize,
-                                                                          size_t borrowedLength, uint8_t* out,
-                                                                          Pieces& pieces) const {
+[[gnu::always_inline]] inline uint8_t*
+VLBinaryPropertyListWriter::encode(const Object& object, size_t referenceSize, size_t borrowedLength,
+                                   uint8_t* out, Pieces& pieces, size_t& borrowedSoFar) const {
     switch (object.kind) {
     case Kind::Reserved:
     case Kind::Null:
@@ -214,10 +214,12 @@ bool VLBinaryPropertyListWriter::borrows(const Object& object, size_t borrowedLe
         out = putHeader(out, object.kind == Kind::ASCII ? 0x50 : 0x40, object.count);
         if (object.count) {
             const auto* bytes = static_cast<const uint8_t*>(object.bytes);
-            if (borrows(object, borrowedLength))
+            if (borrows(object, borrowedLength)) {
                 pieces.borrowed.push_back({size_t(out - pieces.bytes.data()), {bytes, object.count}});
-            else
+                borrowedSoFar += object.count;
+            } else {
                 out = std::copy_n(bytes, object.count, out);
+            }
         }
         return out;
     case Kind::UTF16: {
@@ -236,8 +238,13 @@ bool VLBinaryPropertyListWriter::borrows(const Object& object, size_t borrowedLe
     case Kind::Dictionary: {
         out = putHeader(out, object.kind == Kind::Array ? 0xA0 : 0xD0, object.count);
         const size_t total = object.kind == Kind::Array ? object.count : 2 * object.count;
+        const Reference* references = _references.data() + object.value;
+        // Lists of fewer than 256 objects, the usual message, refer in single bytes.
+        if (referenceSize == 1)
+            return std::transform(references, references + total, out,
+                                  [](Reference r) { return uint8_t(r); });
         for (size_t i = 0; i < total; ++i)
-            out = putUnsigned(out, _references[object.value + i], referenceSize);
+            out = putUnsigned(out, references[i], referenceSize);
         return out;
     }
     }
@@ -260,8 +267,11 @@ VLBinaryPropertyListWriter::Pieces VLBinaryPropertyListWriter::pieces(Reference 
     const size_t referenceSize = widthFor(_objects.empty() ? 0 : _objects.size() - 1);
     const size_t tableStart =
         VLBinaryPropertyListMagic.size() + _lengthBesideReferences + _referenceCount * referenceSize;
+    // A list whose payloads are all shorter borrows nothing: no object need be asked.
+    if (_longestPayload < borrowedLength)
+        borrowedLength = SIZE_MAX;
     size_t borrowedTotal = 0;
-    if (_longestPayload >= borrowedLength) {
+    if (borrowedLength != SIZE_MAX) {
         for (const Object& object : _objects) {
             if (borrows(object, borrowedLength))
                 borrowedTotal += object.count;
@@ -279,10 +289,7 @@ VLBinaryPropertyListWriter::Pieces VLBinaryPropertyListWriter::pieces(Reference 
     size_t borrowedSoFar = 0;
     for (const Object& object : _objects) {
         offset = putUnsigned(offset, size_t(out - start) + borrowedSoFar, offsetSize);
-        const size_t borrowedCount = pieces.borrowed.size();
-        out = encode(object, referenceSize, borrowedLength, out, pieces);
-        if (pieces.borrowed.size() != borrowedCount)
-            borrowedSoFar += object.count;
+        out = encode(object, referenceSize, borrowedLength, out, pieces, borrowedSoFar);
     }
     // The trailer: six unused bytes, the two widths, the object count, the top object and the table.
     out = std::fill_n(offset, 6, 0);

@@ -108,7 +108,8 @@ private:
     Object container(Kind kind, std::span<const Reference> first, std::span<const Reference> second);
     void fill(Reference reserved, Object container);
     bool borrows(const Object& object, size_t borrowedLength) const;
-    // Writes the object at `out`, which has room for its encoded length, and returns the end of it.
+    // Writes the object at `out`, which has room for its encoded length, and returns the end of it; a
+    // payload it borrows is added to `borrowedSoFar`.
     uint8_t* encode(const Object& object, size_t referenceSize, size_t borrowedLength, uint8_t* out,
-                    Pieces& pieces) const;
+                    Pieces& pieces, size_t& borrowedSoFar) const;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -87,16 +88,39 @@ private:
     }
 };
 
+// Texts shared within an archive are at most kLongestSharedText bytes: a word at a time, multiplied
+// in, costs less than the standard library's general hash, and the table spreads the result itself.
+struct SharedTextHash {
+    uint64_t operator()(std::string_view text) const {
+        constexpr uint64_t kMultiplier = 0xFF51AFD7ED558CCDull;
+        uint64_t hash = text.size();
+        size_t index = 0;
+        for (; index + sizeof(uint64_t) <= text.size(); index += sizeof(uint64_t)) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + index, sizeof(word));
+            hash = (hash ^ word) * kMultiplier;
+            hash ^= hash >> 32;
+        }
+        uint64_t tail = 0;
+        for (; index < text.size(); ++index)
+            tail = (tail << 8) | uint8_t(text[index]);
+        hash = (hash ^ tail) * kMultiplier;
+        return hash ^ (hash >> 32);
+    }
+};
+
 // Builds archives, one at a time. Every archived object has a UID, its index in "$objects"; members
 // refer to each other by UID objects of the property list, one per UID. Its tables and lists are emptied
 // rather than freed between archives, so that a small message costs no allocations but its output.
 class Archiver {
 public:
-    Writer::Pieces archive(const VLValue& root, size_t borrowedLength) {
+    // The root is a value or a dictionary, which a caller that has only the dictionary archives as it is.
+    template <typename Root>
+    Writer::Pieces archive(const Root& root, size_t borrowedLength) {
         clear();
         _objects.push_back(_writer.addASCIIString("$null"));
         _classKey = _writer.addASCIIString("$class");
-        const uint64_t rootUID = encode(root, 1);
+        const uint64_t rootUID = encodeRoot(root);
         const std::array topKeys{_writer.addASCIIString("$version"), _writer.addASCIIString("$archiver"),
                                  _writer.addASCIIString("$top"), _writer.addASCIIString("$objects")};
         const Reference rootKey = _writer.addASCIIString("root");
@@ -115,7 +139,9 @@ private:
     // The property-list object of each UID, and the UID objects made so far (kNone where none is).
     std::vector<Reference> _objects;
     std::vector<Reference> _uidObjects;
-    InternTable<std::string_view, std::hash<std::string_view>> _texts;
+    // The UIDs below this may have objects: what the next archive must forget.
+    size_t _uidObjectsInUse = 0;
+    InternTable<std::string_view, SharedTextHash> _texts;
     InternTable<int64_t, std::hash<int64_t>> _integers;
     std::array<uint64_t, kClassNames.size()> _classes{};
     std::array<uint64_t, 2> _booleans{};
@@ -132,7 +158,8 @@ private:
     void clear() {
         _writer.clear();
         _objects.clear();
-        _uidObjects.clear();
+        std::fill_n(_uidObjects.begin(), _uidObjectsInUse, kNone);
+        _uidObjectsInUse = 0;
         _texts.clear();
         _integers.clear();
         _classes.fill(0);
@@ -150,7 +177,8 @@ private:
 
     Reference uidObject(uint64_t uid) {
         if (uid >= _uidObjects.size())
-            _uidObjects.resize(std::max<size_t>(uid + 1, 2 * _uidObjects.size()), kNone);
+            _uidObjects.resize(std::max<size_t>({uid + 1, 2 * _uidObjects.size(), 64}), kNone);
+        _uidObjectsInUse = std::max<size_t>(_uidObjectsInUse, uid + 1);
         if (_uidObjects[uid] == kNone)
             _uidObjects[uid] = _writer.addUID(uid);
         return _uidObjects[uid];
@@ -199,6 +227,9 @@ private:
         return uid;
     }
 
+    uint64_t encodeRoot(const VLValue& root) { return encode(root, 1); }
+    uint64_t encodeRoot(const VLDictionary& root) { return encodeDictionary(root, 1); }
+
     uint64_t encode(const VLValue& value, size_t depth) {
         switch (value.type()) {
         case VLValue::Type::Nil:
@@ -236,32 +267,40 @@ private:
             return uid;
         }
         case VLValue::Type::Array:
+            return encodeArray(value.arrayValue(), depth);
         case VLValue::Type::Dictionary:
-            return encodeContainer(value, depth);
+            return encodeDictionary(value.dictionaryValue(), depth);
         }
         return 0;
     }
 
-    uint64_t encodeContainer(const VLValue& value, size_t depth) {
+    // The container takes its UID before its members, as the platform's archiver numbers them.
+    uint64_t reserveContainer(size_t depth) {
         if (depth > VLKeyedArchiveMaximumDepth)
             throw ArchiveFailure{VLStringWithFormat("The value nests containers deeper than %zu levels",
                                                     VLKeyedArchiveMaximumDepth)};
-        // The container takes its UID before its members, as the platform's archiver numbers them.
-        const uint64_t uid = add(_writer.reserve());
+        return add(_writer.reserve());
+    }
+
+    uint64_t encodeArray(const VLArray& array, size_t depth) {
+        const uint64_t uid = reserveContainer(depth);
         const size_t firstMember = _members.size();
-        if (value.isArray()) {
-            for (const VLValue& element : value.arrayValue()) {
-                const Reference member = uidObject(encode(element, depth + 1));
-                _members.push_back(member);
-            }
-            const Reference objectsKey = key(_objectsKey, "NS.objects");
-            const Reference objects = _writer.addArray(std::span(_members).subspan(firstMember));
-            _members.resize(firstMember);
-            setRecord(uid, RecordClass::Array, {&objectsKey, 1}, {&objects, 1});
-            return uid;
+        for (const VLValue& element : array) {
+            const Reference member = uidObject(encode(element, depth + 1));
+            _members.push_back(member);
         }
+        const Reference objectsKey = key(_objectsKey, "NS.objects");
+        const Reference objects = _writer.addArray(std::span(_members).subspan(firstMember));
+        _members.resize(firstMember);
+        setRecord(uid, RecordClass::Array, {&objectsKey, 1}, {&objects, 1});
+        return uid;
+    }
+
+    uint64_t encodeDictionary(const VLDictionary& dictionary, size_t depth) {
+        const uint64_t uid = reserveContainer(depth);
+        const size_t firstMember = _members.size();
         const size_t firstKey = _memberKeys.size();
-        for (const auto& [name, element] : value.dictionaryValue()) {
+        for (const auto& [name, element] : dictionary) {
             const Reference memberKey = uidObject(encodeText(name));
             _memberKeys.push_back(memberKey);
             const Reference member = uidObject(encode(element, depth + 1));
@@ -279,7 +318,8 @@ private:
 
 // The calling thread's archiver; a fresh one stands in while an archive is under way, should archiving
 // ever be entered again on the same thread.
-std::optional<VLBinaryPropertyListWriter::Pieces> archiveOnThisThread(const VLValue& root,
+template <typename Root>
+std::optional<VLBinaryPropertyListWriter::Pieces> archiveOnThisThread(const Root& root,
                                                                       size_t borrowedLength) {
     thread_local std::unique_ptr<Archiver> kept;
     std::unique_ptr<Archiver> archiver = kept ? std::move(kept) : std::make_unique<Archiver>();
@@ -298,6 +338,17 @@ std::optional<VLData> VLKeyedArchiver::archivedData(const VLValue& root, VLError
 
 std::optional<VLBinaryPropertyListWriter::Pieces>
 VLKeyedArchiver::archivedPieces(const VLValue& root, size_t borrowedLength, VLErrorRef* error) {
+    return piecesOrError(root, borrowedLength, error);
+}
+
+std::optional<VLBinaryPropertyListWriter::Pieces>
+VLKeyedArchiver::archivedPieces(const VLDictionary& root, size_t borrowedLength, VLErrorRef* error) {
+    return piecesOrError(root, borrowedLength, error);
+}
+
+template <typename Root>
+std::optional<VLBinaryPropertyListWriter::Pieces>
+VLKeyedArchiver::piecesOrError(const Root& root, size_t borrowedLength, VLErrorRef* error) {
     try {
         return archiveOnThisThread(root, borrowedLength);
     } catch (const ArchiveFailure& failure) {

@@ -392,5 +392,10 @@ TEST(VLKeyedArchiver, WritesTheSameBytesForTypicalMessages) {
         const auto expected = VLContentsOfFile(std::string(VELTO_ARCHIVE_FIXTURES "/") + c.file);
         ASSERT_TRUE(expected) << c.file;
         EXPECT_EQ(*expected, archive(c.value)) << c.file;
+        // A dictionary archived as it is, without a value around it, writes the same.
+        if (c.value.isDictionary()) {
+            EXPECT_EQ(*expected, VLKeyedArchiver::archivedPieces(c.value.dictionaryValue(), SIZE_MAX)->bytes)
+                << c.file;
+        }
     }
 }
