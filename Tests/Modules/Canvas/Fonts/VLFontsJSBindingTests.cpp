@@ -94,14 +94,16 @@ TEST_F(VLFontsJSBindingTest, LoadsThrowForBadArgumentsAndReleasingKeepsActiveFac
 
 TEST_F(VLFontsJSBindingTest, TheGenerationRisesOnceALoadedFaceChanges) {
     widget.evaluate(R"(var id = native.createFace(); native.setFace(id, 'Brand', 400, 400, 0);
-        native.addFace(id);
+        native.addFace(id); '')");
+    // Read before the load starts: it may finish before this thread looks again.
+    const uint64_t before = generation();
+    widget.evaluate(R"(
         // A sparse list of the largest length is read by what it holds.
         var sources = [{}, 'DejaVu Sans Mono'];
         sources.length = 4294967295;
         sources[7] = {local: 'DejaVu Sans Mono'};
         sources.other = {url: 'missing.ttf'};
         native.loadFace(id, sources, error => postMessage('done', String(error))); '')");
-    const uint64_t before = generation();
     VLFontsQueue()->sync([] {});
     widget.settle();
     ASSERT_EQ(1u, widget.messages().size());
