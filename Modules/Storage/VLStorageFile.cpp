@@ -93,10 +93,10 @@ const std::shared_ptr<VLDispatchQueue>* makeQueue() {
     // A failed write logs through the service locator, so it is made first and therefore destroyed
     // only after the exit handler below has run.
     VLServiceLocator::sharedInstance();
-    static const auto* queue = new std::shared_ptr<VLDispatchQueue>(
+    const auto* queue = new std::shared_ptr<VLDispatchQueue>(
         VLDispatchQueue::create(VLStringWithFormat("%@.storage", kVLReverseDomainPrefix)));
     // Writes still queued when the process exits finish first, while what they use still stands.
-    std::atexit([] { (*queue)->sync([] {}); });
+    std::atexit([] { VLStorageFile::queue()->sync([] {}); });
     return queue;
 }
 
