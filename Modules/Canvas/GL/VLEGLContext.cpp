@@ -17,6 +17,15 @@ constexpr EGLint kEGLRobustResourceInitializationANGLE = 0x3453;
 // (the library is loaded with the program, and the record is small enough for a later dlopen too).
 struct ThreadLocalInfo {
     std::weak_ptr<VLEGLContext> currentContext;
+    // Whether this thread has bound a context through EGL and not let go of it since.
+    bool bound = false;
+
+    // EGL frees a context destroyed on another thread only once the thread it is bound to lets go of
+    // it, which a thread that has ended never does: the driver's whole context would stay for good.
+    ~ThreadLocalInfo() {
+        if (bound)
+            eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
 };
 thread_local ThreadLocalInfo threadLocalInfo __attribute__((tls_model("initial-exec")));
 
@@ -124,8 +133,9 @@ void VLEGLContext::makeEGLContext(const std::shared_ptr<VLEGLSharegroup>& shareg
 
 VLEGLContext::~VLEGLContext() {
     if (_eglContext != EGL_NO_CONTEXT) {
-        if (eglGetCurrentContext() == _eglContext)
-            eglMakeCurrent(_eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (eglGetCurrentContext() == _eglContext &&
+            eglMakeCurrent(_eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT))
+            threadLocalInfo.bound = false;
         eglDestroyContext(_eglDisplay, _eglContext);
     }
     destroyDrawables();
@@ -148,6 +158,7 @@ bool VLEGLContext::setCurrentContext(const std::shared_ptr<VLEGLContext>& contex
             !eglMakeCurrent(context->_eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, context->_eglContext))
             return false;
         threadLocalInfo.currentContext = context;
+        threadLocalInfo.bound = true;
         return true;
     }
     threadLocalInfo.currentContext.reset();
@@ -155,8 +166,12 @@ bool VLEGLContext::setCurrentContext(const std::shared_ptr<VLEGLContext>& contex
     if (!VLEGLIsSupported())
         return true;
     EGLDisplay display = eglGetCurrentDisplay();
-    return display == EGL_NO_DISPLAY ||
-           eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (display == EGL_NO_DISPLAY)
+        return true;
+    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT))
+        return false;
+    threadLocalInfo.bound = false;
+    return true;
 }
 
 std::shared_ptr<VLEGLSharegroup> VLEGLContext::sharegroup() const {

@@ -81,6 +81,15 @@ TEST_F(VLEGLContextTests, TheCurrentContextIsRecordedPerThread) {
     }
 }
 
+TEST_F(VLEGLContextTests, AThreadThatEndsWithAContextCurrentLetsGoOfIt) {
+    std::shared_ptr<VLEGLContext> context = sharedContext(3);
+    // Left current on purpose, as a script thread that ends in the middle of its work would.
+    std::thread([&] { ASSERT_TRUE(VLEGLContext::setCurrentContext(context)); }).join();
+    // EGL refuses a context still bound to another thread, and would never free it.
+    EXPECT_TRUE(VLEGLContext::setCurrentContext(context));
+    EXPECT_TRUE(VLEGLContext::setCurrentContext(nullptr));
+}
+
 TEST_F(VLEGLContextTests, EveryScopedEntryRunsInTheContextAndRestoresThePreviousOne) {
     std::shared_ptr<VLEGLContext> inner = sharedContext(2);
     for (const auto& [name, enter] : scopedEntries()) {
