@@ -199,6 +199,12 @@ size_t VLBinaryPropertyListWriter::Pieces::size() const {
 
 VLBinaryPropertyListWriter::Pieces VLBinaryPropertyListWriter::pieces(Reference top,
                                                                       size_t borrowedLength) const {
+    Pieces pieces;
+    appendPieces(top, borrowedLength, pieces);
+    return pieces;
+}
+
+size_t VLBinaryPropertyListWriter::appendPieces(Reference top, size_t borrowedLength, Pieces& into) const {
     const size_t referenceSize = Format::widthFor(_objects.empty() ? 0 : _objects.size() - 1);
     const size_t tableStart =
         VLBinaryPropertyListMagic.size() + _lengthBesideReferences + _referenceCount * referenceSize;
@@ -214,18 +220,18 @@ VLBinaryPropertyListWriter::Pieces VLBinaryPropertyListWriter::pieces(Reference 
     }
     const size_t offsetSize = Format::widthFor(tableStart);
 
-    // One buffer, sized once: the objects less what they borrow, their offsets, the trailer.
-    Pieces pieces;
-    pieces.bytes.resize(tableStart - borrowedTotal + _objects.size() * offsetSize +
-                        VLBinaryPropertyListTrailerLength);
-    uint8_t* const start = pieces.bytes.data();
+    // Room made once: the objects less what they borrow, their offsets, the trailer.
+    const size_t before = into.bytes.size();
+    const size_t length = tableStart + _objects.size() * offsetSize + VLBinaryPropertyListTrailerLength;
+    into.bytes.resize(before + length - borrowedTotal);
+    uint8_t* const start = into.bytes.data() + before;
     uint8_t* out = std::copy(VLBinaryPropertyListMagic.begin(), VLBinaryPropertyListMagic.end(), start);
     uint8_t* offset = start + (tableStart - borrowedTotal);
     size_t borrowedSoFar = 0;
     for (const Object& object : _objects) {
         offset = Format::putUnsigned(offset, size_t(out - start) + borrowedSoFar, offsetSize);
-        out = encode(object, referenceSize, borrowedLength, out, pieces, borrowedSoFar);
+        out = encode(object, referenceSize, borrowedLength, out, into, borrowedSoFar);
     }
     Format::putTrailer(offset, offsetSize, referenceSize, _objects.size(), top, tableStart);
-    return pieces;
+    return length;
 }

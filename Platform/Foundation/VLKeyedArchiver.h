@@ -33,12 +33,9 @@ public:
     // in the value (which must outlive the pieces) rather than copied.
     static std::optional<VLBinaryPropertyListWriter::Pieces>
     archivedPieces(const VLValue& root, size_t borrowedLength, VLErrorRef* error = nullptr);
-    // The same, for a dictionary as the root, archived where it is rather than wrapped in a value first.
-    static std::optional<VLBinaryPropertyListWriter::Pieces>
-    archivedPieces(const VLDictionary& root, size_t borrowedLength, VLErrorRef* error = nullptr);
-
-private:
-    template <typename Root>
-    static std::optional<VLBinaryPropertyListWriter::Pieces>
-    piecesOrError(const Root& root, size_t borrowedLength, VLErrorRef* error);
+    // The archive of a dictionary, archived where it is rather than wrapped in a value first, appended to
+    // `into` as VLBinaryPropertyListWriter::appendPieces does; its length. On failure nothing is appended.
+    static std::optional<size_t> appendArchive(const VLDictionary& root, size_t borrowedLength,
+                                               VLBinaryPropertyListWriter::Pieces& into,
+                                               VLErrorRef* error = nullptr);
 };

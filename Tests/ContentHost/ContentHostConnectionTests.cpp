@@ -343,17 +343,31 @@ TEST_F(ContentHostConnectionTest, SendsLongMessagesWholeAndDropsOnesTooLongToSen
                                {"data", pattern},
                                {"texts", VLArray{std::string(20000, 'a'), "short", std::string(70000, 'b')}},
                                {"more", VLData(16384, 7)}};
-    connection->send(longOne);
-    connection->send(withData("script", 17 << 20));
-    connection->send(numbered("after", 1));
-    ASSERT_TRUE(application->waitForOp("after"));
-    ASSERT_EQ(2u, application->messages().size());
-    EXPECT_EQ(VLValue(longOne), VLValue(application->messages()[0]));
+    const std::string tooLong = "A content host message (script) couldn't be encoded: The archive is " +
+                                std::to_string(frameLength(withData("script", 17 << 20)) - 4) +
+                                " bytes long, more than the 16777215 bytes a message may hold";
+    const std::string unencodable = "A content host message (nil) couldn't be encoded: Nil can't be archived";
+    // Each message in a frame of its own, then all in one block of the main queue, whose messages share
+    // frames: what is dropped leaves nothing of itself in the frame.
+    for (const bool inOneBlock : {false, true}) {
+        const auto sendAll = [&] {
+            connection->send(longOne);
+            connection->send(withData("script", 17 << 20));
+            connection->send({{"op", "nil"}, {"value", VLValue()}});
+            connection->send(numbered("after", inOneBlock));
+        };
+        if (inOneBlock)
+            VLMainQueue::async(sendAll);
+        else
+            sendAll();
+        ASSERT_TRUE(
+            VLMainQueue::runUntil([&] { return application->messages().size() == 2u * (1 + inOneBlock); }));
+    }
+    const std::vector<VLDictionary> expected{longOne, numbered("after", 0), longOne, numbered("after", 1)};
+    // Compared without printing: the long message would fill the log.
+    EXPECT_TRUE(expected == application->messages());
     EXPECT_FALSE(connection->isClosed());
-    const std::string expected = "A content host message (script) couldn't be encoded: The archive is " +
-                                 std::to_string(frameLength(withData("script", 17 << 20)) - 4) +
-                                 " bytes long, more than the 16777215 bytes a message may hold";
-    EXPECT_EQ((std::vector<std::string>{expected}), log.lines());
+    EXPECT_EQ((std::vector<std::string>{tooLong, unencodable, tooLong, unencodable}), log.lines());
 }
 
 TEST_F(ContentHostConnectionTest, WhatMainQueueBlocksSendArrivesInOrderAndBeforeTheyClose) {
