@@ -20,7 +20,6 @@ using Writer = VLBinaryPropertyListWriter;
 using Reference = Writer::Reference;
 
 constexpr Reference kNone = Reference(-1);
-constexpr size_t kLongestSharedText = 128;
 // A thread keeps its archiver's storage for the next archive unless an archive grew it past this.
 constexpr size_t kMostBytesKept = 256 * 1024;
 
@@ -89,8 +88,8 @@ private:
     }
 };
 
-// Texts shared within an archive are at most kLongestSharedText bytes: a word at a time, multiplied
-// in, costs less than the standard library's general hash, and the table spreads the result itself.
+// Texts shared within an archive are short: a word at a time, multiplied in, costs less than the standard
+// library's general hash, and the table spreads the result itself.
 struct SharedTextHash {
     uint64_t operator()(std::string_view text) const {
         constexpr uint64_t kMultiplier = 0xFF51AFD7ED558CCDull;
@@ -223,7 +222,7 @@ private:
     uint64_t encodeText(std::string_view text) {
         // Keys, names and short values repeat; long texts seldom do, and hashing them costs more than
         // sharing them saves.
-        if (text.size() > kLongestSharedText)
+        if (text.size() > VLKeyedArchiveLongestSharedText)
             return add(_writer.addString(text));
         auto [uid, isNew] = _texts.tryEmplace(text);
         if (isNew)
