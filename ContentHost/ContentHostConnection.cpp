@@ -2,6 +2,7 @@
 
 #include "Core/Engine/Log/VLSystemLog.h"
 #include "Core/Engine/Support/VLProduct.h"
+#include "Platform/Foundation/VLKeyedArchiveTemplate.h"
 #include "Platform/Foundation/VLKeyedArchiver.h"
 #include "Platform/Foundation/VLKeyedUnarchiver.h"
 #include "Platform/Foundation/VLMainQueue.h"
@@ -326,6 +327,10 @@ void ContentHostConnection::send(VLDictionary message) {
     sendAppending([&](ContentHostOutgoingFrame& frame) { return append(frame, std::move(message)); });
 }
 
+void ContentHostConnection::send(const VLKeyedArchiveTemplate& shape, std::string_view text) {
+    sendAppending([&](ContentHostOutgoingFrame& frame) { return append(frame, shape, text); });
+}
+
 template <typename Append>
 void ContentHostConnection::sendAppending(Append append) {
     if (isClosed())
@@ -392,6 +397,19 @@ bool ContentHostConnection::append(ContentHostOutgoingFrame& frame, VLDictionary
     if (archives.borrowed.size() > borrowedBefore)
         frame.lenders.push_back(std::move(message));
     return true;
+}
+
+bool ContentHostConnection::append(ContentHostOutgoingFrame& frame, const VLKeyedArchiveTemplate& shape,
+                                   std::string_view text) {
+    VLData& bytes = frame.archives.bytes;
+    const size_t start = bytes.size();
+    bytes.resize(start + kHeaderLength);
+    const size_t archiveLength = shape.appendArchiveWithText(text, bytes);
+    return admit(frame, start, frame.archives.borrowed.size(), archiveLength, [&] {
+        const VLValue message = VLKeyedUnarchiver::unarchivedDictionary(
+            std::span(bytes).subspan(start + kHeaderLength, archiveLength));
+        return message.isDictionary() ? opTextOf(message.dictionaryValue()) : "?";
+    });
 }
 
 template <typename OpText>
@@ -469,6 +487,13 @@ void ContentHostConnection::keepSpareBytes(VLData bytes) {
 void ContentHostConnection::sendFromMainQueue(VLDictionary message) {
     VLMainQueue::async([self = shared_from_this(), message = std::move(message)]() mutable {
         self->send(std::move(message));
+    });
+}
+
+void ContentHostConnection::sendFromMainQueue(std::shared_ptr<const VLKeyedArchiveTemplate> shape,
+                                              std::string text) {
+    VLMainQueue::async([self = shared_from_this(), shape = std::move(shape), text = std::move(text)] {
+        self->send(*shape, text);
     });
 }
 

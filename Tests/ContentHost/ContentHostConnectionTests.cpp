@@ -1,4 +1,5 @@
 #include "ContentHost/ContentHostConnection.h"
+#include "Platform/Foundation/VLKeyedArchiveTemplate.h"
 #include "Platform/Foundation/VLKeyedArchiver.h"
 #include "Platform/Foundation/VLMainQueue.h"
 #include "Platform/Foundation/VLPropertyListSerialization.h"
@@ -372,19 +373,26 @@ TEST_F(ContentHostConnectionTest, SendsLongMessagesWholeAndDropsOnesTooLongToSen
 
 TEST_F(ContentHostConnectionTest, WhatMainQueueBlocksSendArrivesInOrderAndBeforeTheyClose) {
     open();
-    // A burst larger than the socket holds: what waits goes on through the write queue, in order.
+    // A burst larger than the socket holds: what waits goes on through the write queue, in order. Between
+    // the blocks, a message made from a template keeps its place.
     constexpr int64_t perBlock = 1000;
-    for (int64_t block = 0; block < 2; ++block)
+    const auto between = std::make_shared<VLKeyedArchiveTemplate>(VLDictionary{{"op", "between"}}, "text");
+    for (int64_t block = 0; block < 2; ++block) {
         VLMainQueue::async([&, block] {
             for (int64_t n = 0; n < perBlock; ++n)
                 connection->send(numbered("burst", block * perBlock + n));
         });
+        if (block == 0)
+            connection->sendFromMainQueue(between, "the first block is out");
+    }
     VLMainQueue::async([&] { connection->send(numbered("last", 2 * perBlock)); });
     // The main queue runs the blocks while the application reads.
     ASSERT_TRUE(
-        VLMainQueue::runUntil([&] { return application->messages().size() == size_t(2 * perBlock + 1); }));
+        VLMainQueue::runUntil([&] { return application->messages().size() == size_t(2 * perBlock + 2); }));
     std::vector<VLDictionary> messages = application->messages();
-    ASSERT_EQ(size_t(2 * perBlock + 1), messages.size());
+    ASSERT_EQ(size_t(2 * perBlock + 2), messages.size());
+    EXPECT_EQ((VLDictionary{{"op", "between"}, {"text", "the first block is out"}}), messages[perBlock]);
+    messages.erase(messages.begin() + perBlock);
     for (int64_t n = 0; n <= 2 * perBlock; ++n)
         ASSERT_EQ(VLValue(n), messages[size_t(n)].get("n")) << n;
 
@@ -399,5 +407,5 @@ TEST_F(ContentHostConnectionTest, WhatMainQueueBlocksSendArrivesInOrderAndBefore
         return message.get("n") == VLValue(int64_t(2)) && message.get("op") == VLValue("closing");
     }));
     messages = application->messages();
-    ASSERT_EQ(size_t(2 * perBlock + 4), messages.size());
+    ASSERT_EQ(size_t(2 * perBlock + 5), messages.size());
 }
