@@ -35,7 +35,15 @@ TEST(VLKeyedArchiveTemplate, WritesWhatTheArchiverWritesForTheWholeDictionary) {
                                  std::string(300, 'x'),
                                  "h\xC3\xA9llo \xE2\x9C\x93 \xF0\x9F\x98\x80",
                                  "scripts",
-                                 std::string(70000, 'y')};
+                                 std::string(70000, 'y'),
+                                 "$null",
+                                 "$objects",
+                                 "$classname",
+                                 "NS.keys",
+                                 "NSDictionary",
+                                 "NSObject",
+                                 "NSKeyedArchiver",
+                                 "root"};
     for (const auto& shape : shapes) {
         const VLKeyedArchiveTemplate archiveTemplate(shape.fixed, shape.key);
         for (const std::string& text : texts) {
