@@ -2,6 +2,7 @@
 
 #include "Core/Engine/Log/VLSystemLog.h"
 #include "Core/Engine/Support/VLProduct.h"
+#include "Platform/Foundation/VLKeyedArchiveTemplate.h"
 #include "Platform/Foundation/VLKeyedArchiver.h"
 #include "Platform/Foundation/VLKeyedUnarchiver.h"
 #include "Platform/Foundation/VLMainQueue.h"
@@ -31,41 +32,33 @@ constexpr size_t kHeaderLength = 4;
 constexpr size_t kCompactionThreshold = 0xFFFFF;
 // Payloads at least this long are written from the message itself rather than copied into the archive.
 constexpr size_t kBorrowedLength = 16384;
+// What a run of main-queue blocks sends shares frames of this many bytes (kept under the allocator's
+// threshold for mapping memory of its own), each taking messages while a typical one still fits.
+constexpr size_t kSharedFrameLength = 65536;
+constexpr size_t kTypicalMessageLength = 4096;
 
 } // namespace
 
-// A message on its way out: its header, its archive in pieces (long payloads still in the message, which
-// the frame keeps) and how much of them the socket took. The message is in place before it is archived,
-// since the pieces point into it.
+// Messages on their way out, one after another, each a header and an archive: all in one buffer but for
+// long payloads, which stay in their messages (kept here until written); and how much of the whole the
+// socket took. Messages join until the frame is sealed for writing.
 struct ContentHostOutgoingFrame {
-    explicit ContentHostOutgoingFrame(VLDictionary message) : message(std::move(message)) {}
+    ContentHostOutgoingFrame() = default;
     ContentHostOutgoingFrame(const ContentHostOutgoingFrame&) = delete;
     ContentHostOutgoingFrame& operator=(const ContentHostOutgoingFrame&) = delete;
 
-    // Takes the archive of `message`, whose borrowed payloads point into it. A message that lends nothing
-    // is let go at once: frames waiting for the socket hold only their bytes.
-    void setArchive(VLBinaryPropertyListWriter::Pieces pieces) {
-        archive = std::move(pieces);
-        if (archive.borrowed.empty())
-            message = VLDictionary();
-        const auto archiveLength = uint32_t(archive.size());
-        header[0] = uint8_t(archiveLength >> 24);
-        header[1] = uint8_t(archiveLength >> 16);
-        header[2] = uint8_t(archiveLength >> 8);
-        header[3] = uint8_t(archiveLength);
-        // The header, each borrowed payload with the bytes before it, and the bytes after the last; a
-        // frame that borrows nothing, as most do, needs no list of its own.
-        const VLData& bytes = archive.bytes;
-        length = kHeaderLength + archiveLength;
-        if (archive.borrowed.empty()) {
-            twoSegments = {std::span<const uint8_t>(header, kHeaderLength), std::span<const uint8_t>(bytes)};
-            segments = twoSegments;
+    // The pieces to write, in order: the bytes, with each borrowed payload in its place. A frame that
+    // borrows nothing, as most do, needs no list of its own.
+    void seal() {
+        const VLData& bytes = archives.bytes;
+        if (archives.borrowed.empty()) {
+            oneSegment = {std::span<const uint8_t>(bytes)};
+            segments = oneSegment;
             return;
         }
-        manySegments.reserve(2 + 2 * archive.borrowed.size());
-        manySegments.emplace_back(header, kHeaderLength);
+        manySegments.reserve(1 + 2 * archives.borrowed.size());
         size_t position = 0;
-        for (const auto& borrowed : archive.borrowed) {
+        for (const auto& borrowed : archives.borrowed) {
             manySegments.emplace_back(bytes.data() + position, borrowed.position - position);
             manySegments.push_back(borrowed.payload);
             position = borrowed.position;
@@ -74,12 +67,12 @@ struct ContentHostOutgoingFrame {
         segments = manySegments;
     }
 
-    VLDictionary message;
-    VLBinaryPropertyListWriter::Pieces archive;
-    uint8_t header[kHeaderLength];
-    // What is written, in order: twoSegments or manySegments.
+    VLBinaryPropertyListWriter::Pieces archives;
+    // The messages whose payloads `archives` borrows.
+    std::vector<VLDictionary> lenders;
+    // What is written, in order: oneSegment or manySegments.
     std::span<const std::span<const uint8_t>> segments;
-    std::array<std::span<const uint8_t>, 2> twoSegments;
+    std::array<std::span<const uint8_t>, 1> oneSegment;
     std::vector<std::span<const uint8_t>> manySegments;
     size_t length = 0;
     size_t written = 0;
@@ -148,9 +141,9 @@ std::string opTextOf(const VLDictionary& message) {
     return op.isString() ? op.stringValue() : "?";
 }
 
-void logCannotEncode(const VLDictionary& message, const std::string& reason) {
+void logCannotEncode(const std::string& opText, const std::string& reason) {
     VLSystemLogWrite(
-        VLStringWithFormat("A content host message (%@) couldn't be encoded: %@", opTextOf(message), reason));
+        VLStringWithFormat("A content host message (%@) couldn't be encoded: %@", opText, reason));
 }
 
 } // namespace
@@ -331,26 +324,52 @@ void ContentHostConnection::dispatch(const VLDictionary& message) {
 }
 
 void ContentHostConnection::send(VLDictionary message) {
+    sendAppending([&](ContentHostOutgoingFrame& frame) { return append(frame, std::move(message)); });
+}
+
+void ContentHostConnection::send(const VLKeyedArchiveTemplate& shape, std::string_view text) {
+    sendAppending([&](ContentHostOutgoingFrame& frame) { return append(frame, shape, text); });
+}
+
+template <typename Append>
+void ContentHostConnection::sendAppending(Append append) {
     if (isClosed())
         return;
-    auto frame = frameFor(std::move(message));
-    if (!frame)
-        return;
-    // What the main queue's blocks send goes out together once they have run: a burst of messages
-    // costs one write, in the order sent.
-    if (VLMainQueue::isCurrent()) {
-        _corked.push_back(std::move(frame));
-        if (_corked.size() > 1)
-            return;
-        VLMainQueue::Block flush = [weakSelf = weak_from_this()] {
-            if (auto self = weakSelf.lock())
-                self->uncork();
-        };
-        if (!VLMainQueueDrain::deferToEnd(flush))
-            uncork();
+    if (!VLMainQueue::isCurrent()) {
+        auto frame = std::make_shared<ContentHostOutgoingFrame>();
+        if (append(*frame))
+            queueFrames({std::move(frame)});
         return;
     }
-    queueFrames({std::move(frame)});
+    // What the main queue's blocks send goes out together once they have run, in shared frames, in the
+    // order sent: a burst of messages costs a write a frame. A full frame goes at once, while its bytes
+    // are still in the cache; if the socket takes it whole, its buffer serves the next.
+    if (!_corked.empty() &&
+        _corked.back()->archives.bytes.size() > kSharedFrameLength - kTypicalMessageLength)
+        uncork();
+    const bool flushes = _corked.empty();
+    if (flushes) {
+        _corked.push_back(std::make_shared<ContentHostOutgoingFrame>());
+        _corked.back()->archives.bytes = std::exchange(_spareBytes, {});
+    }
+    const std::shared_ptr<ContentHostOutgoingFrame> frame = _corked.back();
+    // A second message makes a burst likely: room for the whole frame at once, rather than growing it.
+    if (frame->length > 0)
+        frame->archives.bytes.reserve(kSharedFrameLength);
+    if (!append(*frame)) {
+        // Closing may have queued what was held already.
+        if (frame->length == 0 && !_corked.empty() && _corked.back() == frame)
+            _corked.pop_back();
+        return;
+    }
+    if (!flushes)
+        return;
+    VLMainQueue::Block flush = [weakSelf = weak_from_this()] {
+        if (auto self = weakSelf.lock())
+            self->uncork();
+    };
+    if (!VLMainQueueDrain::deferToEnd(flush))
+        uncork();
 }
 
 void ContentHostConnection::uncork() {
@@ -358,37 +377,77 @@ void ContentHostConnection::uncork() {
         queueFrames(std::exchange(_corked, {}));
 }
 
-std::shared_ptr<ContentHostOutgoingFrame> ContentHostConnection::frameFor(VLDictionary message) {
-    // The message goes into its frame first and is archived there, so that borrowed payloads point into
-    // the frame's own copy.
-    auto frame = std::make_shared<ContentHostOutgoingFrame>(std::move(message));
+bool ContentHostConnection::append(ContentHostOutgoingFrame& frame, VLDictionary message) {
+    VLBinaryPropertyListWriter::Pieces& archives = frame.archives;
+    const size_t start = archives.bytes.size();
+    const size_t borrowedBefore = archives.borrowed.size();
+    // The header goes in front once the archive's length is known.
+    archives.bytes.resize(start + kHeaderLength);
     VLErrorRef error;
-    auto archive = VLKeyedArchiver::archivedPieces(frame->message, kBorrowedLength, &error);
-    if (!archive) {
-        logCannotEncode(frame->message, error->localizedDescription());
-        return nullptr;
+    const std::optional<size_t> archiveLength =
+        VLKeyedArchiver::appendArchive(message, kBorrowedLength, archives, &error);
+    if (!archiveLength) {
+        archives.bytes.resize(start);
+        logCannotEncode(opTextOf(message), error->localizedDescription());
+        return false;
     }
+    if (!admit(frame, start, borrowedBefore, *archiveLength, [&] { return opTextOf(message); }))
+        return false;
+    // Moving the message leaves its payloads where they are.
+    if (archives.borrowed.size() > borrowedBefore)
+        frame.lenders.push_back(std::move(message));
+    return true;
+}
+
+bool ContentHostConnection::append(ContentHostOutgoingFrame& frame, const VLKeyedArchiveTemplate& shape,
+                                   std::string_view text) {
+    VLData& bytes = frame.archives.bytes;
+    const size_t start = bytes.size();
+    bytes.resize(start + kHeaderLength);
+    const size_t archiveLength = shape.appendArchiveWithText(text, bytes);
+    return admit(frame, start, frame.archives.borrowed.size(), archiveLength, [&] {
+        const VLValue message = VLKeyedUnarchiver::unarchivedDictionary(
+            std::span(bytes).subspan(start + kHeaderLength, archiveLength));
+        return message.isDictionary() ? opTextOf(message.dictionaryValue()) : "?";
+    });
+}
+
+template <typename OpText>
+bool ContentHostConnection::admit(ContentHostOutgoingFrame& frame, size_t start, size_t borrowedBefore,
+                                  size_t archiveLength, OpText opText) {
+    VLBinaryPropertyListWriter::Pieces& archives = frame.archives;
+    const auto takeBack = [&] {
+        archives.bytes.resize(start);
+        archives.borrowed.resize(borrowedBefore);
+    };
     // The peer ends the connection on a longer frame: one message must not cost every widget its host.
-    if (int64_t(archive->size()) > _limits.maximumFrameLength) {
-        logCannotEncode(
-            frame->message,
-            VLStringWithFormat("The archive is %zu bytes long, more than the %lld bytes a message may hold",
-                               archive->size(), static_cast<long long>(_limits.maximumFrameLength)));
-        return nullptr;
+    if (int64_t(archiveLength) > _limits.maximumFrameLength) {
+        const std::string op = opText();
+        takeBack();
+        logCannotEncode(op, VLStringWithFormat(
+                                "The archive is %zu bytes long, more than the %lld bytes a message may hold",
+                                archiveLength, static_cast<long long>(_limits.maximumFrameLength)));
+        return false;
     }
-    frame->setArchive(std::move(*archive));
-    if (!_pending->addWithin(int64_t(frame->length), _limits.writeBacklogLimit)) {
+    if (!_pending->addWithin(int64_t(kHeaderLength + archiveLength), _limits.writeBacklogLimit)) {
+        takeBack();
         VLSystemLogWrite("A content host doesn't read what's sent to it: the connection ends");
         close();
-        return nullptr;
+        return false;
     }
-    return frame;
+    uint8_t* header = archives.bytes.data() + start;
+    for (size_t index = 0; index < kHeaderLength; ++index)
+        header[index] = uint8_t(archiveLength >> (8 * (kHeaderLength - 1 - index)));
+    frame.length += kHeaderLength + archiveLength;
+    return true;
 }
 
 void ContentHostConnection::queueFrames(std::vector<std::shared_ptr<ContentHostOutgoingFrame>> frames) {
     int64_t length = 0;
-    for (const auto& frame : frames)
+    for (const auto& frame : frames) {
+        frame->seal();
         length += int64_t(frame->length);
+    }
     std::lock_guard guard(_lock);
     if (_closed) {
         _pending->subtract(length);
@@ -405,6 +464,8 @@ void ContentHostConnection::queueFrames(std::vector<std::shared_ptr<ContentHostO
             writtenLength += int64_t(frames[index]->length);
         _pending->subtract(writtenLength);
         length -= writtenLength;
+        if (written > 0 && VLMainQueue::isCurrent())
+            keepSpareBytes(std::move(frames[written - 1]->archives.bytes));
         if (written == frames.size())
             return;
     }
@@ -416,9 +477,23 @@ void ContentHostConnection::queueFrames(std::vector<std::shared_ptr<ContentHostO
     });
 }
 
+void ContentHostConnection::keepSpareBytes(VLData bytes) {
+    if (bytes.capacity() < kSharedFrameLength)
+        return;
+    bytes.clear();
+    _spareBytes = std::move(bytes);
+}
+
 void ContentHostConnection::sendFromMainQueue(VLDictionary message) {
     VLMainQueue::async([self = shared_from_this(), message = std::move(message)]() mutable {
         self->send(std::move(message));
+    });
+}
+
+void ContentHostConnection::sendFromMainQueue(std::shared_ptr<const VLKeyedArchiveTemplate> shape,
+                                              std::string text) {
+    VLMainQueue::async([self = shared_from_this(), shape = std::move(shape), text = std::move(text)] {
+        self->send(*shape, text);
     });
 }
 

@@ -10,9 +10,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 struct ContentHostOutgoingFrame;
+class VLKeyedArchiveTemplate;
 
 // How much the connection takes and holds back; tests lower them.
 struct ContentHostConnectionLimits {
@@ -63,6 +66,8 @@ public:
     // Sends from the main queue, behind what that queue already holds, so that what engine threads
     // report keeps its order among the host's other messages. Any thread.
     void sendFromMainQueue(VLDictionary message);
+    // The same for the message that the template makes with the text, which it takes. Any thread.
+    void sendFromMainQueue(std::shared_ptr<const VLKeyedArchiveTemplate> shape, std::string text);
     // Answers a request that carried an integer "id": the payload with "op" "reply" and "to" the id.
     void reply(const VLDictionary& request, VLDictionary payload);
     // Sends the message with the next request id (1, 2, 3...) as "id"; the handler hears the reply. On a
@@ -89,10 +94,25 @@ private:
     void deliver(VLValue message, int64_t weight);
     void endReading();
 
-    // The message framed, counted as pending; nullptr when it is dropped. Any thread.
-    std::shared_ptr<ContentHostOutgoingFrame> frameFor(VLDictionary message);
+    // Any thread, as send(message) is.
+    void send(const VLKeyedArchiveTemplate& shape, std::string_view text);
+    // Frames what `append` adds to a frame (true, or false when it dropped the message) and queues it, or
+    // holds it while the main queue's blocks run. Any thread.
+    template <typename Append>
+    void sendAppending(Append append);
+    // Add the message to the frame, framed, and count it as pending; false when it is dropped. Any
+    // thread, for a frame that thread alone holds.
+    bool append(ContentHostOutgoingFrame& frame, VLDictionary message);
+    bool append(ContentHostOutgoingFrame& frame, const VLKeyedArchiveTemplate& shape, std::string_view text);
+    // Puts the header in front of the archive appended at `start` and counts the frame as pending; else
+    // takes back what was appended, says why (naming the message's op) and answers false.
+    template <typename OpText>
+    bool admit(ContentHostOutgoingFrame& frame, size_t start, size_t borrowedBefore, size_t archiveLength,
+               OpText opText);
     // Writes at once what the socket takes while the write queue is idle, and queues the rest there.
     void queueFrames(std::vector<std::shared_ptr<ContentHostOutgoingFrame>> frames);
+    // Keeps the buffer of a frame written from the main queue for the next frame there. Main queue.
+    void keepSpareBytes(VLData bytes);
 
     // Main queue.
     // Queues what the main queue's blocks sent.
@@ -132,6 +152,8 @@ private:
     std::map<int64_t, ReplyHandler> _replyHandlers;
     MessageHandler _messageHandler;
     CloseHandler _closeHandler;
-    // Sent on the main queue while its blocks run, and not yet queued.
+    // Sent on the main queue while its blocks run, and not yet queued; the last frame takes more.
     std::vector<std::shared_ptr<ContentHostOutgoingFrame>> _corked;
+    // The buffer of the last shared frame written, empty, for the next.
+    VLData _spareBytes;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 class ContentHostConnection;
+class VLKeyedArchiveTemplate;
 
 // Carries a runtime's postMessage calls under one handler name to the main application as "script"
 // messages. The engine calls it on the JavaScript thread; it sends from the main queue, so that the
@@ -23,4 +24,6 @@ private:
     const int64_t _rid;
     const std::string _name;
     const std::shared_ptr<ContentHostConnection> _connection;
+    // The archive of this forwarder's messages, for those that are texts.
+    const std::shared_ptr<const VLKeyedArchiveTemplate> _textMessages;
 };

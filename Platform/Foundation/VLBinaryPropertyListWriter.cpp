@@ -7,72 +7,10 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
-// The fewest of 1, 2, 4 or 8 bytes that hold the value.
-size_t widthFor(uint64_t value) {
-    if (value <= 0xFF)
-        return 1;
-    if (value <= 0xFFFF)
-        return 2;
-    if (value <= 0xFFFFFFFF)
-        return 4;
-    return 8;
-}
-
-uint8_t widthExponent(size_t width) {
-    return uint8_t(std::countr_zero(width));
-}
-
-// Writes the value big-endian in `width` bytes (1, 2, 4 or 8) at `out` and returns the end of it.
-uint8_t* putUnsigned(uint8_t* out, uint64_t value, size_t width) {
-    switch (width) {
-    case 1:
-        *out = uint8_t(value);
-        return out + 1;
-    case 2: {
-        const uint16_t bigEndian = __builtin_bswap16(uint16_t(value));
-        std::memcpy(out, &bigEndian, 2);
-        return out + 2;
-    }
-    case 4: {
-        const uint32_t bigEndian = __builtin_bswap32(uint32_t(value));
-        std::memcpy(out, &bigEndian, 4);
-        return out + 4;
-    }
-    default: {
-        const uint64_t bigEndian = __builtin_bswap64(value);
-        std::memcpy(out, &bigEndian, 8);
-        return out + 8;
-    }
-    }
-}
-
-size_t integerWidth(int64_t value) {
-    return value < 0 ? 8 : widthFor(uint64_t(value));
-}
-
-uint8_t* putInteger(uint8_t* out, int64_t value) {
-    const size_t width = integerWidth(value);
-    *out++ = uint8_t(0x10 | widthExponent(width));
-    return putUnsigned(out, uint64_t(value), width);
-}
-
-// A marker with its count: in the marker's low bits below 15, else as an integer object after it.
-size_t headerLength(size_t count) {
-    return count < 15 ? 1 : 2 + widthFor(count);
-}
-
-uint8_t* putHeader(uint8_t* out, uint8_t marker, size_t count) {
-    if (count < 15) {
-        *out++ = uint8_t(marker | count);
-        return out;
-    }
-    *out++ = uint8_t(marker | 0xF);
-    return putInteger(out, int64_t(count));
-}
+using Format = VLBinaryPropertyListFormat;
 
 } // namespace
 
@@ -105,7 +43,7 @@ VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addBoolean(boo
 }
 
 VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addInteger(int64_t value) {
-    return add({Kind::Integer, uint64_t(value)}, 1 + integerWidth(value));
+    return add({Kind::Integer, uint64_t(value)}, 1 + Format::integerWidth(value));
 }
 
 VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addReal(double value) {
@@ -122,7 +60,7 @@ VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addString(std:
     const size_t first = _utf16.size();
     _utf16 += VLUTF16FromUTF8(utf8);
     const size_t count = _utf16.size() - first;
-    return add({Kind::UTF16, first, count}, headerLength(count) + 2 * count);
+    return add({Kind::UTF16, first, count}, Format::headerLength(count) + 2 * count);
 }
 
 VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addASCIIString(std::string_view ascii) {
@@ -136,11 +74,11 @@ VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addData(std::s
 VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addPayload(Kind kind,
                                                                              std::span<const uint8_t> bytes) {
     _longestPayload = std::max(_longestPayload, bytes.size());
-    return add({kind, 0, bytes.size(), bytes.data()}, headerLength(bytes.size()) + bytes.size());
+    return add({kind, 0, bytes.size(), bytes.data()}, Format::headerLength(bytes.size()) + bytes.size());
 }
 
 VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addUID(uint64_t uid) {
-    return add({Kind::UID, uid}, 1 + widthFor(uid));
+    return add({Kind::UID, uid}, 1 + Format::widthFor(uid));
 }
 
 VLBinaryPropertyListWriter::Object VLBinaryPropertyListWriter::container(Kind kind,
@@ -156,13 +94,13 @@ VLBinaryPropertyListWriter::Object VLBinaryPropertyListWriter::container(Kind ki
 
 VLBinaryPropertyListWriter::Reference
 VLBinaryPropertyListWriter::addArray(std::span<const Reference> elements) {
-    return add(container(Kind::Array, elements, {}), headerLength(elements.size()));
+    return add(container(Kind::Array, elements, {}), Format::headerLength(elements.size()));
 }
 
 VLBinaryPropertyListWriter::Reference
 VLBinaryPropertyListWriter::addDictionary(std::span<const Reference> keys,
                                           std::span<const Reference> values) {
-    return add(container(Kind::Dictionary, keys, values), headerLength(keys.size()));
+    return add(container(Kind::Dictionary, keys, values), Format::headerLength(keys.size()));
 }
 
 VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::reserve() {
@@ -181,7 +119,7 @@ void VLBinaryPropertyListWriter::setDictionary(Reference reserved, std::span<con
 void VLBinaryPropertyListWriter::fill(Reference reserved, Object container) {
     assert(_objects[reserved].kind == Kind::Reserved);
     // The reserved object's one byte becomes the container's header.
-    _lengthBesideReferences += headerLength(container.count) - 1;
+    _lengthBesideReferences += Format::headerLength(container.count) - 1;
     _objects[reserved] = container;
 }
 
@@ -202,16 +140,16 @@ VLBinaryPropertyListWriter::encode(const Object& object, size_t referenceSize, s
         *out++ = object.value ? 0x09 : 0x08;
         return out;
     case Kind::Integer:
-        return putInteger(out, int64_t(object.value));
+        return Format::putInteger(out, int64_t(object.value));
     case Kind::Real:
         *out++ = 0x23;
-        return putUnsigned(out, object.value, 8);
+        return Format::putUnsigned(out, object.value, 8);
     case Kind::Date:
         *out++ = 0x33;
-        return putUnsigned(out, object.value, 8);
+        return Format::putUnsigned(out, object.value, 8);
     case Kind::ASCII:
     case Kind::Data:
-        out = putHeader(out, object.kind == Kind::ASCII ? 0x50 : 0x40, object.count);
+        out = Format::putHeader(out, object.kind == Kind::ASCII ? Format::kASCIIMarker : 0x40, object.count);
         if (object.count) {
             const auto* bytes = static_cast<const uint8_t*>(object.bytes);
             if (borrows(object, borrowedLength)) {
@@ -223,20 +161,17 @@ VLBinaryPropertyListWriter::encode(const Object& object, size_t referenceSize, s
         }
         return out;
     case Kind::UTF16: {
-        out = putHeader(out, 0x60, object.count);
-        const char16_t* units = _utf16.data() + object.value;
-        for (size_t i = 0; i < object.count; ++i)
-            out = putUnsigned(out, units[i], 2);
-        return out;
+        out = Format::putHeader(out, Format::kUTF16Marker, object.count);
+        return Format::putUTF16(out, std::u16string_view(_utf16).substr(object.value, object.count));
     }
     case Kind::UID: {
-        const size_t width = widthFor(object.value);
+        const size_t width = Format::widthFor(object.value);
         *out++ = uint8_t(0x80 | (width - 1));
-        return putUnsigned(out, object.value, width);
+        return Format::putUnsigned(out, object.value, width);
     }
     case Kind::Array:
     case Kind::Dictionary: {
-        out = putHeader(out, object.kind == Kind::Array ? 0xA0 : 0xD0, object.count);
+        out = Format::putHeader(out, object.kind == Kind::Array ? 0xA0 : 0xD0, object.count);
         const size_t total = object.kind == Kind::Array ? object.count : 2 * object.count;
         const Reference* references = _references.data() + object.value;
         // Lists of fewer than 256 objects, the usual message, refer in single bytes.
@@ -244,7 +179,7 @@ VLBinaryPropertyListWriter::encode(const Object& object, size_t referenceSize, s
             return std::transform(references, references + total, out,
                                   [](Reference r) { return uint8_t(r); });
         for (size_t i = 0; i < total; ++i)
-            out = putUnsigned(out, references[i], referenceSize);
+            out = Format::putUnsigned(out, references[i], referenceSize);
         return out;
     }
     }
@@ -264,7 +199,13 @@ size_t VLBinaryPropertyListWriter::Pieces::size() const {
 
 VLBinaryPropertyListWriter::Pieces VLBinaryPropertyListWriter::pieces(Reference top,
                                                                       size_t borrowedLength) const {
-    const size_t referenceSize = widthFor(_objects.empty() ? 0 : _objects.size() - 1);
+    Pieces pieces;
+    appendPieces(top, borrowedLength, pieces);
+    return pieces;
+}
+
+size_t VLBinaryPropertyListWriter::appendPieces(Reference top, size_t borrowedLength, Pieces& into) const {
+    const size_t referenceSize = Format::widthFor(_objects.empty() ? 0 : _objects.size() - 1);
     const size_t tableStart =
         VLBinaryPropertyListMagic.size() + _lengthBesideReferences + _referenceCount * referenceSize;
     // A list whose payloads are all shorter borrows nothing: no object need be asked.
@@ -277,26 +218,20 @@ VLBinaryPropertyListWriter::Pieces VLBinaryPropertyListWriter::pieces(Reference 
                 borrowedTotal += object.count;
         }
     }
-    const size_t offsetSize = widthFor(tableStart);
+    const size_t offsetSize = Format::widthFor(tableStart);
 
-    // One buffer, sized once: the objects less what they borrow, their offsets, the trailer.
-    Pieces pieces;
-    pieces.bytes.resize(tableStart - borrowedTotal + _objects.size() * offsetSize +
-                        VLBinaryPropertyListTrailerLength);
-    uint8_t* const start = pieces.bytes.data();
+    // Room made once: the objects less what they borrow, their offsets, the trailer.
+    const size_t before = into.bytes.size();
+    const size_t length = tableStart + _objects.size() * offsetSize + VLBinaryPropertyListTrailerLength;
+    into.bytes.resize(before + length - borrowedTotal);
+    uint8_t* const start = into.bytes.data() + before;
     uint8_t* out = std::copy(VLBinaryPropertyListMagic.begin(), VLBinaryPropertyListMagic.end(), start);
     uint8_t* offset = start + (tableStart - borrowedTotal);
     size_t borrowedSoFar = 0;
     for (const Object& object : _objects) {
-        offset = putUnsigned(offset, size_t(out - start) + borrowedSoFar, offsetSize);
-        out = encode(object, referenceSize, borrowedLength, out, pieces, borrowedSoFar);
+        offset = Format::putUnsigned(offset, size_t(out - start) + borrowedSoFar, offsetSize);
+        out = encode(object, referenceSize, borrowedLength, out, into, borrowedSoFar);
     }
-    // The trailer: six unused bytes, the two widths, the object count, the top object and the table.
-    out = std::fill_n(offset, 6, 0);
-    *out++ = uint8_t(offsetSize);
-    *out++ = uint8_t(referenceSize);
-    out = putUnsigned(out, _objects.size(), 8);
-    out = putUnsigned(out, top, 8);
-    putUnsigned(out, tableStart, 8);
-    return pieces;
+    Format::putTrailer(offset, offsetSize, referenceSize, _objects.size(), top, tableStart);
+    return length;
 }

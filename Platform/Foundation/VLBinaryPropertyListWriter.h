@@ -65,6 +65,9 @@ public:
         size_t size() const;
     };
     Pieces pieces(Reference top, size_t borrowedLength) const;
+    // The same, after what `into` already holds (several property lists in one buffer, for one write), and
+    // its length with what it borrows. Positions of borrowed payloads count from the start of into.bytes.
+    size_t appendPieces(Reference top, size_t borrowedLength, Pieces& into) const;
 
 private:
     enum class Kind : uint8_t {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,6 @@ using Writer = VLBinaryPropertyListWriter;
 using Reference = Writer::Reference;
 
 constexpr Reference kNone = Reference(-1);
-constexpr size_t kLongestSharedText = 128;
 // A thread keeps its archiver's storage for the next archive unless an archive grew it past this.
 constexpr size_t kMostBytesKept = 256 * 1024;
 
@@ -88,8 +88,8 @@ private:
     }
 };
 
-// Texts shared within an archive are at most kLongestSharedText bytes: a word at a time, multiplied
-// in, costs less than the standard library's general hash, and the table spreads the result itself.
+// Texts shared within an archive are short: a word at a time, multiplied in, costs less than the standard
+// library's general hash, and the table spreads the result itself.
 struct SharedTextHash {
     uint64_t operator()(std::string_view text) const {
         constexpr uint64_t kMultiplier = 0xFF51AFD7ED558CCDull;
@@ -114,9 +114,10 @@ struct SharedTextHash {
 // rather than freed between archives, so that a small message costs no allocations but its output.
 class Archiver {
 public:
-    // The root is a value or a dictionary, which a caller that has only the dictionary archives as it is.
+    // Builds the archive's objects and answers its top object, for the writer to write. The root is a value
+    // or a dictionary, which a caller that has only the dictionary archives as it is.
     template <typename Root>
-    Writer::Pieces archive(const Root& root, size_t borrowedLength) {
+    Reference build(const Root& root) {
         clear();
         _objects.push_back(_writer.addASCIIString("$null"));
         _classKey = _writer.addASCIIString("$class");
@@ -128,8 +129,10 @@ public:
         const std::array topValues{_writer.addInteger(100000), _writer.addASCIIString("NSKeyedArchiver"),
                                    _writer.addDictionary({&rootKey, 1}, {&rootReference, 1}),
                                    _writer.addArray(_objects)};
-        return _writer.pieces(_writer.addDictionary(topKeys, topValues), borrowedLength);
+        return _writer.addDictionary(topKeys, topValues);
     }
+
+    const Writer& writer() const { return _writer; }
 
     // The archiver's own lists and tables grow with the writer's objects and references.
     bool isLarge() const { return _writer.retainedBytes() > kMostBytesKept; }
@@ -219,7 +222,7 @@ private:
     uint64_t encodeText(std::string_view text) {
         // Keys, names and short values repeat; long texts seldom do, and hashing them costs more than
         // sharing them saves.
-        if (text.size() > kLongestSharedText)
+        if (text.size() > VLKeyedArchiveLongestSharedText)
             return add(_writer.addString(text));
         auto [uid, isNew] = _texts.tryEmplace(text);
         if (isNew)
@@ -316,17 +319,31 @@ private:
     }
 };
 
-// The calling thread's archiver; a fresh one stands in while an archive is under way, should archiving
-// ever be entered again on the same thread.
-template <typename Root>
-std::optional<VLBinaryPropertyListWriter::Pieces> archiveOnThisThread(const Root& root,
-                                                                      size_t borrowedLength) {
+// The calling thread's archiver, which builds the root's objects for `write`; a fresh one stands in while
+// an archive is under way, should archiving ever be entered again on the same thread.
+template <typename Root, typename Write>
+auto writeOnThisThread(const Root& root, Write write) {
     thread_local std::unique_ptr<Archiver> kept;
     std::unique_ptr<Archiver> archiver = kept ? std::move(kept) : std::make_unique<Archiver>();
-    auto pieces = archiver->archive(root, borrowedLength);
+    const Reference top = archiver->build(root);
+    auto written = write(archiver->writer(), top);
     if (!archiver->isLarge())
         kept = std::move(archiver);
-    return pieces;
+    return written;
+}
+
+// What `write` answers for the root's archive, or nothing with *error (when given) saying why.
+template <typename Root, typename Write>
+std::optional<std::invoke_result_t<Write, const Writer&, Reference>>
+writtenOrError(const Root& root, Write write, VLErrorRef* error) {
+    try {
+        return writeOnThisThread(root, write);
+    } catch (const ArchiveFailure& failure) {
+        if (error)
+            *error = VLError::make(VLCocoaErrorDomain, VLCoderInvalidValueError,
+                                   VLDictionary{{VLLocalizedDescriptionKey, VLValue(failure.reason)}});
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -338,23 +355,15 @@ std::optional<VLData> VLKeyedArchiver::archivedData(const VLValue& root, VLError
 
 std::optional<VLBinaryPropertyListWriter::Pieces>
 VLKeyedArchiver::archivedPieces(const VLValue& root, size_t borrowedLength, VLErrorRef* error) {
-    return piecesOrError(root, borrowedLength, error);
+    return writtenOrError(
+        root, [&](const Writer& writer, Reference top) { return writer.pieces(top, borrowedLength); }, error);
 }
 
-std::optional<VLBinaryPropertyListWriter::Pieces>
-VLKeyedArchiver::archivedPieces(const VLDictionary& root, size_t borrowedLength, VLErrorRef* error) {
-    return piecesOrError(root, borrowedLength, error);
-}
-
-template <typename Root>
-std::optional<VLBinaryPropertyListWriter::Pieces>
-VLKeyedArchiver::piecesOrError(const Root& root, size_t borrowedLength, VLErrorRef* error) {
-    try {
-        return archiveOnThisThread(root, borrowedLength);
-    } catch (const ArchiveFailure& failure) {
-        if (error)
-            *error = VLError::make(VLCocoaErrorDomain, VLCoderInvalidValueError,
-                                   VLDictionary{{VLLocalizedDescriptionKey, VLValue(failure.reason)}});
-    }
-    return std::nullopt;
+std::optional<size_t> VLKeyedArchiver::appendArchive(const VLDictionary& root, size_t borrowedLength,
+                                                     VLBinaryPropertyListWriter::Pieces& into,
+                                                     VLErrorRef* error) {
+    return writtenOrError(
+        root,
+        [&](const Writer& writer, Reference top) { return writer.appendPieces(top, borrowedLength, into); },
+        error);
 }

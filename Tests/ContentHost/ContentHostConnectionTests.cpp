@@ -1,4 +1,5 @@
 #include "ContentHost/ContentHostConnection.h"
+#include "Platform/Foundation/VLKeyedArchiveTemplate.h"
 #include "Platform/Foundation/VLKeyedArchiver.h"
 #include "Platform/Foundation/VLMainQueue.h"
 #include "Platform/Foundation/VLPropertyListSerialization.h"
@@ -343,34 +344,55 @@ TEST_F(ContentHostConnectionTest, SendsLongMessagesWholeAndDropsOnesTooLongToSen
                                {"data", pattern},
                                {"texts", VLArray{std::string(20000, 'a'), "short", std::string(70000, 'b')}},
                                {"more", VLData(16384, 7)}};
-    connection->send(longOne);
-    connection->send(withData("script", 17 << 20));
-    connection->send(numbered("after", 1));
-    ASSERT_TRUE(application->waitForOp("after"));
-    ASSERT_EQ(2u, application->messages().size());
-    EXPECT_EQ(VLValue(longOne), VLValue(application->messages()[0]));
+    const std::string tooLong = "A content host message (script) couldn't be encoded: The archive is " +
+                                std::to_string(frameLength(withData("script", 17 << 20)) - 4) +
+                                " bytes long, more than the 16777215 bytes a message may hold";
+    const std::string unencodable = "A content host message (nil) couldn't be encoded: Nil can't be archived";
+    // Each message in a frame of its own, then all in one block of the main queue, whose messages share
+    // frames: what is dropped leaves nothing of itself in the frame.
+    for (const bool inOneBlock : {false, true}) {
+        const auto sendAll = [&] {
+            connection->send(longOne);
+            connection->send(withData("script", 17 << 20));
+            connection->send({{"op", "nil"}, {"value", VLValue()}});
+            connection->send(numbered("after", inOneBlock));
+        };
+        if (inOneBlock)
+            VLMainQueue::async(sendAll);
+        else
+            sendAll();
+        ASSERT_TRUE(
+            VLMainQueue::runUntil([&] { return application->messages().size() == 2u * (1 + inOneBlock); }));
+    }
+    const std::vector<VLDictionary> expected{longOne, numbered("after", 0), longOne, numbered("after", 1)};
+    // Compared without printing: the long message would fill the log.
+    EXPECT_TRUE(expected == application->messages());
     EXPECT_FALSE(connection->isClosed());
-    const std::string expected = "A content host message (script) couldn't be encoded: The archive is " +
-                                 std::to_string(frameLength(withData("script", 17 << 20)) - 4) +
-                                 " bytes long, more than the 16777215 bytes a message may hold";
-    EXPECT_EQ((std::vector<std::string>{expected}), log.lines());
+    EXPECT_EQ((std::vector<std::string>{tooLong, unencodable, tooLong, unencodable}), log.lines());
 }
 
 TEST_F(ContentHostConnectionTest, WhatMainQueueBlocksSendArrivesInOrderAndBeforeTheyClose) {
     open();
-    // A burst larger than the socket holds: what waits goes on through the write queue, in order.
+    // A burst larger than the socket holds: what waits goes on through the write queue, in order. Between
+    // the blocks, a message made from a template keeps its place.
     constexpr int64_t perBlock = 1000;
-    for (int64_t block = 0; block < 2; ++block)
+    const auto between = std::make_shared<VLKeyedArchiveTemplate>(VLDictionary{{"op", "between"}}, "text");
+    for (int64_t block = 0; block < 2; ++block) {
         VLMainQueue::async([&, block] {
             for (int64_t n = 0; n < perBlock; ++n)
                 connection->send(numbered("burst", block * perBlock + n));
         });
+        if (block == 0)
+            connection->sendFromMainQueue(between, "the first block is out");
+    }
     VLMainQueue::async([&] { connection->send(numbered("last", 2 * perBlock)); });
     // The main queue runs the blocks while the application reads.
     ASSERT_TRUE(
-        VLMainQueue::runUntil([&] { return application->messages().size() == size_t(2 * perBlock + 1); }));
+        VLMainQueue::runUntil([&] { return application->messages().size() == size_t(2 * perBlock + 2); }));
     std::vector<VLDictionary> messages = application->messages();
-    ASSERT_EQ(size_t(2 * perBlock + 1), messages.size());
+    ASSERT_EQ(size_t(2 * perBlock + 2), messages.size());
+    EXPECT_EQ((VLDictionary{{"op", "between"}, {"text", "the first block is out"}}), messages[perBlock]);
+    messages.erase(messages.begin() + perBlock);
     for (int64_t n = 0; n <= 2 * perBlock; ++n)
         ASSERT_EQ(VLValue(n), messages[size_t(n)].get("n")) << n;
 
@@ -385,5 +407,5 @@ TEST_F(ContentHostConnectionTest, WhatMainQueueBlocksSendArrivesInOrderAndBefore
         return message.get("n") == VLValue(int64_t(2)) && message.get("op") == VLValue("closing");
     }));
     messages = application->messages();
-    ASSERT_EQ(size_t(2 * perBlock + 4), messages.size());
+    ASSERT_EQ(size_t(2 * perBlock + 5), messages.size());
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <span>
@@ -335,6 +336,24 @@ TEST(VLKeyedArchiver, RefusesToArchiveNilAndTooDeepNesting) {
     EXPECT_TRUE(VLKeyedArchiver::archivedData(deep[0]));
 }
 
+namespace {
+
+// The bytes of pieces with their borrowed payloads put back in place.
+VLData joined(const VLBinaryPropertyListWriter::Pieces& pieces) {
+    VLData whole;
+    size_t position = 0;
+    for (const auto& borrowed : pieces.borrowed) {
+        whole.insert(whole.end(), pieces.bytes.begin() + long(position),
+                     pieces.bytes.begin() + long(borrowed.position));
+        whole.insert(whole.end(), borrowed.payload.begin(), borrowed.payload.end());
+        position = borrowed.position;
+    }
+    whole.insert(whole.end(), pieces.bytes.begin() + long(position), pieces.bytes.end());
+    return whole;
+}
+
+} // namespace
+
 TEST(VLKeyedArchiver, PiecesLeaveLongPayloadsInTheValueAndJoinToTheArchive) {
     const VLValue value = VLDictionary{{"data", VLData(5000, 1)},
                                        {"texts", VLArray{std::string(4096, 'a'), "short", "h\xC3\xA9llo"}},
@@ -343,17 +362,22 @@ TEST(VLKeyedArchiver, PiecesLeaveLongPayloadsInTheValueAndJoinToTheArchive) {
     ASSERT_TRUE(pieces);
     ASSERT_EQ(2u, pieces->borrowed.size());
     EXPECT_EQ(value["data"].dataValue().data(), pieces->borrowed[0].payload.data());
-    VLData joined;
-    size_t position = 0;
-    for (const auto& borrowed : pieces->borrowed) {
-        joined.insert(joined.end(), pieces->bytes.begin() + long(position),
-                      pieces->bytes.begin() + long(borrowed.position));
-        joined.insert(joined.end(), borrowed.payload.begin(), borrowed.payload.end());
-        position = borrowed.position;
-    }
-    joined.insert(joined.end(), pieces->bytes.begin() + long(position), pieces->bytes.end());
-    EXPECT_EQ(pieces->size(), joined.size());
-    EXPECT_EQ(*VLKeyedArchiver::archivedData(value), joined);
+    EXPECT_EQ(pieces->size(), joined(*pieces).size());
+    const VLData archive = *VLKeyedArchiver::archivedData(value);
+    EXPECT_EQ(archive, joined(*pieces));
+
+    // Appended one after another, archives borrow at positions in the whole and answer their own lengths.
+    VLBinaryPropertyListWriter::Pieces both;
+    EXPECT_EQ(archive.size(), VLKeyedArchiver::appendArchive(value.dictionaryValue(), 4096, both));
+    EXPECT_EQ(archive.size(), VLKeyedArchiver::appendArchive(value.dictionaryValue(), 4096, both));
+    EXPECT_EQ(4u, both.borrowed.size());
+    VLData twice = archive;
+    twice.insert(twice.end(), archive.begin(), archive.end());
+    EXPECT_EQ(twice, joined(both));
+    // A failed archive appends nothing.
+    VLErrorRef error;
+    EXPECT_FALSE(VLKeyedArchiver::appendArchive(VLDictionary{{"nil", VLValue()}}, 4096, both, &error));
+    EXPECT_EQ(twice, joined(both));
 }
 
 // The main application reads these bytes: archives of a few typical shapes must come out exactly as the
@@ -392,9 +416,14 @@ TEST(VLKeyedArchiver, WritesTheSameBytesForTypicalMessages) {
         const auto expected = VLContentsOfFile(std::string(VELTO_ARCHIVE_FIXTURES "/") + c.file);
         ASSERT_TRUE(expected) << c.file;
         EXPECT_EQ(*expected, archive(c.value)) << c.file;
-        // A dictionary archived as it is, without a value around it, writes the same.
+        // A dictionary archived as it is, without a value around it, writes the same after what was there.
         if (c.value.isDictionary()) {
-            EXPECT_EQ(*expected, VLKeyedArchiver::archivedPieces(c.value.dictionaryValue(), SIZE_MAX)->bytes)
+            VLBinaryPropertyListWriter::Pieces appended{{7, 7}, {}};
+            EXPECT_EQ(expected->size(),
+                      VLKeyedArchiver::appendArchive(c.value.dictionaryValue(), SIZE_MAX, appended))
+                << c.file;
+            EXPECT_TRUE(std::equal(expected->begin(), expected->end(), appended.bytes.begin() + 2,
+                                   appended.bytes.end()))
                 << c.file;
         }
     }
