@@ -93,8 +93,9 @@ private:
     VLFontFamilyNameSet _familyNames;
     std::once_flag _namesOnce;
     NameIndex _names;
-    std::mutex _lock; // guards fontconfig calls and the two caches below
+    std::mutex _lock; // guards fontconfig calls and the three caches below
     std::unordered_map<std::string, VLPlatformFontDescriptorRef> _descriptors;  // "index:path" → face
+    std::unordered_map<std::string, VLPlatformFontDescriptorRef> _matches;      // family and style → face
     std::unordered_map<std::string, std::vector<FallbackEntry>> _fallbackLists; // family and style → list
 };
 
