@@ -12,6 +12,7 @@
 #include "Modules/Canvas/GL/VLEGLContext.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Modules/Canvas/Text/VLFont.h"
+#include "Modules/Canvas/Text/VLFontCache.h"
 #include "Platform/Text/VLFontCatalog.h"
 #include "Platform/Text/VLTextFont.h"
 #include "Tests/Support/VLOffscreenCanvas2DContext.h"
@@ -138,6 +139,15 @@ void BM_FillTextFreshFont(benchmark::State& state) {
     }
 }
 
+// As a runtime's fillText meets a fresh font: its cache made it after dropping the one before.
+void BM_FillTextFreshFontOfACache(benchmark::State& state) {
+    VLFontCache cache;
+    for (auto _ : state) {
+        cache.clear();
+        drawParagraph(*cache.fontWithDescriptor(arial(), 1));
+    }
+}
+
 void BM_HarfBuzzShapeParagraph(benchmark::State& state) {
     const std::unique_ptr<VLTextFont> font = platformFont();
     hb_buffer_t* buffer = hb_buffer_create();
@@ -190,6 +200,8 @@ int main(int argc, char** argv) {
     VLBenchmarkRegisterProcessCPU("BM_FreeTypeRenderGlyphs", BM_FreeTypeRenderGlyphs, 20,
                                   benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_FillTextFreshFont", BM_FillTextFreshFont, 20, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_FillTextFreshFontOfACache", BM_FillTextFreshFontOfACache, 20,
+                                  benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_HarfBuzzShapeParagraph", BM_HarfBuzzShapeParagraph, 20,
                                   benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_MakeFont", BM_MakeFont, 20, benchmark::kMillisecond);
@@ -201,6 +213,8 @@ int main(int argc, char** argv) {
     reporter.printRatio("measuring 10,000 distinct short strings", "BM_MeasureText", "BM_HarfBuzzShape", 2);
     reporter.printRatio("filling 2,000 characters with a fresh font", "BM_FillTextFreshFont",
                         "BM_FreeTypeRenderGlyphs", 1.5);
+    printStep(reporter, "the same with a font from a cache that let the last one go (not of which)",
+              "BM_FillTextFreshFontOfACache", "BM_FreeTypeRenderGlyphs");
     printStep(reporter, "making the font", "BM_MakeFont", "BM_FreeTypeRenderGlyphs");
     printStep(reporter, "hb_shape of the paragraph alone", "BM_HarfBuzzShapeParagraph",
               "BM_FreeTypeRenderGlyphs");

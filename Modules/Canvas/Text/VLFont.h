@@ -42,7 +42,9 @@ class VLFont {
 public:
     static constexpr size_t kLayoutCacheLimit = 128;
 
-    VLFont(VLFontDescriptorRef descriptor, bool fill, float lineWidth, float contentsScale);
+    // Its textures come from the pool, and go back to it; without one the font keeps a pool of its own.
+    VLFont(VLFontDescriptorRef descriptor, bool fill, float lineWidth, float contentsScale,
+           std::shared_ptr<VLFontAtlasPool> pool = nullptr);
     ~VLFont();
     VLFont(const VLFont&) = delete;
     VLFont& operator=(const VLFont&) = delete;

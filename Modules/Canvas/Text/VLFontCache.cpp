@@ -12,8 +12,8 @@ VLFontRef VLFontCache::font(const VLFontDescriptorRef& descriptor, bool fill, fl
         VLFontCacheKey::keyWithDescriptor(descriptor, fill ? kFillLineWidth : lineWidth, contentsScale);
     if (std::optional<VLFontRef> cached = _fonts->objectForKey(key))
         return std::move(*cached);
-    auto made =
-        std::make_shared<VLFont>(descriptor, fill, fill ? 0 : lineWidth, float(key.normalizedScale()));
+    auto made = std::make_shared<VLFont>(descriptor, fill, fill ? 0 : lineWidth, float(key.normalizedScale()),
+                                         _atlasPool);
     _fonts->setObjectForKey(made, key);
     return made;
 }

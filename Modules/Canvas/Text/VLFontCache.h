@@ -28,5 +28,7 @@ private:
     VLFontRef font(const VLFontDescriptorRef& descriptor, bool fill, float lineWidth, double contentsScale);
 
     using Fonts = VLCache<VLFontCacheKey, VLFontRef, VLFontCacheKey::Hash>;
+    // Atlases go from font to font through it, so a font made after another went opens none afresh.
+    std::shared_ptr<VLFontAtlasPool> _atlasPool = std::make_shared<VLFontAtlasPool>();
     std::unique_ptr<Fonts> _fonts = std::make_unique<Fonts>(kCountLimit);
 };

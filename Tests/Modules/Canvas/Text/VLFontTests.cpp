@@ -1,11 +1,13 @@
 #include "Modules/Canvas/Text/VLFont.h"
 
+#include "Modules/Canvas/Context2D/VLCanvasImageData.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Modules/Canvas/Text/VLFontCache.h"
 #include "Platform/Text/VLFontCatalog.h"
 #include "Platform/Text/VLGlyphRasterizer.h"
 #include "Platform/Text/VLTextFont.h"
 #include "Tests/Support/VLGLTest.h"
+#include "Tests/Support/VLOffscreenCanvas2DContext.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,22 @@ protected:
         VLFontDescriptorRef made = VLFontDescriptor::descriptorWithName(name, size);
         EXPECT_TRUE(made) << name;
         return made;
+    }
+    static constexpr int16_t kAtlas = VLFontGlyphAtlases::kAtlasSide;
+
+    // The atlas's alpha, drawn texel for pixel through the alpha-texture program and read back.
+    static std::vector<uint8_t> alphasOf(VLOffscreenCanvas2DContext& canvas,
+                                         const std::shared_ptr<VLGLTexture>& atlas) {
+        canvas.clearRectX(0, 0, kAtlas, kAtlas);
+        canvas.setProgram(canvas.programAlphaTexture());
+        canvas.setTexture(atlas);
+        canvas.pushTexturedRectX(0, 0, kAtlas, kAtlas, 0, 0, 1, 1, 0xFFFFFFFF, VLAffineTransform::identity());
+        canvas.setTexture(nullptr);
+        const std::shared_ptr<VLCanvasImageData> data = canvas.imageDataWithSx(0, 0, kAtlas, kAtlas);
+        std::vector<uint8_t> alphas;
+        for (size_t index = 3; index < data->pixels().size(); index += 4)
+            alphas.push_back(data->pixels()[index]);
+        return alphas;
     }
     static std::vector<float> positions(const VLFontLayout& layout) {
         std::vector<float> xs;
@@ -250,4 +268,38 @@ TEST_F(VLFontTests, WhatCannotBeDrawnDrawsNothing) {
     // Lone surrogates, U+0000 and control characters lay out like any text.
     VLFont font(descriptor("Helvetica", 12), true, 0, 1);
     EXPECT_TRUE(font.layoutForString(std::u16string(u"\xD800x\xDC00\0\x01\t", 6)));
+}
+
+TEST_F(VLFontTests, AFontLetGoHandsItsAtlasClearedToTheCachesNextFontOnceNothingHoldsIt) {
+    // The atlases are made in the canvas's context, which draws them back.
+    const std::shared_ptr<VLOffscreenCanvas2DContext> canvas =
+        VLOffscreenCanvas2DContext::make(nullptr, kAtlas, kAtlas, {});
+    VLFontCache cache;
+    // Big glyphs write rows far below the few that small ones do.
+    VLFontRef big = cache.fontWithDescriptor(descriptor("Helvetica", 150), 2);
+    big->layoutForString(u"WM@Q");
+    const VLGLTexture* atlas = big->textures()[0].get();
+    // As a context batching quads of it holds it.
+    std::shared_ptr<VLGLTexture> held = big->textures()[0];
+    big.reset();
+    cache.clear();
+
+    const VLFontRef first = cache.fontWithDescriptor(descriptor("Helvetica", 12), 1);
+    first->layoutForString(u"ab");
+    EXPECT_NE(atlas, first->textures()[0].get()) << "an atlas someone holds stays as it is";
+    held.reset();
+    const VLFontRef second = cache.fontWithDescriptor(descriptor("Helvetica", 13), 1);
+    second->layoutForString(u"ab");
+    ASSERT_EQ(atlas, second->textures()[0].get());
+
+    VLFont fresh(descriptor("Helvetica", 13), true, 0, 1);
+    fresh.layoutForString(u"ab");
+    const std::vector<uint8_t> expected = alphasOf(*canvas, fresh.textures()[0]);
+    const std::vector<uint8_t> reused = alphasOf(*canvas, second->textures()[0]);
+    ASSERT_EQ(expected.size(), reused.size());
+    EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](uint8_t alpha) { return alpha != 0; }), 0);
+    size_t differing = 0;
+    for (size_t index = 0; index < expected.size(); ++index)
+        differing += expected[index] != reused[index];
+    EXPECT_EQ(0u, differing) << "texels of the reused atlas that a new one would not hold";
 }
