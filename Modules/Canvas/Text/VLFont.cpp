@@ -196,6 +196,8 @@ uint16_t VLFont::fillGlyphInfo(VLFontGlyphInfo& info, uint32_t glyph, const VLTe
     if (!drawable)
         width = height = int32_t(kSmallestBitmap);
     const VLFontGlyphAtlases::Placement placement = _atlases.place(width, height);
+    if (placement.atlas == VLFontGlyphAtlases::kNoAtlas)
+        return placement.atlas;
     info.u = placement.u;
     info.v = placement.v;
     if (drawable && placement.atlasWidth > 0 && placement.atlasHeight > 0) {

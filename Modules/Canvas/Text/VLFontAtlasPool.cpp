@@ -15,15 +15,23 @@ bool isAtlasSized(int32_t width, int32_t height) {
 
 } // namespace
 
+uint64_t VLFontAtlasPool::bytesOfTexture(int32_t width, int32_t height) {
+    return std::max(uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)), kPageBytes);
+}
+
 std::shared_ptr<VLGLTexture> VLFontAtlasPool::open(int32_t width, int32_t height) {
-    if (isAtlasSized(width, height))
-        if (std::shared_ptr<VLGLTexture> spare = takeSpare())
-            return spare;
-    return VLGLTexture::createWithWidth(width, height, GL_ALPHA);
+    std::shared_ptr<VLGLTexture> texture = isAtlasSized(width, height) ? takeSpare() : nullptr;
+    if (!texture)
+        texture = VLGLTexture::createWithWidth(width, height, GL_ALPHA);
+    _bytes += bytesOfTexture(texture->width(), texture->height());
+    return texture;
 }
 
 void VLFontAtlasPool::close(std::shared_ptr<VLGLTexture> texture, int32_t writtenRows) {
-    if (!texture || !texture->textureStorage() || !isAtlasSized(texture->width(), texture->height()) ||
+    if (!texture)
+        return;
+    _bytes -= std::min(_bytes, bytesOfTexture(texture->width(), texture->height()));
+    if (!texture->textureStorage() || !isAtlasSized(texture->width(), texture->height()) ||
         _spares.size() >= kSpareLimit)
         return;
     _spares.push_back({std::move(texture), std::clamp(writtenRows, 0, kAtlasSide)});

@@ -4,6 +4,16 @@
 
 #include <algorithm>
 
+namespace {
+
+VLFontGlyphAtlases::Placement nowhere() {
+    VLFontGlyphAtlases::Placement placement;
+    placement.atlas = VLFontGlyphAtlases::kNoAtlas;
+    return placement;
+}
+
+} // namespace
+
 VLFontGlyphAtlases::VLFontGlyphAtlases(std::shared_ptr<VLFontAtlasPool> pool)
     : _pool(pool ? std::move(pool) : std::make_shared<VLFontAtlasPool>()) {}
 
@@ -12,9 +22,16 @@ VLFontGlyphAtlases::~VLFontGlyphAtlases() {
         _pool->close(std::move(_textures[index]), _writtenRows[index]);
 }
 
-void VLFontGlyphAtlases::openTexture(int32_t width, int32_t height) {
+bool VLFontGlyphAtlases::openTexture(int32_t width, int32_t height) {
+    const uint64_t bytes = VLFontAtlasPool::bytesOfTexture(width, height);
+    if (_bytes + bytes > kByteLimit) {
+        _full = true;
+        return false;
+    }
+    _bytes += bytes;
     _textures.push_back(_pool->open(width, height));
     _writtenRows.push_back(0);
+    return true;
 }
 
 VLFontGlyphAtlases::Placement VLFontGlyphAtlases::place(int32_t width, int32_t height) {
@@ -22,7 +39,8 @@ VLFontGlyphAtlases::Placement VLFontGlyphAtlases::place(int32_t width, int32_t h
     const bool ownTexture = _singleGlyphTextures || width > kAtlasSide || height > kAtlasSide;
     if (ownTexture) {
         // A texture of the bitmap's own size; a shared atlas being packed stays the one to pack.
-        openTexture(width, height);
+        if (!openTexture(width, height))
+            return nowhere();
         if (_singleGlyphTextures)
             _packedAtlas = 0;
     } else {
@@ -32,7 +50,9 @@ VLFontGlyphAtlases::Placement VLFontGlyphAtlases::place(int32_t width, int32_t h
             _lineH = 0;
         }
         if (_packedAtlas == 0 || _lineY + float(height) > kAtlasSide) {
-            openTexture(kAtlasSide, kAtlasSide);
+            // A full font keeps packing the room left in its last atlas.
+            if (!openTexture(kAtlasSide, kAtlasSide))
+                return nowhere();
             _packedAtlas = _textures.size();
             _lineX = _lineY = _lineH = 0;
         }
@@ -43,7 +63,7 @@ VLFontGlyphAtlases::Placement VLFontGlyphAtlases::place(int32_t width, int32_t h
     }
     const size_t index = ownTexture ? _textures.size() : _packedAtlas;
     VLGLTexture& texture = *_textures[index - 1];
-    placement.atlas = uint16_t(std::min<size_t>(index, UINT16_MAX));
+    placement.atlas = uint16_t(index);
     placement.atlasWidth = texture.width();
     placement.atlasHeight = texture.height();
     if (placement.atlasWidth > 0 && placement.atlasHeight > 0) {

@@ -303,3 +303,70 @@ TEST_F(VLFontTests, AFontLetGoHandsItsAtlasClearedToTheCachesNextFontOnceNothing
         differing += expected[index] != reused[index];
     EXPECT_EQ(0u, differing) << "texels of the reused atlas that a new one would not hold";
 }
+
+TEST_F(VLFontTests, GlyphsPastAFontsAtlasLimitDrawNothingUntilItsCacheMakesItAgain) {
+    const std::shared_ptr<VLOffscreenCanvas2DContext> canvas =
+        VLOffscreenCanvas2DContext::make(nullptr, 300, 250, {});
+    canvas->setProgram(canvas->programAlphaTexture());
+    const auto inked = [&] {
+        const std::shared_ptr<VLCanvasImageData> data = canvas->imageDataWithSx(0, 0, 300, 250);
+        for (size_t index = 3; index < data->pixels().size(); index += 4)
+            if (data->pixels()[index] != 0)
+                return true;
+        return false;
+    };
+    VLFontCache cache;
+    const VLFontDescriptorRef dejaVu = descriptor("DejaVu Sans", 200);
+    // 10,000 characters past ASCII at 200 px, some 20 glyphs to an atlas: thousands of distinct glyphs.
+    std::u16string text;
+    for (char16_t character = 0xC0; text.size() < 10000; ++character)
+        text += character;
+    VLFontRef font = cache.fontWithDescriptor(dejaVu, 1);
+    const VLFontLayoutRef layout = font->layoutForString(text);
+    ASSERT_TRUE(layout);
+    EXPECT_TRUE(font->isFull());
+    uint64_t bytes = 0;
+    for (const std::shared_ptr<VLGLTexture>& texture : font->textures())
+        bytes += uint64_t(texture->width()) * uint64_t(texture->height());
+    EXPECT_LE(bytes, VLFontGlyphAtlases::kByteLimit);
+    EXPECT_GT(bytes, VLFontGlyphAtlases::kByteLimit - VLFontAtlasPool::kAtlasBytes);
+    const size_t textures = font->textures().size();
+
+    // A glyph it has no room for still measures, but draws nothing and opens no texture.
+    const VLFontLayoutRef w = font->layoutForString(u"W");
+    EXPECT_GT(w->metrics().width, 0);
+    EXPECT_GT(w->metrics().right, 0);
+    EXPECT_GT(w->glyphLayout()[0].atlas, font->textures().size());
+    EXPECT_EQ(0, w->glyphLayout()[0].info->uvWidth);
+    font->drawString(u"W", *canvas, 50, 200, -1);
+    canvas->flushBuffers();
+    EXPECT_FALSE(inked());
+    EXPECT_EQ(textures, font->textures().size());
+
+    // Asked for again, the cache makes the font afresh and the glyph draws.
+    const VLFontRef again = cache.fontWithDescriptor(dejaVu, 1);
+    EXPECT_NE(font.get(), again.get());
+    again->drawString(u"W", *canvas, 50, 200, -1);
+    canvas->flushBuffers();
+    EXPECT_TRUE(inked());
+}
+
+TEST_F(VLFontTests, TheCacheDropsItsFontsAtTheLookupAfterTheirAtlasesPassItsBudget) {
+    // A budget of one atlas, which a second font's atlas passes.
+    VLFontCache cache(VLFontAtlasPool::kAtlasBytes);
+    const VLFontDescriptorRef helvetica = descriptor("Helvetica", 12);
+    cache.fontWithDescriptor(helvetica, 1)->layoutForString(u"a");
+    EXPECT_EQ(1u, cache.fontWithDescriptor(helvetica, 1)->textures().size())
+        << "the same font, within budget";
+    cache.fontWithDescriptor(descriptor("Helvetica", 13), 1)->layoutForString(u"a");
+    EXPECT_EQ(2u, cache.count());
+
+    const VLFontRef again = cache.fontWithDescriptor(helvetica, 1);
+    EXPECT_EQ(1u, cache.count());
+    EXPECT_TRUE(again->textures().empty()) << "made afresh";
+    const VLFontLayoutRef layout = again->layoutForString(u"a");
+    EXPECT_EQ(1, layout->glyphLayout()[0].atlas);
+    EXPECT_GT(layout->glyphLayout()[0].info->uvWidth, 0);
+    EXPECT_EQ(again.get(), cache.fontWithDescriptor(helvetica, 1).get())
+        << "the fonts that went count no more";
+}
