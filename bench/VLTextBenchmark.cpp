@@ -2,10 +2,10 @@
 // hb_shape of the same strings in the same face alone (goal: within 2x); and filling a paragraph of 2,000
 // characters with a fresh font, every glyph rasterised and uploaded, against FreeType loading and
 // rendering its distinct glyphs alone (goal: within 1.5x). Prints the medians of the process's CPU time
-// against those floors, their repetitions taking turns. Diagnostic lines put the steps of the fresh
-// font's fill beside the same floor: making the font, shaping the paragraph with hb_shape alone,
-// opening one atlas in memory the driver has just freed, and drawing the quads of a paragraph already
-// laid out.
+// against those floors, their repetitions taking turns. Diagnostic lines put beside the same floor the
+// fill with a fresh font as a runtime's cache makes it, and the steps of the fresh font's fill: making
+// the font, shaping the paragraph with hb_shape alone, opening one atlas in memory the driver has just
+// freed, and drawing the quads of a paragraph already laid out.
 // Run pinned: taskset -c 2 VLTextBenchmark.
 
 #include "Modules/Canvas/Context2D/VLGLProgram2D.h"
@@ -181,7 +181,7 @@ void printStep(const VLBenchmarkReporter& reporter, const char* label, const std
     const std::optional<double> step = reporter.median(name);
     const std::optional<double> peer = reporter.median(floor);
     if (step && peer)
-        std::printf("  of which %s: %.2f ns: %.2fx the floor\n", label, *step, *step / *peer);
+        std::printf("  %s: %.2f ns: %.2fx the floor\n", label, *step, *step / *peer);
 }
 
 } // namespace
@@ -213,14 +213,14 @@ int main(int argc, char** argv) {
     reporter.printRatio("measuring 10,000 distinct short strings", "BM_MeasureText", "BM_HarfBuzzShape", 2);
     reporter.printRatio("filling 2,000 characters with a fresh font", "BM_FillTextFreshFont",
                         "BM_FreeTypeRenderGlyphs", 1.5);
-    printStep(reporter, "the same with a font from a cache that let the last one go (not of which)",
+    printStep(reporter, "the same with the fresh font from a cache that let the last one go",
               "BM_FillTextFreshFontOfACache", "BM_FreeTypeRenderGlyphs");
-    printStep(reporter, "making the font", "BM_MakeFont", "BM_FreeTypeRenderGlyphs");
-    printStep(reporter, "hb_shape of the paragraph alone", "BM_HarfBuzzShapeParagraph",
+    printStep(reporter, "of which making the font", "BM_MakeFont", "BM_FreeTypeRenderGlyphs");
+    printStep(reporter, "of which hb_shape of the paragraph alone", "BM_HarfBuzzShapeParagraph",
               "BM_FreeTypeRenderGlyphs");
-    printStep(reporter, "opening a 1024 x 1024 alpha atlas, its memory reused", "BM_OpenAtlas",
+    printStep(reporter, "of which opening a 1024 x 1024 alpha atlas, its memory reused", "BM_OpenAtlas",
               "BM_FreeTypeRenderGlyphs");
-    printStep(reporter, "drawing the laid-out paragraph's quads", "BM_DrawLaidOutParagraph",
+    printStep(reporter, "of which drawing the laid-out paragraph's quads", "BM_DrawLaidOutParagraph",
               "BM_FreeTypeRenderGlyphs");
     benchmark::Shutdown();
     gContext = nullptr;
