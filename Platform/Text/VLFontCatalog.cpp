@@ -232,6 +232,9 @@ VLPlatformFontDescriptorRef VLFontCatalog::match(const std::string& family, bool
     }
     VLPlatformFontDescriptorRef face = file ? descriptorFor(file->first, file->second) : nullptr;
     std::lock_guard lock(_lock);
+    // Scripts name families at will: the answers kept stay few however many names they make up.
+    if (_matches.size() >= kMatchLimit)
+        _matches.clear();
     _matches.emplace(key, face);
     return face;
 }
