@@ -2,12 +2,17 @@
 // hb_shape of the same strings in the same face alone (goal: within 2x); and filling a paragraph of 2,000
 // characters with a fresh font, every glyph rasterised and uploaded, against FreeType loading and
 // rendering its distinct glyphs alone (goal: within 1.5x). Prints the medians of the process's CPU time
-// against those floors, their repetitions taking turns.
+// against those floors, their repetitions taking turns. Diagnostic lines put beside the same floor the
+// fill with a fresh font as a runtime's cache makes it, and the steps of the fresh font's fill: making
+// the font, shaping the paragraph with hb_shape alone, opening one atlas in memory the driver has just
+// freed, and drawing the quads of a paragraph already laid out.
 // Run pinned: taskset -c 2 VLTextBenchmark.
 
 #include "Modules/Canvas/Context2D/VLGLProgram2D.h"
 #include "Modules/Canvas/GL/VLEGLContext.h"
+#include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Modules/Canvas/Text/VLFont.h"
+#include "Modules/Canvas/Text/VLFontCache.h"
 #include "Platform/Text/VLFontCatalog.h"
 #include "Platform/Text/VLTextFont.h"
 #include "Tests/Support/VLOffscreenCanvas2DContext.h"
@@ -74,18 +79,22 @@ std::unique_ptr<VLTextFont> platformFont() {
     return VLTextFont::create(VLFontCatalog::shared().faceForFamily("Arial", false, 400), kSize);
 }
 
+// hb_shape of the text in the face, reusing the buffer.
+void shapeAlone(const VLTextFont& font, hb_buffer_t* buffer, const std::u16string& text) {
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()), int(text.size()), 0,
+                        int(text.size()));
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font.harfBuzzFont(), buffer, nullptr, 0);
+    benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(buffer, nullptr));
+}
+
 void BM_HarfBuzzShape(benchmark::State& state) {
     const std::unique_ptr<VLTextFont> font = platformFont();
     hb_buffer_t* buffer = hb_buffer_create();
     for (auto _ : state) {
-        for (const std::u16string& text : shortStrings()) {
-            hb_buffer_clear_contents(buffer);
-            hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()), int(text.size()), 0,
-                                int(text.size()));
-            hb_buffer_guess_segment_properties(buffer);
-            hb_shape(font->harfBuzzFont(), buffer, nullptr, 0);
-            benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(buffer, nullptr));
-        }
+        for (const std::u16string& text : shortStrings())
+            shapeAlone(*font, buffer, text);
     }
     hb_buffer_destroy(buffer);
 }
@@ -115,14 +124,64 @@ void BM_FreeTypeRenderGlyphs(benchmark::State& state) {
     }
 }
 
-void BM_FillTextFreshFont(benchmark::State& state) {
+// Fills the paragraph in the font and draws it.
+void drawParagraph(VLFont& font) {
     VLOffscreenCanvas2DContext& context = **gContext;
+    context.setProgram(context.programAlphaTexture());
+    font.drawString(paragraph(), context, 0, 20, -1);
+    context.flushBuffers();
+}
+
+void BM_FillTextFreshFont(benchmark::State& state) {
     for (auto _ : state) {
         VLFont font(arial(), true, 0, 1);
-        context.setProgram(context.programAlphaTexture());
-        font.drawString(paragraph(), context, 0, 20, -1);
-        context.flushBuffers();
+        drawParagraph(font);
     }
+}
+
+// As a runtime's fillText meets a fresh font: its cache made it after dropping the one before.
+void BM_FillTextFreshFontOfACache(benchmark::State& state) {
+    VLFontCache cache;
+    for (auto _ : state) {
+        cache.clear();
+        drawParagraph(*cache.fontWithDescriptor(arial(), 1));
+    }
+}
+
+void BM_HarfBuzzShapeParagraph(benchmark::State& state) {
+    const std::unique_ptr<VLTextFont> font = platformFont();
+    hb_buffer_t* buffer = hb_buffer_create();
+    for (auto _ : state)
+        shapeAlone(*font, buffer, paragraph());
+    hb_buffer_destroy(buffer);
+}
+
+void BM_MakeFont(benchmark::State& state) {
+    for (auto _ : state) {
+        VLFont font(arial(), true, 0, 1);
+        benchmark::DoNotOptimize(font.style());
+    }
+}
+
+void BM_OpenAtlas(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VLGLTexture::createWithWidth(1024, 1024, GL_ALPHA));
+}
+
+void BM_DrawLaidOutParagraph(benchmark::State& state) {
+    VLFont font(arial(), true, 0, 1);
+    font.layoutForString(paragraph());
+    for (auto _ : state)
+        drawParagraph(font);
+}
+
+// A step's median beside the floor, with no goal of its own.
+void printStep(const VLBenchmarkReporter& reporter, const char* label, const std::string& name,
+               const std::string& floor) {
+    const std::optional<double> step = reporter.median(name);
+    const std::optional<double> peer = reporter.median(floor);
+    if (step && peer)
+        std::printf("  %s: %.2f ns: %.2fx the floor\n", label, *step, *step / *peer);
 }
 
 } // namespace
@@ -141,11 +200,28 @@ int main(int argc, char** argv) {
     VLBenchmarkRegisterProcessCPU("BM_FreeTypeRenderGlyphs", BM_FreeTypeRenderGlyphs, 20,
                                   benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_FillTextFreshFont", BM_FillTextFreshFont, 20, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_FillTextFreshFontOfACache", BM_FillTextFreshFontOfACache, 20,
+                                  benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_HarfBuzzShapeParagraph", BM_HarfBuzzShapeParagraph, 20,
+                                  benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_MakeFont", BM_MakeFont, 20, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_OpenAtlas", BM_OpenAtlas, 20, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_DrawLaidOutParagraph", BM_DrawLaidOutParagraph, 20,
+                                  benchmark::kMillisecond);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("measuring 10,000 distinct short strings", "BM_MeasureText", "BM_HarfBuzzShape", 2);
     reporter.printRatio("filling 2,000 characters with a fresh font", "BM_FillTextFreshFont",
                         "BM_FreeTypeRenderGlyphs", 1.5);
+    printStep(reporter, "the same with the fresh font from a cache that let the last one go",
+              "BM_FillTextFreshFontOfACache", "BM_FreeTypeRenderGlyphs");
+    printStep(reporter, "of which making the font", "BM_MakeFont", "BM_FreeTypeRenderGlyphs");
+    printStep(reporter, "of which hb_shape of the paragraph alone", "BM_HarfBuzzShapeParagraph",
+              "BM_FreeTypeRenderGlyphs");
+    printStep(reporter, "of which opening a 1024 x 1024 alpha atlas, its memory reused", "BM_OpenAtlas",
+              "BM_FreeTypeRenderGlyphs");
+    printStep(reporter, "of which drawing the laid-out paragraph's quads", "BM_DrawLaidOutParagraph",
+              "BM_FreeTypeRenderGlyphs");
     benchmark::Shutdown();
     gContext = nullptr;
     context.reset();

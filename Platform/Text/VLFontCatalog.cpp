@@ -209,6 +209,14 @@ VLPlatformFontDescriptorRef VLFontCatalog::systemFace(std::string_view name, boo
 VLPlatformFontDescriptorRef VLFontCatalog::match(const std::string& family, bool italic, int weight) {
     if (!_config || family.empty())
         return nullptr;
+    // The configuration never changes, so neither does its answer; asking fontconfig costs a font's making
+    // more than opening its face does.
+    const std::string key = family + (italic ? "\ni" : "\n") + std::to_string(weight);
+    {
+        std::lock_guard lock(_lock);
+        if (const auto found = _matches.find(key); found != _matches.end())
+            return found->second;
+    }
     std::optional<std::pair<std::string, int>> file;
     {
         std::lock_guard lock(_lock);
@@ -222,7 +230,13 @@ VLPlatformFontDescriptorRef VLFontCatalog::match(const std::string& family, bool
         }
         FcPatternDestroy(pattern);
     }
-    return file ? descriptorFor(file->first, file->second) : nullptr;
+    VLPlatformFontDescriptorRef face = file ? descriptorFor(file->first, file->second) : nullptr;
+    std::lock_guard lock(_lock);
+    // Scripts name families at will: the answers kept stay few however many names they make up.
+    if (_matches.size() >= kMatchLimit)
+        _matches.clear();
+    _matches.emplace(key, face);
+    return face;
 }
 
 VLPlatformFontDescriptorRef VLFontCatalog::descriptorFor(const std::string& path, int index) {

@@ -93,8 +93,10 @@ private:
     VLFontFamilyNameSet _familyNames;
     std::once_flag _namesOnce;
     NameIndex _names;
-    std::mutex _lock; // guards fontconfig calls and the two caches below
+    static constexpr size_t kMatchLimit = 1024; // answers kept in _matches
+    std::mutex _lock;                           // guards fontconfig calls and the three caches below
     std::unordered_map<std::string, VLPlatformFontDescriptorRef> _descriptors;  // "index:path" → face
+    std::unordered_map<std::string, VLPlatformFontDescriptorRef> _matches;      // family and style → face
     std::unordered_map<std::string, std::vector<FallbackEntry>> _fallbackLists; // family and style → list
 };
 

@@ -46,8 +46,9 @@ int32_t bitmapSide(double scale, double quadSide) {
 
 } // namespace
 
-VLFont::VLFont(VLFontDescriptorRef descriptor, bool fill, float lineWidth, float contentsScale)
-    : _descriptor(std::move(descriptor)) {
+VLFont::VLFont(VLFontDescriptorRef descriptor, bool fill, float lineWidth, float contentsScale,
+               std::shared_ptr<VLFontAtlasPool> pool)
+    : _descriptor(std::move(descriptor)), _atlases(std::move(pool)) {
     _style.contentsScale = contentsScale;
     _style.fill = fill;
     _style.lineWidth = lineWidth;
@@ -194,6 +195,15 @@ uint16_t VLFont::fillGlyphInfo(VLFontGlyphInfo& info, uint32_t glyph, const VLTe
     const bool drawable = width != 0 && height != 0;
     if (!drawable)
         width = height = int32_t(kSmallestBitmap);
+    const VLFontGlyphAtlases::Placement placement = _atlases.place(width, height);
+    if (placement.atlas == VLFontGlyphAtlases::kNoAtlas)
+        return placement.atlas;
+    info.u = placement.u;
+    info.v = placement.v;
+    if (drawable && placement.atlasWidth > 0 && placement.atlasHeight > 0) {
+        info.uvWidth = float(scale * info.quadWidth / placement.atlasWidth);
+        info.uvHeight = float(scale * info.quadHeight / placement.atlasHeight);
+    }
     _pixels.assign(size_t(width) * size_t(height), 0);
     if (drawable) {
         // Rows run upward from the quad's bottom edge, as the quads sample them.
@@ -203,12 +213,6 @@ uint16_t VLFont::fillGlyphInfo(VLFontGlyphInfo& info, uint32_t glyph, const VLTe
         VLGlyphRasterizer::drawCoverage(font, glyph, _pixels, uint32_t(width), uint32_t(height), scale,
                                         topLeft, outline, true);
     }
-    const VLFontGlyphAtlases::Placement placement = _atlases.place(_pixels, width, height);
-    info.u = placement.u;
-    info.v = placement.v;
-    if (drawable && placement.atlasWidth > 0 && placement.atlasHeight > 0) {
-        info.uvWidth = float(scale * info.quadWidth / placement.atlasWidth);
-        info.uvHeight = float(scale * info.quadHeight / placement.atlasHeight);
-    }
+    _atlases.upload(placement, _pixels, width, height);
     return placement.atlas;
 }

@@ -42,7 +42,9 @@ class VLFont {
 public:
     static constexpr size_t kLayoutCacheLimit = 128;
 
-    VLFont(VLFontDescriptorRef descriptor, bool fill, float lineWidth, float contentsScale);
+    // Its textures come from the pool, and go back to it; without one the font keeps a pool of its own.
+    VLFont(VLFontDescriptorRef descriptor, bool fill, float lineWidth, float contentsScale,
+           std::shared_ptr<VLFontAtlasPool> pool = nullptr);
     ~VLFont();
     VLFont(const VLFont&) = delete;
     VLFont& operator=(const VLFont&) = delete;
@@ -59,6 +61,8 @@ public:
     // Fonts taller than 512 device pixels give each glyph a texture of its own.
     bool usesSingleGlyphTextures() const { return _useSingleGlyphTextures; }
     const std::vector<std::shared_ptr<VLGLTexture>>& textures() const { return _atlases.textures(); }
+    // Whether its atlases reached their limit and a glyph laid out since draws nothing.
+    bool isFull() const { return _atlases.isFull(); }
     // The info of a glyph laid out so far in the face of that full name, or nullptr.
     const VLFontGlyphInfo* glyphInfo(const std::string& fullName, uint32_t glyph) const;
 

@@ -8,12 +8,14 @@ constexpr float kFillLineWidth = -1;
 
 VLFontRef VLFontCache::font(const VLFontDescriptorRef& descriptor, bool fill, float lineWidth,
                             double contentsScale) {
+    if (_atlasPool->bytes() > _atlasBudget)
+        clear();
     const VLFontCacheKey key =
         VLFontCacheKey::keyWithDescriptor(descriptor, fill ? kFillLineWidth : lineWidth, contentsScale);
-    if (std::optional<VLFontRef> cached = _fonts->objectForKey(key))
+    if (std::optional<VLFontRef> cached = _fonts->objectForKey(key); cached && !(*cached)->isFull())
         return std::move(*cached);
-    auto made =
-        std::make_shared<VLFont>(descriptor, fill, fill ? 0 : lineWidth, float(key.normalizedScale()));
+    auto made = std::make_shared<VLFont>(descriptor, fill, fill ? 0 : lineWidth, float(key.normalizedScale()),
+                                         _atlasPool);
     _fonts->setObjectForKey(made, key);
     return made;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Modules/Canvas/Text/VLFontAtlasPool.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -9,36 +11,61 @@ class VLGLTexture;
 
 // The alpha textures of one font: glyph bitmaps packed in shelves into 1024 × 1024 atlases, or a texture
 // per glyph for fonts too tall to share one (and for a single bitmap too big for an atlas). Textures only
-// grow in number; nothing is ever evicted.
+// grow in number while the font lives, up to 32 atlases' worth of bytes; nothing is ever evicted. A bitmap
+// that would need a texture past that limit is placed nowhere and the font is full. Textures come from
+// the pool and go back to it when the font goes.
 //
 // On the runtime's JavaScript thread, with its GL context current.
 class VLFontGlyphAtlases {
 public:
-    static constexpr int32_t kAtlasSide = 1024;
+    static constexpr int32_t kAtlasSide = VLFontAtlasPool::kAtlasSide;
+    static constexpr uint64_t kByteLimit = 32 * VLFontAtlasPool::kAtlasBytes;
+    // The atlas number of a bitmap placed nowhere: past any texture, so it is never drawn.
+    static constexpr uint16_t kNoAtlas = UINT16_MAX;
+    static_assert(kByteLimit / VLFontAtlasPool::kPageBytes < kNoAtlas, "texture numbers stay below it");
 
-    // Where a bitmap went: its texture (1-based) and its texture coordinates' origin.
+    // Where a bitmap goes: its texture (1-based), the corner it is written at and its texture
+    // coordinates' origin.
     struct Placement {
         uint16_t atlas = 0;
+        int32_t x = 0;
+        int32_t y = 0;
         float u = 0;
         float v = 0;
         int32_t atlasWidth = 0;
         int32_t atlasHeight = 0;
     };
 
+    explicit VLFontGlyphAtlases(std::shared_ptr<VLFontAtlasPool> pool);
+    ~VLFontGlyphAtlases();
+    VLFontGlyphAtlases(const VLFontGlyphAtlases&) = delete;
+    VLFontGlyphAtlases& operator=(const VLFontGlyphAtlases&) = delete;
+
     // Every glyph gets a texture of its own from now on.
     void setSingleGlyphTextures(bool single) { _singleGlyphTextures = single; }
 
-    // Places a `width` × `height` bitmap (multiples of 8) and uploads its bytes.
-    Placement place(std::span<const uint8_t> pixels, int32_t width, int32_t height);
+    // Finds room for a `width` × `height` bitmap (multiples of 8), opening a texture when it needs one;
+    // kNoAtlas, with no texture coordinates, past the limit.
+    Placement place(int32_t width, int32_t height);
+    // Writes the bitmap's bytes where it was placed.
+    void upload(const Placement& placement, std::span<const uint8_t> pixels, int32_t width, int32_t height);
 
     const std::vector<std::shared_ptr<VLGLTexture>>& textures() const { return _textures; }
     size_t count() const { return _textures.size(); }
+    // Whether a bitmap was placed nowhere.
+    bool isFull() const { return _full; }
 
 private:
-    void openTexture(int32_t width, int32_t height);
+    // False, opening nothing, past the limit.
+    bool openTexture(int32_t width, int32_t height);
 
+    std::shared_ptr<VLFontAtlasPool> _pool;
     bool _singleGlyphTextures = false;
     std::vector<std::shared_ptr<VLGLTexture>> _textures;
+    // Per texture, how far down its bitmaps reach, which is all a pooled atlas needs cleared.
+    std::vector<int32_t> _writtenRows;
+    uint64_t _bytes = 0;
+    bool _full = false;
     // The shelf cursor in the atlas being packed (1-based, 0 when there is none): next free x, top of the
     // current row, height of the current row.
     size_t _packedAtlas = 0;

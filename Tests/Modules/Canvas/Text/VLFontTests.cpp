@@ -1,11 +1,13 @@
 #include "Modules/Canvas/Text/VLFont.h"
 
+#include "Modules/Canvas/Context2D/VLCanvasImageData.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Modules/Canvas/Text/VLFontCache.h"
 #include "Platform/Text/VLFontCatalog.h"
 #include "Platform/Text/VLGlyphRasterizer.h"
 #include "Platform/Text/VLTextFont.h"
 #include "Tests/Support/VLGLTest.h"
+#include "Tests/Support/VLOffscreenCanvas2DContext.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,22 @@ protected:
         VLFontDescriptorRef made = VLFontDescriptor::descriptorWithName(name, size);
         EXPECT_TRUE(made) << name;
         return made;
+    }
+    static constexpr int16_t kAtlas = VLFontGlyphAtlases::kAtlasSide;
+
+    // The atlas's alpha, drawn texel for pixel through the alpha-texture program and read back.
+    static std::vector<uint8_t> alphasOf(VLOffscreenCanvas2DContext& canvas,
+                                         const std::shared_ptr<VLGLTexture>& atlas) {
+        canvas.clearRectX(0, 0, kAtlas, kAtlas);
+        canvas.setProgram(canvas.programAlphaTexture());
+        canvas.setTexture(atlas);
+        canvas.pushTexturedRectX(0, 0, kAtlas, kAtlas, 0, 0, 1, 1, 0xFFFFFFFF, VLAffineTransform::identity());
+        canvas.setTexture(nullptr);
+        const std::shared_ptr<VLCanvasImageData> data = canvas.imageDataWithSx(0, 0, kAtlas, kAtlas);
+        std::vector<uint8_t> alphas;
+        for (size_t index = 3; index < data->pixels().size(); index += 4)
+            alphas.push_back(data->pixels()[index]);
+        return alphas;
     }
     static std::vector<float> positions(const VLFontLayout& layout) {
         std::vector<float> xs;
@@ -250,4 +268,105 @@ TEST_F(VLFontTests, WhatCannotBeDrawnDrawsNothing) {
     // Lone surrogates, U+0000 and control characters lay out like any text.
     VLFont font(descriptor("Helvetica", 12), true, 0, 1);
     EXPECT_TRUE(font.layoutForString(std::u16string(u"\xD800x\xDC00\0\x01\t", 6)));
+}
+
+TEST_F(VLFontTests, AFontLetGoHandsItsAtlasClearedToTheCachesNextFontOnceNothingHoldsIt) {
+    // The atlases are made in the canvas's context, which draws them back.
+    const std::shared_ptr<VLOffscreenCanvas2DContext> canvas =
+        VLOffscreenCanvas2DContext::make(nullptr, kAtlas, kAtlas, {});
+    VLFontCache cache;
+    // Big glyphs write rows far below the few that small ones do.
+    VLFontRef big = cache.fontWithDescriptor(descriptor("Helvetica", 150), 2);
+    big->layoutForString(u"WM@Q");
+    const VLGLTexture* atlas = big->textures()[0].get();
+    // As a context batching quads of it holds it.
+    std::shared_ptr<VLGLTexture> held = big->textures()[0];
+    big.reset();
+    cache.clear();
+
+    const VLFontRef first = cache.fontWithDescriptor(descriptor("Helvetica", 12), 1);
+    first->layoutForString(u"ab");
+    EXPECT_NE(atlas, first->textures()[0].get()) << "an atlas someone holds stays as it is";
+    held.reset();
+    const VLFontRef second = cache.fontWithDescriptor(descriptor("Helvetica", 13), 1);
+    second->layoutForString(u"ab");
+    ASSERT_EQ(atlas, second->textures()[0].get());
+
+    VLFont fresh(descriptor("Helvetica", 13), true, 0, 1);
+    fresh.layoutForString(u"ab");
+    const std::vector<uint8_t> expected = alphasOf(*canvas, fresh.textures()[0]);
+    const std::vector<uint8_t> reused = alphasOf(*canvas, second->textures()[0]);
+    ASSERT_EQ(expected.size(), reused.size());
+    EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](uint8_t alpha) { return alpha != 0; }), 0);
+    size_t differing = 0;
+    for (size_t index = 0; index < expected.size(); ++index)
+        differing += expected[index] != reused[index];
+    EXPECT_EQ(0u, differing) << "texels of the reused atlas that a new one would not hold";
+}
+
+TEST_F(VLFontTests, GlyphsPastAFontsAtlasLimitDrawNothingUntilItsCacheMakesItAgain) {
+    const std::shared_ptr<VLOffscreenCanvas2DContext> canvas =
+        VLOffscreenCanvas2DContext::make(nullptr, 300, 250, {});
+    canvas->setProgram(canvas->programAlphaTexture());
+    const auto inked = [&] {
+        const std::shared_ptr<VLCanvasImageData> data = canvas->imageDataWithSx(0, 0, 300, 250);
+        for (size_t index = 3; index < data->pixels().size(); index += 4)
+            if (data->pixels()[index] != 0)
+                return true;
+        return false;
+    };
+    VLFontCache cache;
+    const VLFontDescriptorRef dejaVu = descriptor("DejaVu Sans", 200);
+    // 10,000 characters past ASCII at 200 px, some 20 glyphs to an atlas: thousands of distinct glyphs.
+    std::u16string text;
+    for (char16_t character = 0xC0; text.size() < 10000; ++character)
+        text += character;
+    VLFontRef font = cache.fontWithDescriptor(dejaVu, 1);
+    const VLFontLayoutRef layout = font->layoutForString(text);
+    ASSERT_TRUE(layout);
+    EXPECT_TRUE(font->isFull());
+    uint64_t bytes = 0;
+    for (const std::shared_ptr<VLGLTexture>& texture : font->textures())
+        bytes += uint64_t(texture->width()) * uint64_t(texture->height());
+    EXPECT_LE(bytes, VLFontGlyphAtlases::kByteLimit);
+    EXPECT_GT(bytes, VLFontGlyphAtlases::kByteLimit - VLFontAtlasPool::kAtlasBytes);
+    const size_t textures = font->textures().size();
+
+    // A glyph it has no room for still measures, but draws nothing and opens no texture.
+    const VLFontLayoutRef w = font->layoutForString(u"W");
+    EXPECT_GT(w->metrics().width, 0);
+    EXPECT_GT(w->metrics().right, 0);
+    EXPECT_GT(w->glyphLayout()[0].atlas, font->textures().size());
+    EXPECT_EQ(0, w->glyphLayout()[0].info->uvWidth);
+    font->drawString(u"W", *canvas, 50, 200, -1);
+    canvas->flushBuffers();
+    EXPECT_FALSE(inked());
+    EXPECT_EQ(textures, font->textures().size());
+
+    // Asked for again, the cache makes the font afresh and the glyph draws.
+    const VLFontRef again = cache.fontWithDescriptor(dejaVu, 1);
+    EXPECT_NE(font.get(), again.get());
+    again->drawString(u"W", *canvas, 50, 200, -1);
+    canvas->flushBuffers();
+    EXPECT_TRUE(inked());
+}
+
+TEST_F(VLFontTests, TheCacheDropsItsFontsAtTheLookupAfterTheirAtlasesPassItsBudget) {
+    // A budget of one atlas, which a second font's atlas passes.
+    VLFontCache cache(VLFontAtlasPool::kAtlasBytes);
+    const VLFontDescriptorRef helvetica = descriptor("Helvetica", 12);
+    cache.fontWithDescriptor(helvetica, 1)->layoutForString(u"a");
+    EXPECT_EQ(1u, cache.fontWithDescriptor(helvetica, 1)->textures().size())
+        << "the same font, within budget";
+    cache.fontWithDescriptor(descriptor("Helvetica", 13), 1)->layoutForString(u"a");
+    EXPECT_EQ(2u, cache.count());
+
+    const VLFontRef again = cache.fontWithDescriptor(helvetica, 1);
+    EXPECT_EQ(1u, cache.count());
+    EXPECT_TRUE(again->textures().empty()) << "made afresh";
+    const VLFontLayoutRef layout = again->layoutForString(u"a");
+    EXPECT_EQ(1, layout->glyphLayout()[0].atlas);
+    EXPECT_GT(layout->glyphLayout()[0].info->uvWidth, 0);
+    EXPECT_EQ(again.get(), cache.fontWithDescriptor(helvetica, 1).get())
+        << "the fonts that went count no more";
 }
