@@ -413,10 +413,16 @@ TEST_F(VeltoContentTest, WindowsAreMovedOnlyByTheirOwnRuntimeAndReportTheirChang
         const VLDictionary status = answer(host->request({{"op", "status"}}));
         return status.get("runtimes")[std::to_string(rid)]["state"]["windows"][0]["frame"];
     };
-    // The second window takes its styled size (160 by 80) a moment after its launch is answered.
-    VLValue otherFrame = frameOf(2);
-    for (int round = 0; round < 1000 && otherFrame[2].doubleValue() != 160; ++round)
-        otherFrame = frameOf(2);
+    // A window takes its styled size (160 by 80) a moment after its launch is answered, and reports that
+    // change: both must have, so that no late report of theirs passes for the move's.
+    const auto styledFrameOf = [&](int64_t rid) {
+        VLValue frame = frameOf(rid);
+        for (int round = 0; round < 1000 && frame[2].doubleValue() != 160; ++round)
+            frame = frameOf(rid);
+        return frame;
+    };
+    ASSERT_EQ(160, styledFrameOf(1)[2].doubleValue());
+    const VLValue otherFrame = styledFrameOf(2);
     ASSERT_EQ(160, otherFrame[2].doubleValue());
 
     const size_t beforeMove = host->messages().size();

@@ -211,7 +211,8 @@ TEST(VLFetch, AStreamedBodyHoldsTheTransferWhileTheScriptDoesNotRead) {
                   "return read; for (let i = 0; i < value.length; i += 4099) if (value[i] !== (read + i) "
                   "% 251) ++wrong; read += value.length; } })().then(n => n + ' ' + wrong)"),
               "ok " + std::to_string(size) + " 0");
-    EXPECT_EQ(server.responsesSent(), 1);
+    // The server counts the response once its last write returns, which may be after the script read it.
+    EXPECT_TRUE(VLMainQueue::runUntil([&] { return server.responsesSent() == 1; }));
 }
 
 TEST(VLFetch, ClonesAndTeesReadTheSameBytes) {
