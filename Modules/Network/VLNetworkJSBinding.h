@@ -194,6 +194,8 @@ private:
                                    const std::function<std::vector<JSValueRef>(JSContextRef ctx)>& arguments);
     // The bytes of an ArrayBuffer or a typed array; empty for anything else.
     static std::span<const uint8_t> bytesOf(JSContextRef ctx, JSValueRef value);
+    // A script string of the UTF-16 units, as they are.
+    static JSValueRef stringOfUTF16(JSContextRef ctx, std::u16string_view text);
 
     // WebSocket connections; made on first use.
     const std::shared_ptr<VLWebSocketSession>& webSocketSession();

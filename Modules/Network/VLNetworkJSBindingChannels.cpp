@@ -16,7 +16,6 @@
 #include "Platform/Foundation/VLClock.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -46,18 +45,6 @@ std::u16string utf16Of(JSContextRef ctx, JSValueRef value) {
     return text;
 }
 
-JSValueRef stringOfUTF16(JSContextRef ctx, const std::u16string& text) {
-    // A tree in ASCII, as most are, becomes a string of bytes, which the engine parses, and keeps what it
-    // parses, more cheaply than units of UTF-16.
-    if (std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit > 0 && unit < 0x80; }))
-        return VLJSValueFromNSString(ctx, std::string(text.begin(), text.end()));
-    JSStringRef string =
-        JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.data()), text.size());
-    JSValueRef value = JSValueMakeString(ctx, string);
-    JSStringRelease(string);
-    return value;
-}
-
 // The count of an array's "length": its whole part, or nothing when it is no number, NaN, negative or
 // infinite.
 std::optional<double> bufferCountOf(JSContextRef ctx, JSObjectRef array) {
@@ -66,7 +53,7 @@ std::optional<double> bufferCountOf(JSContextRef ctx, JSObjectRef array) {
     JSValueRef length = JSObjectGetProperty(ctx, array, name.get(), &exception);
     if (exception || !length || !JSValueIsNumber(ctx, length))
         return std::nullopt;
-    const double count = VLJSValueToNumberFast(ctx, length);
+    const double count = JSValueToNumber(ctx, length, nullptr);
     if (!std::isfinite(count) || count < 0)
         return std::nullopt;
     return std::floor(count);
@@ -78,6 +65,11 @@ JSObjectRef bufferList(JSContextRef ctx, const std::vector<JSValueRef>& values) 
     if (list)
         JSObjectSetPrototype(ctx, list, JSValueMakeNull(ctx));
     return list;
+}
+
+// A channel id the script passed: a number, else -1.
+double idOf(JSContextRef ctx, JSValueRef value) {
+    return JSValueIsNumber(ctx, value) ? JSValueToNumber(ctx, value, nullptr) : -1;
 }
 
 bool isBuffer(JSContextRef ctx, JSValueRef value) {
@@ -180,6 +172,9 @@ JSValueRef VLNetworkJSBinding::channelClose(JSContextRef ctx, size_t argc, const
 
 JSValueRef VLNetworkJSBinding::channelPost(JSContextRef ctx, size_t argc, const JSValueRef argv[],
                                            JSValueRef*) {
+    // Held for the whole call: the engine's calls below would each take it anew, which costs more than
+    // most of them.
+    const VLJSAPILock lock(ctx);
     if (argc < 5 || !JSValueIsString(ctx, argv[0]) || !JSValueIsString(ctx, argv[1]) ||
         !JSValueIsString(ctx, argv[2]) || channelsHaveEnded())
         return JSValueMakeNull(ctx);
@@ -224,9 +219,8 @@ JSValueRef VLNetworkJSBinding::channelPost(JSContextRef ctx, size_t argc, const 
             "Too many messages: content sends at most 240 messages and 16 MB a second on its "
             "BroadcastChannels");
 
-    const double sourceId = JSValueIsNumber(ctx, argv[4]) ? VLJSValueToNumberFast(ctx, argv[4]) : -1;
-    const double newestId =
-        argc > 5 && JSValueIsNumber(ctx, argv[5]) ? VLJSValueToNumberFast(ctx, argv[5]) : -1;
+    const double sourceId = idOf(ctx, argv[4]);
+    const double newestId = argc > 5 ? idOf(ctx, argv[5]) : -1;
     const bool toSender = argc > 6 ? JSValueToBoolean(ctx, argv[6]) : true;
     if (joinsBroadcastHub()) {
         VLBroadcastHub::sharedHub().postMessage(message, *key, this, toSender, sourceId, newestId);
