@@ -232,13 +232,13 @@ private:
     void scheduleBroadcasts();
     // Delivers, in order, what the backlog held at the start.
     void _deliverBroadcasts();
-    void _deliverBroadcast(JSGlobalContextRef ctx, const std::shared_ptr<VLBroadcastMessage>& message,
-                           double sourceId, double newestId);
+    void _deliverBroadcast(JSGlobalContextRef ctx, const VLBroadcastBacklog::Delivery& delivery);
     // The buffers of a message without any, one list made once: making a list without a prototype
     // costs the engine a new shape each time, and only the messaging script's listener, which reads it,
     // ever sees it.
     JSObjectRef emptyChannelBuffers(JSContextRef ctx);
-    // Leaves the hub for every key and lets go of the listener, the names and the empty buffers kept.
+    // Leaves the hub for every key, drops the deliveries still queued and lets go of the listener, the
+    // names and the empty buffers kept.
     void leaveBroadcastChannels();
     // A channel's scope or name, as a script string and as text, kept from one post or delivery to the
     // next: a runtime talks on few channels, and each conversion takes the engine's lock.
@@ -262,6 +262,9 @@ private:
     JSObjectRef _emptyChannelBuffers = nullptr;
     // Protected while held, as the listener is.
     ChannelName _postedScope, _postedName, _deliveredScope, _deliveredName;
+    // The tree string of the post under way, which the binding's own delivery of it takes, protected,
+    // rather than making the string again from the message's text.
+    JSValueRef _postingTree = nullptr;
     VLBroadcastAllowance _allowance;
     // Set by the first channelOpen, before the hub knows the binding; from then on read by any thread.
     Hop _channelHop;

@@ -222,23 +222,38 @@ JSValueRef VLNetworkJSBinding::channelPost(JSContextRef ctx, size_t argc, const 
     const double sourceId = idOf(ctx, argv[4]);
     const double newestId = argc > 5 ? idOf(ctx, argv[5]) : -1;
     const bool toSender = argc > 6 ? JSValueToBoolean(ctx, argv[6]) : true;
+    _postingTree = argv[2];
     if (joinsBroadcastHub()) {
         VLBroadcastHub::sharedHub().postMessage(message, *key, this, toSender, sourceId, newestId);
     } else if (toSender && _channelKeys.contains(*key)) {
         message->setReceiverCount(1);
         receiveBroadcast(message, this, sourceId, newestId);
     }
+    _postingTree = nullptr;
     return JSValueMakeNull(ctx);
 }
 
 void VLNetworkJSBinding::receiveBroadcast(const std::shared_ptr<VLBroadcastMessage>& message,
                                           const VLBroadcastReceiver* sender, double sourceId,
                                           double newestId) {
-    // Only the posting runtime sees its own ids.
-    if (sender != this)
-        sourceId = newestId = -1;
-    if (_backlog.admit({message, sourceId, newestId}) == VLBroadcastBacklog::Admission::startsBatch)
+    // Only the posting runtime sees its own ids, and it alone may hold on to the string it posted: it is
+    // on its JavaScript thread, in channelPost.
+    VLBroadcastBacklog::Delivery delivery{message, -1, -1};
+    if (sender == this) {
+        delivery = {message, sourceId, newestId, _postingTree};
+        VLJSValueProtect(_globalContext, delivery.postedTree);
+    }
+    const JSValueRef postedTree = delivery.postedTree;
+    switch (_backlog.admit(std::move(delivery))) {
+    case VLBroadcastBacklog::Admission::dropped:
+        VLJSValueUnprotect(_globalContext, postedTree);
+        break;
+    case VLBroadcastBacklog::Admission::startsBatch:
         scheduleBroadcasts();
+        break;
+    case VLBroadcastBacklog::Admission::queued:
+        break;
+    }
 }
 
 void VLNetworkJSBinding::scheduleBroadcasts() {
@@ -260,15 +275,16 @@ void VLNetworkJSBinding::_deliverBroadcasts() {
         std::optional<VLBroadcastBacklog::Delivery> delivery = _backlog.next();
         if (!delivery)
             break;
-        _deliverBroadcast(ctx, delivery->message, delivery->sourceId, delivery->newestId);
+        _deliverBroadcast(ctx, *delivery);
+        VLJSValueUnprotect(ctx, delivery->postedTree);
     }
     if (_backlog.continuesBatch())
         scheduleBroadcasts();
 }
 
 void VLNetworkJSBinding::_deliverBroadcast(JSGlobalContextRef ctx,
-                                           const std::shared_ptr<VLBroadcastMessage>& message,
-                                           double sourceId, double newestId) {
+                                           const VLBroadcastBacklog::Delivery& delivery) {
+    const std::shared_ptr<VLBroadcastMessage>& message = delivery.message;
     // The batch's context, kept alive by the batch; a listener may have ended the binding since.
     if (channelsHaveEnded() || !ctx || !_channelListener)
         return;
@@ -289,10 +305,11 @@ void VLNetworkJSBinding::_deliverBroadcast(JSGlobalContextRef ctx,
     }
     const JSValueRef arguments[] = {channelNameValue(ctx, message->scope(), _deliveredScope),
                                     channelNameValue(ctx, message->name(), _deliveredName),
-                                    stringOfUTF16(ctx, message->tree()),
+                                    delivery.postedTree ? delivery.postedTree
+                                                        : stringOfUTF16(ctx, message->tree()),
                                     list ? list : JSValueMakeNull(ctx),
-                                    JSValueMakeNumber(ctx, sourceId),
-                                    JSValueMakeNumber(ctx, newestId)};
+                                    JSValueMakeNumber(ctx, delivery.sourceId),
+                                    JSValueMakeNumber(ctx, delivery.newestId)};
     JSValueRef exception = nullptr;
     JSObjectCallAsFunction(ctx, _channelListener, nullptr, 6, arguments, &exception);
     if (exception)
@@ -311,8 +328,10 @@ void VLNetworkJSBinding::leaveBroadcastChannels() {
     VLBroadcastHub::sharedHub().removeReceiver(this);
     _channelKeys.clear();
     std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
-    // Once the context is unbound, it goes with the listener.
+    // Once the context is unbound, it goes with the listener and the posted trees.
     JSGlobalContextRef ctx = bindingContext ? bindingContext->globalCtx() : nullptr;
+    while (std::optional<VLBroadcastBacklog::Delivery> delivery = _backlog.next())
+        VLJSValueUnprotect(ctx, delivery->postedTree);
     VLJSValueUnprotect(ctx, _channelListener);
     _channelListener = nullptr;
     VLJSValueUnprotect(ctx, _emptyChannelBuffers);
