@@ -224,6 +224,10 @@ private:
     // The key of the last scope and name asked for, kept till another is asked for: posts and deliveries
     // ask per message, and a runtime talks on few channels. Nothing for a scope without an owner here.
     const std::string* channelKey(const std::string& scope, const std::string& name);
+    // Reads the buffers of a post into `buffers`, adding their bytes to the message's `size`; the refusal
+    // when they break the count, kind or size rules, else nullptr.
+    JSValueRef channelBuffers(JSContextRef ctx, JSValueRef value, size_t treeLength,
+                              std::vector<VLData>& buffers, uint64_t& size);
     // Whether the runtime has a messaging package, without which it hears only its own posts.
     bool joinsBroadcastHub();
     // The binding or its runtime is ending.

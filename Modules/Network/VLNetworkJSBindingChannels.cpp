@@ -33,15 +33,11 @@ JSValueRef tooBig(JSContextRef ctx) {
                           "The message is too big: a message on a BroadcastChannel takes at most 1 MB");
 }
 
-// The UTF-16 units of a string value.
-std::u16string utf16Of(JSContextRef ctx, JSValueRef value) {
-    JSStringRef string = JSValueToStringCopy(ctx, value, nullptr);
-    if (!string)
-        return {};
+// The UTF-16 units of an engine string.
+std::u16string utf16Of(JSStringRef string) {
     std::u16string text;
-    if (const size_t length = JSStringGetLength(string))
+    if (const size_t length = string ? JSStringGetLength(string) : 0)
         text.assign(reinterpret_cast<const char16_t*>(JSStringGetCharactersPtr(string)), length);
-    JSStringRelease(string);
     return text;
 }
 
@@ -187,33 +183,15 @@ JSValueRef VLNetworkJSBinding::channelPost(JSContextRef ctx, size_t argc, const 
         return channelRefusal(ctx, "SecurityError", failure);
     }
 
-    std::u16string tree = utf16Of(ctx, argv[2]);
-    if (VLBroadcastMessage::sizeOfTree(tree.size(), 0) > kMaximumMessageSize)
+    const VLJSString tree = VLJSString::adopt(JSValueToStringCopy(ctx, argv[2], nullptr));
+    const size_t treeLength = tree ? JSStringGetLength(tree.get()) : 0;
+    uint64_t size = VLBroadcastMessage::sizeOfTree(treeLength, 0);
+    if (size > kMaximumMessageSize)
         return tooBig(ctx);
     std::vector<VLData> buffers;
-    if (JSValueIsArray(ctx, argv[3])) {
-        JSObjectRef list = const_cast<JSObjectRef>(argv[3]);
-        const std::optional<double> count = bufferCountOf(ctx, list);
-        if (!count || *count > static_cast<double>(tree.size() / 8))
-            return channelRefusal(ctx, "DataCloneError",
-                                  "The message has more ArrayBuffers than it refers to");
-        uint64_t total = 0;
-        for (unsigned index = 0; index < static_cast<unsigned>(*count); ++index) {
-            JSValueRef element = JSObjectGetPropertyAtIndex(ctx, list, index, nullptr);
-            if (!element || !isBuffer(ctx, element))
-                return channelRefusal(
-                    ctx, "DataCloneError",
-                    "The message has something other than an ArrayBuffer among its ArrayBuffers");
-            const std::span<const uint8_t> bytes = bytesOf(ctx, element);
-            total += bytes.size();
-            if (VLBroadcastMessage::sizeOfTree(tree.size(), total) > kMaximumMessageSize)
-                return tooBig(ctx);
-            buffers.emplace_back(bytes.begin(), bytes.end());
-        }
-    }
-
-    auto message = std::make_shared<VLBroadcastMessage>(scope, name, std::move(tree), std::move(buffers));
-    if (!_allowance.take(VLClock::shared()->seconds(), message->size()))
+    if (JSValueRef refusal = channelBuffers(ctx, argv[3], treeLength, buffers, size))
+        return refusal;
+    if (!_allowance.take(VLClock::shared()->seconds(), size))
         return channelRefusal(
             ctx, "QuotaExceededError",
             "Too many messages: content sends at most 240 messages and 16 MB a second on its "
@@ -223,14 +201,44 @@ JSValueRef VLNetworkJSBinding::channelPost(JSContextRef ctx, size_t argc, const 
     const double newestId = argc > 5 ? idOf(ctx, argv[5]) : -1;
     const bool toSender = argc > 6 ? JSValueToBoolean(ctx, argv[6]) : true;
     _postingTree = argv[2];
-    if (joinsBroadcastHub()) {
-        VLBroadcastHub::sharedHub().postMessage(message, *key, this, toSender, sourceId, newestId);
+    if (joinsBroadcastHub() && !VLBroadcastHub::sharedHub().hasOnlyReceiver(this, *key)) {
+        VLBroadcastHub::sharedHub().postMessage(
+            std::make_shared<VLBroadcastMessage>(scope, name, utf16Of(tree.get()), std::move(buffers)), *key,
+            this, toSender, sourceId, newestId);
     } else if (toSender && _channelKeys.contains(*key)) {
+        // This runtime alone hears the key: its delivery takes the string posted, and nothing else needs
+        // the tree's text.
+        std::shared_ptr<VLBroadcastMessage> message =
+            VLBroadcastMessage::messageForPoster(scope, name, treeLength, std::move(buffers));
         message->setReceiverCount(1);
         receiveBroadcast(message, this, sourceId, newestId);
     }
     _postingTree = nullptr;
     return JSValueMakeNull(ctx);
+}
+
+JSValueRef VLNetworkJSBinding::channelBuffers(JSContextRef ctx, JSValueRef value, size_t treeLength,
+                                              std::vector<VLData>& buffers, uint64_t& size) {
+    // Anything but an array is no buffers.
+    if (!JSValueIsArray(ctx, value))
+        return nullptr;
+    JSObjectRef list = const_cast<JSObjectRef>(value);
+    const std::optional<double> count = bufferCountOf(ctx, list);
+    if (!count || *count > static_cast<double>(treeLength / 8))
+        return channelRefusal(ctx, "DataCloneError", "The message has more ArrayBuffers than it refers to");
+    for (unsigned index = 0; index < static_cast<unsigned>(*count); ++index) {
+        JSValueRef element = JSObjectGetPropertyAtIndex(ctx, list, index, nullptr);
+        if (!element || !isBuffer(ctx, element))
+            return channelRefusal(
+                ctx, "DataCloneError",
+                "The message has something other than an ArrayBuffer among its ArrayBuffers");
+        const std::span<const uint8_t> bytes = bytesOf(ctx, element);
+        size += bytes.size();
+        if (size > kMaximumMessageSize)
+            return tooBig(ctx);
+        buffers.emplace_back(bytes.begin(), bytes.end());
+    }
+    return nullptr;
 }
 
 void VLNetworkJSBinding::receiveBroadcast(const std::shared_ptr<VLBroadcastMessage>& message,
