@@ -232,6 +232,8 @@ private:
     bool joinsBroadcastHub();
     // The binding or its runtime is ending.
     bool channelsHaveEnded();
+    // The same with the binding's context and runtime at hand, as a batch of deliveries holds them.
+    bool channelsHaveEnded(const VLJSBindingContext* bindingContext, const VLRuntime* runtime);
     // Any thread: a batch of deliveries in a later turn, holding the engine's pending work till then.
     void scheduleBroadcasts();
     // Delivers, in order, what the backlog held at the start.

@@ -123,11 +123,13 @@ bool VLNetworkJSBinding::joinsBroadcastHub() {
 }
 
 bool VLNetworkJSBinding::channelsHaveEnded() {
-    if (isTerminated())
-        return true;
-    std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
-    std::shared_ptr<VLRuntime> runtime = channelOwners().runtime.lock();
-    return !bindingContext || bindingContext->isTerminated() || (runtime && runtime->isTerminated());
+    return channelsHaveEnded(bindingContext().get(), channelOwners().runtime.lock().get());
+}
+
+bool VLNetworkJSBinding::channelsHaveEnded(const VLJSBindingContext* bindingContext,
+                                           const VLRuntime* runtime) {
+    return isTerminated() || !bindingContext || bindingContext->isTerminated() ||
+           (runtime && runtime->isTerminated());
 }
 
 JSValueRef VLNetworkJSBinding::channelOpen(JSContextRef ctx, size_t argc, const JSValueRef argv[],
@@ -275,6 +277,7 @@ void VLNetworkJSBinding::_deliverBroadcasts() {
     // The engine's lock held once for the batch: each delivery makes several interface calls, and taking
     // the lock anew for each costs more than the call.
     std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
+    std::shared_ptr<VLRuntime> runtime = channelOwners().runtime.lock();
     JSGlobalContextRef ctx = bindingContext ? bindingContext->globalCtx() : nullptr;
     const VLJSAPILock lock(ctx);
     // What comes meanwhile (answers among the runtime's own channels) waits for a later turn, which
@@ -283,7 +286,9 @@ void VLNetworkJSBinding::_deliverBroadcasts() {
         std::optional<VLBroadcastBacklog::Delivery> delivery = _backlog.next();
         if (!delivery)
             break;
-        _deliverBroadcast(ctx, *delivery);
+        // A listener may have ended the binding or its runtime since the batch began.
+        if (!channelsHaveEnded(bindingContext.get(), runtime.get()))
+            _deliverBroadcast(ctx, *delivery);
         VLJSValueUnprotect(ctx, delivery->postedTree);
     }
     if (_backlog.continuesBatch())
@@ -293,8 +298,8 @@ void VLNetworkJSBinding::_deliverBroadcasts() {
 void VLNetworkJSBinding::_deliverBroadcast(JSGlobalContextRef ctx,
                                            const VLBroadcastBacklog::Delivery& delivery) {
     const std::shared_ptr<VLBroadcastMessage>& message = delivery.message;
-    // The batch's context, kept alive by the batch; a listener may have ended the binding since.
-    if (channelsHaveEnded() || !ctx || !_channelListener)
+    // The batch's context, kept alive by the batch.
+    if (!ctx || !_channelListener)
         return;
     // The channel may have closed since.
     const std::string* key = channelKey(message->scope(), message->name());
