@@ -221,8 +221,8 @@ JSValueRef VLNetworkJSBinding::channelPost(JSContextRef ctx, size_t argc, const 
 
 JSValueRef VLNetworkJSBinding::channelBuffers(JSContextRef ctx, JSValueRef value, size_t treeLength,
                                               std::vector<VLData>& buffers, uint64_t& size) {
-    // Anything but an array is no buffers.
-    if (!JSValueIsArray(ctx, value))
+    // Anything but an array is no buffers; the cheaper question first, for the null of a post without any.
+    if (!JSValueIsObject(ctx, value) || !JSValueIsArray(ctx, value))
         return nullptr;
     JSObjectRef list = const_cast<JSObjectRef>(value);
     const std::optional<double> count = bufferCountOf(ctx, list);
