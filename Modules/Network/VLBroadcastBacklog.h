@@ -1,5 +1,7 @@
 #pragma once
 
+#include <JavaScriptCore/JavaScript.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -24,6 +26,9 @@ public:
         std::shared_ptr<VLBroadcastMessage> message;
         double sourceId;
         double newestId;
+        // A runtime's own post only: the tree string it posted, protected by the poster, which alone
+        // sets and reads it, on its JavaScript thread. Null for every other delivery.
+        JSValueRef postedTree = nullptr;
     };
     enum class Admission { dropped, queued, startsBatch };
 

@@ -140,6 +140,15 @@ void VLBroadcastHub::postMessage(const std::shared_ptr<VLBroadcastMessage>& mess
     transport->sendBroadcastMessage(data, key);
 }
 
+bool VLBroadcastHub::hasOnlyReceiver(const VLBroadcastReceiver* receiver, const std::string& key) const {
+    std::lock_guard lock(_lock);
+    if (_transport && isAnnouncedKey(key))
+        return false;
+    const auto found = _receivers.find(key);
+    return found != _receivers.end() && found->second.size() == 1 &&
+           found->second.front().identity == receiver;
+}
+
 void VLBroadcastHub::receiveTransportedMessage(std::span<const uint8_t> data, const std::string& key) {
     if (!isAnnouncedKey(key))
         return;

@@ -44,6 +44,9 @@ public:
     // for a cross-process key the transport carries, to the transport.
     void postMessage(const std::shared_ptr<VLBroadcastMessage>& message, const std::string& key,
                      const VLBroadcastReceiver* sender, bool toSender, double sourceId, double newestId);
+    // Whether a post on the key would now reach no one but the receiver: it is the key's only receiver,
+    // and no transport may carry the key away.
+    bool hasOnlyReceiver(const VLBroadcastReceiver* receiver, const std::string& key) const;
     // Data from another process, for the receivers of its key here; dropped unless it holds a message of
     // scope "namespace" whose name ends the key.
     void receiveTransportedMessage(std::span<const uint8_t> data, const std::string& key);

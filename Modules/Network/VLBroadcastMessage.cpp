@@ -19,6 +19,18 @@ VLBroadcastMessage::VLBroadcastMessage(std::string scope, std::string name, std:
     : _scope(std::move(scope)), _name(std::move(name)), _tree(std::move(tree)),
       _size(sizeOfTree(_tree.size(), bytesOf(buffers))), _buffers(std::move(buffers)) {}
 
+VLBroadcastMessage::VLBroadcastMessage(std::string scope, std::string name, uint64_t treeLength,
+                                       std::vector<VLData> buffers)
+    : _scope(std::move(scope)), _name(std::move(name)), _size(sizeOfTree(treeLength, bytesOf(buffers))),
+      _buffers(std::move(buffers)) {}
+
+std::shared_ptr<VLBroadcastMessage> VLBroadcastMessage::messageForPoster(std::string scope, std::string name,
+                                                                         uint64_t treeLength,
+                                                                         std::vector<VLData> buffers) {
+    return std::shared_ptr<VLBroadcastMessage>(
+        new VLBroadcastMessage(std::move(scope), std::move(name), treeLength, std::move(buffers)));
+}
+
 uint64_t VLBroadcastMessage::sizeOfTree(uint64_t treeLength, uint64_t bufferLength) {
     return 2 * treeLength + bufferLength;
 }

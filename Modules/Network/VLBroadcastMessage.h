@@ -18,6 +18,10 @@
 class VLBroadcastMessage {
 public:
     VLBroadcastMessage(std::string scope, std::string name, std::u16string tree, std::vector<VLData> buffers);
+    // A post that only its poster's runtime receives, which keeps the tree it posted as its own script
+    // string: the message has the tree's length, for its size, but no copy of its text.
+    static std::shared_ptr<VLBroadcastMessage>
+    messageForPoster(std::string scope, std::string name, uint64_t treeLength, std::vector<VLData> buffers);
     VLBroadcastMessage(const VLBroadcastMessage&) = delete;
     VLBroadcastMessage& operator=(const VLBroadcastMessage&) = delete;
 
@@ -42,6 +46,8 @@ public:
     static std::shared_ptr<VLBroadcastMessage> messageWithTransportData(std::span<const uint8_t> data);
 
 private:
+    VLBroadcastMessage(std::string scope, std::string name, uint64_t treeLength, std::vector<VLData> buffers);
+
     const std::string _scope;
     const std::string _name;
     const std::u16string _tree;

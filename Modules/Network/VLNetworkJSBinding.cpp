@@ -38,14 +38,6 @@ std::string acceptLanguage() {
     return field;
 }
 
-JSValueRef stringFromUTF16(JSContextRef ctx, const std::u16string& text) {
-    JSStringRef string =
-        JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.data()), text.size());
-    JSValueRef value = JSValueMakeString(ctx, string);
-    JSStringRelease(string);
-    return value;
-}
-
 } // namespace
 
 void VLNetworkJSBinding::describe(VLJSClassBuilder<VLNetworkJSBinding>& b) {
@@ -274,6 +266,12 @@ JSValueRef VLNetworkJSBinding::isBindingObject(JSContextRef ctx, size_t argc, co
     return JSValueMakeBoolean(ctx, argc > 0 && VLJSBindingGetObject(ctx, argv[0]) != nullptr);
 }
 
+JSValueRef VLNetworkJSBinding::stringOfUTF16(JSContextRef ctx, std::u16string_view text) {
+    const VLJSString string = VLJSString::adopt(
+        JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.data()), text.size()));
+    return JSValueMakeString(ctx, string.get());
+}
+
 std::span<const uint8_t> VLNetworkJSBinding::bytesOf(JSContextRef ctx, JSValueRef value) {
     size_t length = 0;
     const void* bytes = VLJSValueGetTypedArrayPtr(ctx, value, &length);
@@ -294,7 +292,7 @@ JSValueRef VLNetworkJSBinding::decode(JSContextRef ctx, size_t argc, const JSVal
     const std::string label = argc > 1 ? VLJSValueToNSString(ctx, argv[1]).value_or("") : "";
     const bool fatal = argc > 2 && JSValueToBoolean(ctx, argv[2]);
     const std::optional<std::u16string> text = VLDecodeTextWithCharsetLabel(bytes, label, fatal);
-    return text ? stringFromUTF16(ctx, *text) : JSValueMakeNull(ctx);
+    return text ? stringOfUTF16(ctx, *text) : JSValueMakeNull(ctx);
 }
 
 JSValueRef VLNetworkJSBinding::deferredScript(JSContextRef ctx, size_t argc, const JSValueRef argv[],

@@ -194,6 +194,8 @@ private:
                                    const std::function<std::vector<JSValueRef>(JSContextRef ctx)>& arguments);
     // The bytes of an ArrayBuffer or a typed array; empty for anything else.
     static std::span<const uint8_t> bytesOf(JSContextRef ctx, JSValueRef value);
+    // A script string of the UTF-16 units, as they are.
+    static JSValueRef stringOfUTF16(JSContextRef ctx, std::u16string_view text);
 
     // WebSocket connections; made on first use.
     const std::shared_ptr<VLWebSocketSession>& webSocketSession();
@@ -222,21 +224,27 @@ private:
     // The key of the last scope and name asked for, kept till another is asked for: posts and deliveries
     // ask per message, and a runtime talks on few channels. Nothing for a scope without an owner here.
     const std::string* channelKey(const std::string& scope, const std::string& name);
+    // Reads the buffers of a post into `buffers`, adding their bytes to the message's `size`; the refusal
+    // when they break the count, kind or size rules, else nullptr.
+    JSValueRef channelBuffers(JSContextRef ctx, JSValueRef value, size_t treeLength,
+                              std::vector<VLData>& buffers, uint64_t& size);
     // Whether the runtime has a messaging package, without which it hears only its own posts.
     bool joinsBroadcastHub();
     // The binding or its runtime is ending.
     bool channelsHaveEnded();
+    // The same with the binding's context and runtime at hand, as a batch of deliveries holds them.
+    bool channelsHaveEnded(const VLJSBindingContext* bindingContext, const VLRuntime* runtime);
     // Any thread: a batch of deliveries in a later turn, holding the engine's pending work till then.
     void scheduleBroadcasts();
     // Delivers, in order, what the backlog held at the start.
     void _deliverBroadcasts();
-    void _deliverBroadcast(JSGlobalContextRef ctx, const std::shared_ptr<VLBroadcastMessage>& message,
-                           double sourceId, double newestId);
+    void _deliverBroadcast(JSGlobalContextRef ctx, const VLBroadcastBacklog::Delivery& delivery);
     // The buffers of a message without any, one list made once: making a list without a prototype
     // costs the engine a new shape each time, and only the messaging script's listener, which reads it,
     // ever sees it.
     JSObjectRef emptyChannelBuffers(JSContextRef ctx);
-    // Leaves the hub for every key and lets go of the listener, the names and the empty buffers kept.
+    // Leaves the hub for every key, drops the deliveries still queued and lets go of the listener, the
+    // names and the empty buffers kept.
     void leaveBroadcastChannels();
     // A channel's scope or name, as a script string and as text, kept from one post or delivery to the
     // next: a runtime talks on few channels, and each conversion takes the engine's lock.
@@ -260,6 +268,9 @@ private:
     JSObjectRef _emptyChannelBuffers = nullptr;
     // Protected while held, as the listener is.
     ChannelName _postedScope, _postedName, _deliveredScope, _deliveredName;
+    // The tree string of the post under way, which the binding's own delivery of it takes, protected,
+    // rather than making the string again from the message's text.
+    JSValueRef _postingTree = nullptr;
     VLBroadcastAllowance _allowance;
     // Set by the first channelOpen, before the hub knows the binding; from then on read by any thread.
     Hop _channelHop;

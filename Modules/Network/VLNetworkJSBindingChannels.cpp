@@ -16,7 +16,6 @@
 #include "Platform/Foundation/VLClock.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -34,28 +33,12 @@ JSValueRef tooBig(JSContextRef ctx) {
                           "The message is too big: a message on a BroadcastChannel takes at most 1 MB");
 }
 
-// The UTF-16 units of a string value.
-std::u16string utf16Of(JSContextRef ctx, JSValueRef value) {
-    JSStringRef string = JSValueToStringCopy(ctx, value, nullptr);
-    if (!string)
-        return {};
+// The UTF-16 units of an engine string.
+std::u16string utf16Of(JSStringRef string) {
     std::u16string text;
-    if (const size_t length = JSStringGetLength(string))
+    if (const size_t length = string ? JSStringGetLength(string) : 0)
         text.assign(reinterpret_cast<const char16_t*>(JSStringGetCharactersPtr(string)), length);
-    JSStringRelease(string);
     return text;
-}
-
-JSValueRef stringOfUTF16(JSContextRef ctx, const std::u16string& text) {
-    // A tree in ASCII, as most are, becomes a string of bytes, which the engine parses, and keeps what it
-    // parses, more cheaply than units of UTF-16.
-    if (std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit > 0 && unit < 0x80; }))
-        return VLJSValueFromNSString(ctx, std::string(text.begin(), text.end()));
-    JSStringRef string =
-        JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.data()), text.size());
-    JSValueRef value = JSValueMakeString(ctx, string);
-    JSStringRelease(string);
-    return value;
 }
 
 // The count of an array's "length": its whole part, or nothing when it is no number, NaN, negative or
@@ -66,7 +49,7 @@ std::optional<double> bufferCountOf(JSContextRef ctx, JSObjectRef array) {
     JSValueRef length = JSObjectGetProperty(ctx, array, name.get(), &exception);
     if (exception || !length || !JSValueIsNumber(ctx, length))
         return std::nullopt;
-    const double count = VLJSValueToNumberFast(ctx, length);
+    const double count = JSValueToNumber(ctx, length, nullptr);
     if (!std::isfinite(count) || count < 0)
         return std::nullopt;
     return std::floor(count);
@@ -78,6 +61,11 @@ JSObjectRef bufferList(JSContextRef ctx, const std::vector<JSValueRef>& values) 
     if (list)
         JSObjectSetPrototype(ctx, list, JSValueMakeNull(ctx));
     return list;
+}
+
+// A channel id the script passed: a number, else -1.
+double idOf(JSContextRef ctx, JSValueRef value) {
+    return JSValueIsNumber(ctx, value) ? JSValueToNumber(ctx, value, nullptr) : -1;
 }
 
 bool isBuffer(JSContextRef ctx, JSValueRef value) {
@@ -135,11 +123,13 @@ bool VLNetworkJSBinding::joinsBroadcastHub() {
 }
 
 bool VLNetworkJSBinding::channelsHaveEnded() {
-    if (isTerminated())
-        return true;
-    std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
-    std::shared_ptr<VLRuntime> runtime = channelOwners().runtime.lock();
-    return !bindingContext || bindingContext->isTerminated() || (runtime && runtime->isTerminated());
+    return channelsHaveEnded(bindingContext().get(), channelOwners().runtime.lock().get());
+}
+
+bool VLNetworkJSBinding::channelsHaveEnded(const VLJSBindingContext* bindingContext,
+                                           const VLRuntime* runtime) {
+    return isTerminated() || !bindingContext || bindingContext->isTerminated() ||
+           (runtime && runtime->isTerminated());
 }
 
 JSValueRef VLNetworkJSBinding::channelOpen(JSContextRef ctx, size_t argc, const JSValueRef argv[],
@@ -180,6 +170,9 @@ JSValueRef VLNetworkJSBinding::channelClose(JSContextRef ctx, size_t argc, const
 
 JSValueRef VLNetworkJSBinding::channelPost(JSContextRef ctx, size_t argc, const JSValueRef argv[],
                                            JSValueRef*) {
+    // Held for the whole call: the engine's calls below would each take it anew, which costs more than
+    // most of them.
+    const VLJSAPILock lock(ctx);
     if (argc < 5 || !JSValueIsString(ctx, argv[0]) || !JSValueIsString(ctx, argv[1]) ||
         !JSValueIsString(ctx, argv[2]) || channelsHaveEnded())
         return JSValueMakeNull(ctx);
@@ -192,59 +185,85 @@ JSValueRef VLNetworkJSBinding::channelPost(JSContextRef ctx, size_t argc, const 
         return channelRefusal(ctx, "SecurityError", failure);
     }
 
-    std::u16string tree = utf16Of(ctx, argv[2]);
-    if (VLBroadcastMessage::sizeOfTree(tree.size(), 0) > kMaximumMessageSize)
+    const VLJSString tree = VLJSString::adopt(JSValueToStringCopy(ctx, argv[2], nullptr));
+    const size_t treeLength = tree ? JSStringGetLength(tree.get()) : 0;
+    uint64_t size = VLBroadcastMessage::sizeOfTree(treeLength, 0);
+    if (size > kMaximumMessageSize)
         return tooBig(ctx);
     std::vector<VLData> buffers;
-    if (JSValueIsArray(ctx, argv[3])) {
-        JSObjectRef list = const_cast<JSObjectRef>(argv[3]);
-        const std::optional<double> count = bufferCountOf(ctx, list);
-        if (!count || *count > static_cast<double>(tree.size() / 8))
-            return channelRefusal(ctx, "DataCloneError",
-                                  "The message has more ArrayBuffers than it refers to");
-        uint64_t total = 0;
-        for (unsigned index = 0; index < static_cast<unsigned>(*count); ++index) {
-            JSValueRef element = JSObjectGetPropertyAtIndex(ctx, list, index, nullptr);
-            if (!element || !isBuffer(ctx, element))
-                return channelRefusal(
-                    ctx, "DataCloneError",
-                    "The message has something other than an ArrayBuffer among its ArrayBuffers");
-            const std::span<const uint8_t> bytes = bytesOf(ctx, element);
-            total += bytes.size();
-            if (VLBroadcastMessage::sizeOfTree(tree.size(), total) > kMaximumMessageSize)
-                return tooBig(ctx);
-            buffers.emplace_back(bytes.begin(), bytes.end());
-        }
-    }
-
-    auto message = std::make_shared<VLBroadcastMessage>(scope, name, std::move(tree), std::move(buffers));
-    if (!_allowance.take(VLClock::shared()->seconds(), message->size()))
+    if (JSValueRef refusal = channelBuffers(ctx, argv[3], treeLength, buffers, size))
+        return refusal;
+    if (!_allowance.take(VLClock::shared()->seconds(), size))
         return channelRefusal(
             ctx, "QuotaExceededError",
             "Too many messages: content sends at most 240 messages and 16 MB a second on its "
             "BroadcastChannels");
 
-    const double sourceId = JSValueIsNumber(ctx, argv[4]) ? VLJSValueToNumberFast(ctx, argv[4]) : -1;
-    const double newestId =
-        argc > 5 && JSValueIsNumber(ctx, argv[5]) ? VLJSValueToNumberFast(ctx, argv[5]) : -1;
+    const double sourceId = idOf(ctx, argv[4]);
+    const double newestId = argc > 5 ? idOf(ctx, argv[5]) : -1;
     const bool toSender = argc > 6 ? JSValueToBoolean(ctx, argv[6]) : true;
-    if (joinsBroadcastHub()) {
-        VLBroadcastHub::sharedHub().postMessage(message, *key, this, toSender, sourceId, newestId);
+    _postingTree = argv[2];
+    if (joinsBroadcastHub() && !VLBroadcastHub::sharedHub().hasOnlyReceiver(this, *key)) {
+        VLBroadcastHub::sharedHub().postMessage(
+            std::make_shared<VLBroadcastMessage>(scope, name, utf16Of(tree.get()), std::move(buffers)), *key,
+            this, toSender, sourceId, newestId);
     } else if (toSender && _channelKeys.contains(*key)) {
+        // This runtime alone hears the key: its delivery takes the string posted, and nothing else needs
+        // the tree's text.
+        std::shared_ptr<VLBroadcastMessage> message =
+            VLBroadcastMessage::messageForPoster(scope, name, treeLength, std::move(buffers));
         message->setReceiverCount(1);
         receiveBroadcast(message, this, sourceId, newestId);
     }
+    _postingTree = nullptr;
     return JSValueMakeNull(ctx);
+}
+
+JSValueRef VLNetworkJSBinding::channelBuffers(JSContextRef ctx, JSValueRef value, size_t treeLength,
+                                              std::vector<VLData>& buffers, uint64_t& size) {
+    // Anything but an array is no buffers; the cheaper question first, for the null of a post without any.
+    if (!JSValueIsObject(ctx, value) || !JSValueIsArray(ctx, value))
+        return nullptr;
+    JSObjectRef list = const_cast<JSObjectRef>(value);
+    const std::optional<double> count = bufferCountOf(ctx, list);
+    if (!count || *count > static_cast<double>(treeLength / 8))
+        return channelRefusal(ctx, "DataCloneError", "The message has more ArrayBuffers than it refers to");
+    for (unsigned index = 0; index < static_cast<unsigned>(*count); ++index) {
+        JSValueRef element = JSObjectGetPropertyAtIndex(ctx, list, index, nullptr);
+        if (!element || !isBuffer(ctx, element))
+            return channelRefusal(
+                ctx, "DataCloneError",
+                "The message has something other than an ArrayBuffer among its ArrayBuffers");
+        const std::span<const uint8_t> bytes = bytesOf(ctx, element);
+        size += bytes.size();
+        if (size > kMaximumMessageSize)
+            return tooBig(ctx);
+        buffers.emplace_back(bytes.begin(), bytes.end());
+    }
+    return nullptr;
 }
 
 void VLNetworkJSBinding::receiveBroadcast(const std::shared_ptr<VLBroadcastMessage>& message,
                                           const VLBroadcastReceiver* sender, double sourceId,
                                           double newestId) {
-    // Only the posting runtime sees its own ids.
-    if (sender != this)
-        sourceId = newestId = -1;
-    if (_backlog.admit({message, sourceId, newestId}) == VLBroadcastBacklog::Admission::startsBatch)
+    // Only the posting runtime sees its own ids, and it alone may hold on to the string it posted: it is
+    // on its JavaScript thread, in channelPost.
+    VLBroadcastBacklog::Delivery delivery{message, -1, -1};
+    if (sender == this) {
+        delivery = {message, sourceId, newestId, _postingTree};
+        VLJSValueProtect(_globalContext, delivery.postedTree);
+    }
+    const JSValueRef postedTree = delivery.postedTree;
+    switch (_backlog.admit(std::move(delivery))) {
+    case VLBroadcastBacklog::Admission::dropped:
+        VLJSValueUnprotect(_globalContext, postedTree);
+        break;
+    case VLBroadcastBacklog::Admission::startsBatch:
         scheduleBroadcasts();
+        break;
+    case VLBroadcastBacklog::Admission::queued:
+        break;
+    }
 }
 
 void VLNetworkJSBinding::scheduleBroadcasts() {
@@ -258,6 +277,7 @@ void VLNetworkJSBinding::_deliverBroadcasts() {
     // The engine's lock held once for the batch: each delivery makes several interface calls, and taking
     // the lock anew for each costs more than the call.
     std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
+    std::shared_ptr<VLRuntime> runtime = channelOwners().runtime.lock();
     JSGlobalContextRef ctx = bindingContext ? bindingContext->globalCtx() : nullptr;
     const VLJSAPILock lock(ctx);
     // What comes meanwhile (answers among the runtime's own channels) waits for a later turn, which
@@ -266,17 +286,20 @@ void VLNetworkJSBinding::_deliverBroadcasts() {
         std::optional<VLBroadcastBacklog::Delivery> delivery = _backlog.next();
         if (!delivery)
             break;
-        _deliverBroadcast(ctx, delivery->message, delivery->sourceId, delivery->newestId);
+        // A listener may have ended the binding or its runtime since the batch began.
+        if (!channelsHaveEnded(bindingContext.get(), runtime.get()))
+            _deliverBroadcast(ctx, *delivery);
+        VLJSValueUnprotect(ctx, delivery->postedTree);
     }
     if (_backlog.continuesBatch())
         scheduleBroadcasts();
 }
 
 void VLNetworkJSBinding::_deliverBroadcast(JSGlobalContextRef ctx,
-                                           const std::shared_ptr<VLBroadcastMessage>& message,
-                                           double sourceId, double newestId) {
-    // The batch's context, kept alive by the batch; a listener may have ended the binding since.
-    if (channelsHaveEnded() || !ctx || !_channelListener)
+                                           const VLBroadcastBacklog::Delivery& delivery) {
+    const std::shared_ptr<VLBroadcastMessage>& message = delivery.message;
+    // The batch's context, kept alive by the batch.
+    if (!ctx || !_channelListener)
         return;
     // The channel may have closed since.
     const std::string* key = channelKey(message->scope(), message->name());
@@ -295,10 +318,11 @@ void VLNetworkJSBinding::_deliverBroadcast(JSGlobalContextRef ctx,
     }
     const JSValueRef arguments[] = {channelNameValue(ctx, message->scope(), _deliveredScope),
                                     channelNameValue(ctx, message->name(), _deliveredName),
-                                    stringOfUTF16(ctx, message->tree()),
+                                    delivery.postedTree ? delivery.postedTree
+                                                        : stringOfUTF16(ctx, message->tree()),
                                     list ? list : JSValueMakeNull(ctx),
-                                    JSValueMakeNumber(ctx, sourceId),
-                                    JSValueMakeNumber(ctx, newestId)};
+                                    JSValueMakeNumber(ctx, delivery.sourceId),
+                                    JSValueMakeNumber(ctx, delivery.newestId)};
     JSValueRef exception = nullptr;
     JSObjectCallAsFunction(ctx, _channelListener, nullptr, 6, arguments, &exception);
     if (exception)
@@ -317,8 +341,10 @@ void VLNetworkJSBinding::leaveBroadcastChannels() {
     VLBroadcastHub::sharedHub().removeReceiver(this);
     _channelKeys.clear();
     std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
-    // Once the context is unbound, it goes with the listener.
+    // Once the context is unbound, it goes with the listener and the posted trees.
     JSGlobalContextRef ctx = bindingContext ? bindingContext->globalCtx() : nullptr;
+    while (std::optional<VLBroadcastBacklog::Delivery> delivery = _backlog.next())
+        VLJSValueUnprotect(ctx, delivery->postedTree);
     VLJSValueUnprotect(ctx, _channelListener);
     _channelListener = nullptr;
     VLJSValueUnprotect(ctx, _emptyChannelBuffers);

@@ -78,16 +78,24 @@ public:
         std::lock_guard lock(_lock);
         _announced.emplace_back(key, listening);
     }
-    void sendBroadcastMessage(const VLData&, const std::string&) override {}
+    void sendBroadcastMessage(const VLData&, const std::string& key) override {
+        std::lock_guard lock(_lock);
+        _sent.push_back(key);
+    }
 
     std::vector<std::pair<std::string, bool>> announced() {
         std::lock_guard lock(_lock);
         return _announced;
     }
+    Lines sent() {
+        std::lock_guard lock(_lock);
+        return _sent;
+    }
 
 private:
-    std::mutex _lock; // guards _announced: the runtimes' threads announce
+    std::mutex _lock; // guards _announced and _sent: the runtimes' threads announce and send
     std::vector<std::pair<std::string, bool>> _announced;
+    Lines _sent;
 };
 
 } // namespace
@@ -205,6 +213,19 @@ TEST(VLNetworkChannels, TerminationLeavesTheHubAndAnnouncesTheNamespaceKey) {
     widget.reset();
     EXPECT_EQ(transport->announced(),
               (Announcements{{"namespace\nteam\nlaps", true}, {"namespace\nteam\nlaps", false}}));
+    VLManager::setBroadcastTransport(nullptr);
+}
+
+// A runtime that alone hears a key here still sends its namespace posts beyond the process.
+TEST(VLNetworkChannels, ANamespacePostThatNoOtherRuntimeHearsStillReachesTheTransport) {
+    auto transport = std::make_shared<RecordingTransport>();
+    VLManager::setBroadcastTransport(transport);
+    auto widget = channelWidget(messaging("app.velto.test.team.clock", "team"));
+    widget->run("openChannel('laps', 'namespace'); openChannel('laps')");
+    widget->run("native.channelPost('namespace', 'laps', 'far', [], 1); postOn('laps', 'near', [], 1)");
+    EXPECT_EQ(transport->sent(), Lines{"namespace\nteam\nlaps"});
+    EXPECT_EQ(widget->calls("heard"),
+              (Lines{"namespace laps far bare - 1 -1", "package laps near bare - 1 -1"}));
     VLManager::setBroadcastTransport(nullptr);
 }
 

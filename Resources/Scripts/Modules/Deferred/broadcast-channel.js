@@ -1,6 +1,8 @@
 // BroadcastChannel, for internal.broadcastChannels() (messaging.js), which runs this script once, as a
 // function of (global, internal), and keeps what it returns.
 const native = internal.native;
+// Bound once: a lookup on the native object costs more than the call it finds.
+const channelPost = native.channelPost.bind(native);
 const { MessageEvent } = internal.events();
 const { serialize, deserialize } = internal.structuredClone();
 const { EventTarget, DOMException } = global;
@@ -89,7 +91,9 @@ class BroadcastChannel extends EventTarget {
             throw new DOMException('BroadcastChannel.postMessage: the channel is closed', 'InvalidStateError');
         const { tree, buffers } = serialize(message);
         const othersHere = open.get(state.key).length > 1;
-        check(native.channelPost(state.scope, state.name, tree, buffers, state.id, lastId, othersHere));
+        // No list when there are no buffers: the native side then has no length to read.
+        const list = buffers.length > 0 ? buffers : null;
+        check(channelPost(state.scope, state.name, tree, list, state.id, lastId, othersHere));
     }
     close() {
         const state = stateOf(this);
