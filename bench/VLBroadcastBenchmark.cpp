@@ -15,6 +15,7 @@
 #include "Modules/Network/VLNetworkModule.h"
 #include "Platform/Foundation/VLClock.h"
 #include "Platform/Foundation/VLManualClock.h"
+#include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkRegistration.h"
 #include "bench/Support/VLBenchmarkReporter.h"
 
@@ -132,7 +133,7 @@ void BM_ScriptCloning(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    VLBenchmarkInitializeInterleaved(argc, argv);
     VLBenchmarkRegisterProcessCPU("BM_ScriptCloning", BM_ScriptCloning, 50, benchmark::kMicrosecond);
     VLBenchmarkRegisterProcessCPU("BM_BroadcastPosts", BM_BroadcastPosts, 50, benchmark::kMicrosecond);
     VLBenchmarkReporter reporter;
