@@ -235,7 +235,7 @@ bool VLComponent::_insertSubcomponent(const std::shared_ptr<VLComponent>& child,
         _subcomponents.insert(_subcomponents.begin() + index, child);
     }
     child->setParent(shared_from_this());
-    // The stored style itself, not a copy: only this thread writes it, and storing it again is a no-op.
+    // The stored style itself, not a copy: only this thread writes it.
     child->_updateStyleOnComponentThread(child->_style);
     _yoga->insertChild(child->yoga(), size_t(index));
     return true;
@@ -302,6 +302,10 @@ void VLComponent::updateStyle(const VLDictionary& style) {
 }
 
 void VLComponent::_updateStyleOnComponentThread(const VLDictionary& style) {
+    // The stored style again (a child placed in a tree): its colour, opacity and layout were taken when
+    // it was stored, and nothing else writes them.
+    if (&style == &_style)
+        return;
     const std::optional<VLColor> color =
         VLComponentStyleConvertUtil::colorValue(style.get("backgroundColor"));
     float opacity = float(VLKVObject(style.get("opacity")).doubleValueWithDefault(1.0));
