@@ -242,10 +242,14 @@ bool VLComponent::_insertSubcomponent(const std::shared_ptr<VLComponent>& child,
 }
 
 void VLComponent::removeFromParent() {
-    if (!parent())
+    const std::shared_ptr<VLComponent> parent = this->parent();
+    if (!parent)
         return;
     _removeFromParent();
-    performOnMainQueue([](VLComponent& self) { self._removeFromSuperview(); });
+    // Read once out of the tree: a parent's view loading from now on no longer places this one's, so
+    // without either view there is nothing to take out.
+    if (isViewLoaded() || parent->isViewLoaded())
+        performOnMainQueue([](VLComponent& self) { self._removeFromSuperview(); });
 }
 
 void VLComponent::_removeFromParent() {
