@@ -29,9 +29,8 @@ std::shared_ptr<VLComponent> VLComponent::create(const VLDictionary& style, cons
 }
 
 VLComponent::VLComponent()
-    : _propertyLock(VLCreateFastLock()),
-      _identifier(VLStringWithFormat("%p", static_cast<const void*>(this))),
-      _yoga(std::make_unique<VLYGLayout>(this)), _thread(VLRunLoopThread::current()) {
+    : _propertyLock(VLCreateFastLock()), _yoga(std::make_unique<VLYGLayout>(this)),
+      _thread(VLRunLoopThread::current()) {
     _yoga->setEnabled(true);
 }
 
@@ -54,6 +53,10 @@ void VLComponent::initWithStyle(const VLDictionary& style, const VLDictionary& a
             _addEventOnComponentThread(event.stringValue());
     _updateAttributesOnComponentThread(attributes);
     _updateStyleOnComponentThread(style);
+}
+
+std::string VLComponent::identifier() const {
+    return VLStringWithFormat("%p", static_cast<const void*>(this));
 }
 
 std::string VLComponent::className() const {

@@ -41,8 +41,8 @@ public:
     VLComponent(const VLComponent&) = delete;
     VLComponent& operator=(const VLComponent&) = delete;
 
-    // "0x…", the address: unique while the component lives.
-    const std::string& identifier() const { return _identifier; }
+    // "0x…", the address: unique while the component lives. Written when asked, as few are.
+    std::string identifier() const;
     // The name of the component's own class: "VLComponent", "VLImage", ...
     std::string className() const;
     VLDictionary style() const;
@@ -192,7 +192,6 @@ private:
     // The node's display and overflow as the last style set them, for the main thread.
     YGDisplay _display = YGDisplayFlex;
     YGOverflow _overflow = YGOverflowHidden;
-    const std::string _identifier;
 
     // The component thread's; freed there, as its node tree lives there.
     std::unique_ptr<VLYGLayout> _yoga;

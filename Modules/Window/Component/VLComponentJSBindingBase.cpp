@@ -33,8 +33,9 @@ bool VLComponentJSBindingBase::initWithContext(JSContextRef ctx, size_t argc, co
                                                JSValueRef* exception) {
     static const VLJSString styleName("style"), eventsName("events");
     JSValueRef thrown = nullptr;
-    const std::optional<VLDictionary> style =
-        VLComponentStyleFromJSValue(ctx, VLComponentGetOption(ctx, argc, argv, styleName, &thrown));
+    const VLDictionary style =
+        VLComponentStyleFromJSValue(ctx, VLComponentGetOption(ctx, argc, argv, styleName, &thrown))
+            .value_or(VLDictionary());
     const VLValue events = VLComponentConvertedOption(ctx, argc, argv, eventsName, &thrown);
     VLDictionary attributes;
     for (const char* name : attributeOptionNames()) {
@@ -47,8 +48,7 @@ bool VLComponentJSBindingBase::initWithContext(JSContextRef ctx, size_t argc, co
             *exception = thrown;
         return false;
     }
-    _component = makeComponent(style.value_or(VLDictionary()), attributes,
-                               events.isArray() ? events.arrayValue() : VLArray());
+    _component = makeComponent(style, attributes, events.isArray() ? events.arrayValue() : VLArray());
     const std::shared_ptr<VLComponentJSBindingBase> self = sharedFromThis();
     _component->setInstance(self);
     _component->setEventDelegate(self);
