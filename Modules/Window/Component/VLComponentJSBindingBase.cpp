@@ -9,6 +9,7 @@
 #include "Modules/Window/Component/VLComponentOptions.h"
 #include "Modules/Window/Style/VLComponentStyleJSBinding.h"
 #include "Modules/Window/Style/VLComponentStyleJSValue.h"
+#include "Modules/Window/Style/VLComponentStyleReader.h"
 #include "Platform/Foundation/VLNumberFormat.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 
@@ -34,7 +35,7 @@ bool VLComponentJSBindingBase::initWithContext(JSContextRef ctx, size_t argc, co
     static const VLJSString styleName("style"), eventsName("events");
     JSValueRef thrown = nullptr;
     const VLDictionary style =
-        VLComponentStyleFromJSValue(ctx, VLComponentGetOption(ctx, argc, argv, styleName, &thrown))
+        styleFromJSValue(ctx, VLComponentGetOption(ctx, argc, argv, styleName, &thrown))
             .value_or(VLDictionary());
     const VLValue events = VLComponentConvertedOption(ctx, argc, argv, eventsName, &thrown);
     VLDictionary attributes;
@@ -106,8 +107,15 @@ JSValueRef VLComponentJSBindingBase::style(JSContextRef) {
 }
 
 void VLComponentJSBindingBase::setStyle(JSContextRef ctx, JSValueRef value) {
-    if (std::optional<VLDictionary> style = VLComponentStyleFromJSValue(ctx, value))
+    if (std::optional<VLDictionary> style = styleFromJSValue(ctx, value))
         _component->updateStyle(*style);
+}
+
+std::optional<VLDictionary> VLComponentJSBindingBase::styleFromJSValue(JSContextRef ctx,
+                                                                       JSValueRef value) const {
+    const std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
+    return VLComponentStyleFromJSValue(
+        ctx, value, bindingContext ? bindingContext->attachment<VLComponentStyleReader>() : nullptr);
 }
 
 JSValueRef VLComponentJSBindingBase::width(JSContextRef ctx) {

@@ -3,6 +3,7 @@
 #include "Core/Engine/JS/VLJSString.h"
 #include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Modules/Window/Style/VLComponentStyle.h"
+#include "Modules/Window/Style/VLComponentStyleReader.h"
 
 #include <algorithm>
 #include <array>
@@ -42,11 +43,14 @@ bool isStyleObject(JSContextRef ctx, JSValueRef value) {
 
 } // namespace
 
-std::optional<VLDictionary> VLComponentStyleFromJSValue(JSContextRef ctx, JSValueRef value) {
+std::optional<VLDictionary> VLComponentStyleFromJSValue(JSContextRef ctx, JSValueRef value,
+                                                        VLComponentStyleReader* reader) {
     if (!ctx || !isStyleObject(ctx, value))
         return std::nullopt;
     JSObjectRef object = JSValueToObject(ctx, value, nullptr);
     VLDictionary style;
+    if (reader && reader->read(ctx, object, style))
+        return style;
     std::unique_ptr<OpaqueJSPropertyNameArray, decltype(&JSPropertyNameArrayRelease)> names(
         VLJSObjectCopyPropertyNames(ctx, object), JSPropertyNameArrayRelease);
     if (!names)
