@@ -29,7 +29,9 @@ std::shared_ptr<VLComponent> VLComponent::create(const VLDictionary& style, cons
 }
 
 VLComponent::VLComponent()
-    : _propertyLock(VLCreateFastLock()), _yoga(std::make_unique<VLYGLayout>(this)),
+    : _propertyLock(VLCreateFastLock()),
+      // Holding the empty style, as the stored one.
+      _yoga(std::make_unique<VLYGLayout>(this, VLComponentLayoutStyle::defaultNode())),
       _thread(VLRunLoopThread::current()) {
     _yoga->setEnabled(true);
 }
@@ -318,13 +320,11 @@ void VLComponent::_updateStyleOnComponentThread(const VLDictionary& style) {
     float opacity = float(VLKVObject(style.get("opacity")).doubleValueWithDefault(1.0));
     if (!std::isfinite(opacity))
         opacity = 1;
-    {
-        std::lock_guard lock(*_propertyLock);
-        _style = style;
-        _backgroundColor = color;
-        _opacity = opacity;
-    }
     updateYogaLayoutFromStyle(style);
+    std::lock_guard lock(*_propertyLock);
+    _style = style;
+    _backgroundColor = color;
+    _opacity = opacity;
 }
 
 void VLComponent::updateAttributes(const VLDictionary& attributes) {
@@ -405,7 +405,7 @@ VLRect VLComponent::frame() const {
 }
 
 void VLComponent::updateYogaLayoutFromStyle(const VLDictionary& style) {
-    VLComponentLayoutStyle::apply(*_yoga, style);
+    VLComponentLayoutStyle::applyChange(*_yoga, style, _style);
     // Only a plain box may leave its children to its parent; a window shows its box, and images,
     // canvases and videos with "contents" are hidden.
     if (_yoga->display() == YGDisplayContents && typeid(*this) != typeid(VLComponent))

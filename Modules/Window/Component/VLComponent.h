@@ -101,9 +101,6 @@ public:
     VLYGLayout& yoga() const override { return *_yoga; }
     std::vector<std::shared_ptr<VLYGLayoutable>> children() const override;
     bool isRoot() const override { return !parent(); }
-    // Sets every layout key of the node from the style; a "contents" display stays only on a plain
-    // component.
-    void updateYogaLayoutFromStyle(const VLDictionary& style);
     virtual bool needsLayout() const;
     // On a root, lays the whole tree out now, its view changes reaching the main thread in one
     // transaction; on another component, marks its node dirty.
@@ -162,6 +159,10 @@ protected:
     std::shared_ptr<VLWSView> loadedView() const;
 
 private:
+    // Sets the layout keys of the node from the style, before it is stored: the node holds the stored
+    // style, so a key that neither names is at its default already. A "contents" display stays only on
+    // a plain component.
+    void updateYogaLayoutFromStyle(const VLDictionary& style);
     void _addEventOnComponentThread(const std::string& name);
     bool _insertSubcomponent(const std::shared_ptr<VLComponent>& child, int64_t index);
     void _removeFromParent();

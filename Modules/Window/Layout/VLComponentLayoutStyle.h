@@ -2,6 +2,8 @@
 
 #include "Platform/Foundation/VLValue.h"
 
+#include <yoga/Yoga.h>
+
 class VLYGLayout;
 
 // Feeds a component's style dictionary into its layout node: the 43 layout keys, every one set on every
@@ -15,4 +17,10 @@ public:
     VLComponentLayoutStyle() = delete;
 
     static void apply(VLYGLayout& layout, const VLDictionary& style);
+    // The same for a node that holds the previous style as applied here: the keys that neither style
+    // names are at their defaults already, and are left alone.
+    static void applyChange(VLYGLayout& layout, const VLDictionary& style, const VLDictionary& previous);
+    // A node that holds the empty style as applied here, never changed afterwards: nodes can start as
+    // copies of it. Any thread.
+    static YGNodeConstRef defaultNode();
 };

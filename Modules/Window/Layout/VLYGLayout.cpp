@@ -57,6 +57,11 @@ VLYGLayout::VLYGLayout(VLYGLayoutable* layoutable)
     YGNodeSetContext(_node, this);
 }
 
+VLYGLayout::VLYGLayout(VLYGLayoutable* layoutable, YGNodeConstRef model)
+    : _layoutable(layoutable), _node(YGNodeClone(model)) {
+    YGNodeSetContext(_node, this);
+}
+
 VLYGLayout::~VLYGLayout() {
     // Leaves the parent's node and frees the children's nodes of their owner.
     YGNodeFree(_node);

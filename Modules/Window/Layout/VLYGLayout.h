@@ -28,6 +28,9 @@ enum VLYGDimensionFlexibility : uint32_t {
 class VLYGLayout {
 public:
     explicit VLYGLayout(VLYGLayoutable* layoutable);
+    // With a node that starts as a copy of the model, a node of the shared configuration without
+    // children: its style, measure function and dirty flag.
+    VLYGLayout(VLYGLayoutable* layoutable, YGNodeConstRef model);
     ~VLYGLayout();
     VLYGLayout(const VLYGLayout&) = delete;
     VLYGLayout& operator=(const VLYGLayout&) = delete;
