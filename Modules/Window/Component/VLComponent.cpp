@@ -4,7 +4,6 @@
 #include "Core/Engine/Log/VLSystemLog.h"
 #include "Core/Engine/RunLoop/VLQueueSupport.h"
 #include "Core/Engine/RunLoop/VLRunLoopThread.h"
-#include "Core/Engine/Support/VLLocks.h"
 #include "Core/Runtime/Rendering/VLScreenUpdate.h"
 #include "Core/Runtime/VLRuntime.h"
 #include "Modules/Window/Component/VLComponentView.h"
@@ -23,14 +22,13 @@
 
 std::shared_ptr<VLComponent> VLComponent::create(const VLDictionary& style, const VLDictionary& attributes,
                                                  const VLArray& events) {
-    std::shared_ptr<VLComponent> component(new VLComponent());
+    const std::shared_ptr<VLComponent> component = std::make_shared<VLComponent>(CreationKey());
     component->initWithStyle(style, attributes, events);
     return component;
 }
 
 VLComponent::VLComponent()
-    : _propertyLock(VLCreateFastLock()),
-      // Holding the empty style, as the stored one.
+    : // Holding the empty style, as the stored one.
       _yoga(std::make_unique<VLYGLayout>(this, VLComponentLayoutStyle::defaultNode())),
       _thread(VLRunLoopThread::current()) {
     _yoga->setEnabled(true);
@@ -92,67 +90,67 @@ void VLComponent::performScreenUpdate(Block block) {
 }
 
 VLDictionary VLComponent::style() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _style;
 }
 
 VLDictionary VLComponent::attributes() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _attributes;
 }
 
 std::vector<std::shared_ptr<VLComponent>> VLComponent::subcomponents() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _subcomponents;
 }
 
 size_t VLComponent::subcomponentCount() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _subcomponents.size();
 }
 
 std::vector<std::string> VLComponent::events() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _events;
 }
 
 bool VLComponent::listensTo(std::string_view name) const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return std::find(_events.begin(), _events.end(), name) != _events.end();
 }
 
 std::optional<VLColor> VLComponent::backgroundColor() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _backgroundColor;
 }
 
 float VLComponent::opacity() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _opacity;
 }
 
 VLEdgeInsets VLComponent::padding() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _padding;
 }
 
 std::shared_ptr<VLJSBindingBase> VLComponent::instance() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _instance.lock();
 }
 
 void VLComponent::setInstance(const std::shared_ptr<VLJSBindingBase>& instance) {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     _instance = instance;
 }
 
 std::shared_ptr<VLComponentEventDelegate> VLComponent::eventDelegate() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _eventDelegate.lock();
 }
 
 void VLComponent::setEventDelegate(const std::shared_ptr<VLComponentEventDelegate>& delegate) {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     _eventDelegate = delegate;
 }
 
@@ -163,7 +161,7 @@ bool VLComponent::canBecomeSubcomponent(const VLComponent* proposedParent) const
 }
 
 std::shared_ptr<VLComponent> VLComponent::parent() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _parent.lock();
 }
 
@@ -229,7 +227,7 @@ void VLComponent::addComponent(const std::shared_ptr<VLComponent>& component, in
 
 bool VLComponent::_insertSubcomponent(const std::shared_ptr<VLComponent>& child, int64_t index) {
     {
-        std::unique_lock lock(*_propertyLock);
+        std::unique_lock lock(_propertyLock);
         const size_t count = _subcomponents.size();
         if (index < 0 || uint64_t(index) > count) {
             lock.unlock();
@@ -267,7 +265,7 @@ void VLComponent::_removeFromParent() {
 void VLComponent::_removeSubcomponent(const std::shared_ptr<VLComponent>& child) {
     const bool wasInWindow = isInWindow();
     {
-        std::lock_guard lock(*_propertyLock);
+        std::lock_guard lock(_propertyLock);
         std::erase(_subcomponents, child);
     }
     child->setParent(nullptr);
@@ -280,7 +278,7 @@ void VLComponent::_removeSubcomponent(const std::shared_ptr<VLComponent>& child)
 void VLComponent::setParent(const std::shared_ptr<VLComponent>& parent) {
     const bool wasInWindow = isInWindow();
     {
-        std::lock_guard lock(*_propertyLock);
+        std::lock_guard lock(_propertyLock);
         _parent = parent;
     }
     didMoveToParent(parent);
@@ -321,7 +319,7 @@ void VLComponent::_updateStyleOnComponentThread(const VLDictionary& style) {
     if (!std::isfinite(opacity))
         opacity = 1;
     updateYogaLayoutFromStyle(style);
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     _style = style;
     _backgroundColor = color;
     _opacity = opacity;
@@ -335,13 +333,13 @@ void VLComponent::updateAttributes(const VLDictionary& attributes) {
 }
 
 void VLComponent::_updateAttributesOnComponentThread(const VLDictionary& attributes) {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     for (const auto& [key, value] : attributes)
         _attributes.set(key, value);
 }
 
 void VLComponent::_addEventOnComponentThread(const std::string& name) {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     _events.push_back(name);
 }
 
@@ -352,7 +350,7 @@ void VLComponent::addEvent(const std::string& name) {
 
 void VLComponent::removeEvent(const std::string& name) {
     {
-        std::lock_guard lock(*_propertyLock);
+        std::lock_guard lock(_propertyLock);
         auto found = std::find(_events.begin(), _events.end(), name);
         if (found != _events.end())
             _events.erase(found);
@@ -395,12 +393,12 @@ void VLComponent::_fireEvent(const std::string& name, const VLDictionary& params
 // Layout
 
 std::vector<std::shared_ptr<VLYGLayoutable>> VLComponent::children() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return {_subcomponents.begin(), _subcomponents.end()};
 }
 
 VLRect VLComponent::frame() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _frame;
 }
 
@@ -410,7 +408,7 @@ void VLComponent::updateYogaLayoutFromStyle(const VLDictionary& style) {
     // canvases and videos with "contents" are hidden.
     if (_yoga->display() == YGDisplayContents && typeid(*this) != typeid(VLComponent))
         _yoga->setDisplay(isTopLevel() ? YGDisplayFlex : YGDisplayNone);
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     _display = _yoga->display();
     _overflow = _yoga->overflow();
 }
@@ -455,7 +453,7 @@ void VLComponent::setFrame(const VLRect& frame) {
                               paddingOf(node, YGEdgeBottom), paddingOf(node, YGEdgeRight)};
     bool moved;
     {
-        std::lock_guard lock(*_propertyLock);
+        std::lock_guard lock(_propertyLock);
         if (frame == _frame && insets == _padding)
             return;
         if (frame.isNull() || !frame.isFinite())
@@ -482,19 +480,20 @@ void VLComponent::setFrame(const VLRect& frame) {
 }
 
 void VLComponent::setPadding(const VLEdgeInsets& padding) {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     _padding = padding;
 }
 
 // Views
 
 std::shared_ptr<VLWSView> VLComponent::loadedView() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _view;
 }
 
 bool VLComponent::isViewLoaded() const {
-    return loadedView() != nullptr;
+    std::lock_guard lock(_propertyLock);
+    return _view != nullptr;
 }
 
 std::shared_ptr<VLWSView> VLComponent::view() {
@@ -503,7 +502,7 @@ std::shared_ptr<VLWSView> VLComponent::view() {
     viewWillLoad();
     std::shared_ptr<VLWSView> view = loadView();
     {
-        std::lock_guard lock(*_propertyLock);
+        std::lock_guard lock(_propertyLock);
         _view = view;
     }
     view->setFrame(frame());
@@ -540,7 +539,7 @@ void VLComponent::_insertSubview(const std::shared_ptr<VLComponent>& child, bool
     // The siblings after the child only, found from the end.
     std::vector<std::shared_ptr<VLComponent>> later;
     {
-        std::lock_guard lock(*_propertyLock);
+        std::lock_guard lock(_propertyLock);
         auto found = std::find(_subcomponents.rbegin(), _subcomponents.rend(), child);
         if (found == _subcomponents.rend())
             return;
@@ -575,7 +574,7 @@ void VLComponent::_updateStyleOnMainThread() {
     std::optional<VLColor> backgroundColor;
     float opacity;
     {
-        std::lock_guard lock(*_propertyLock);
+        std::lock_guard lock(_propertyLock);
         display = _display;
         overflow = _overflow;
         backgroundColor = _backgroundColor;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Engine/Support/VLUnfairLock.h"
 #include "Modules/Window/Component/VLComponentEventDelegate.h"
 #include "Modules/Window/Component/VLComponentViewMouseEventDelegate.h"
 #include "Modules/Window/Layout/VLYGLayout.h"
@@ -19,7 +20,6 @@
 class VLJSBindingBase;
 class VLRunLoopThread;
 class VLRuntime;
-class VLUnfairLock;
 class VLWSView;
 
 // A node of a runtime's component tree: the style and attributes a script gave it, the events it
@@ -37,6 +37,12 @@ public:
     // A detached component with the events (non-empty strings only), attributes and style.
     static std::shared_ptr<VLComponent>
     create(const VLDictionary& style = {}, const VLDictionary& attributes = {}, const VLArray& events = {});
+    // For create() alone, which makes the component and its count in one allocation.
+    class CreationKey {
+        friend class VLComponent;
+        explicit CreationKey() = default;
+    };
+    explicit VLComponent(CreationKey) : VLComponent() {}
     ~VLComponent() override;
     VLComponent(const VLComponent&) = delete;
     VLComponent& operator=(const VLComponent&) = delete;
@@ -182,7 +188,7 @@ private:
     std::shared_ptr<VLWSView> _view; // made and used on the main thread
     VLRect _frame;
     VLEdgeInsets _padding;
-    const std::shared_ptr<VLUnfairLock> _propertyLock; // guards the fields above and below it
+    mutable VLUnfairLock _propertyLock; // guards the fields above and below it
     std::optional<VLColor> _backgroundColor;
     float _opacity = 1;
     std::weak_ptr<VLJSBindingBase> _instance;
