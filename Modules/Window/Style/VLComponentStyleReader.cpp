@@ -14,16 +14,28 @@ namespace {
 
 constexpr size_t kNameCount = VLComponentStyleNameList.size();
 constexpr size_t kEntryCount = 1 + 2 * kNameCount;
-// Added to a name's place when the value is a string.
-constexpr double kTextMark = 64;
+// What an entry holds, added to its name's place: a number, a string in the texts, a string in the
+// texts that the reader keeps under the next number, or the number of a string kept before.
+constexpr size_t kKindStep = 64;
+enum Kind : size_t { kNumber, kText, kTextToKeep, kKeptText };
+// The strings kept: short ones, and not too many, as most are keywords or colours met again and again.
+constexpr size_t kKeptLength = 32;
+constexpr size_t kKeptCount = 256;
 
 // The body of a function of (entries, texts) that answers the reader function; the names' places
 // come first, as an object without prototype.
 std::string factoryBody() {
-    std::string body = "'use strict';\nconst places = { __proto__: null";
+    std::string body = "'use strict';\nconst TEXT = " + std::to_string(kText * kKindStep) +
+                       ", TEXT_TO_KEEP = " + std::to_string(kTextToKeep * kKindStep) +
+                       ", KEPT_TEXT = " + std::to_string(kKeptText * kKindStep) +
+                       ", KEPT_COUNT = " + std::to_string(kKeptCount) +
+                       ", KEPT_LENGTH = " + std::to_string(kKeptLength) +
+                       ";\nconst places = { __proto__: null";
     for (size_t i = 0; i < kNameCount; ++i)
         body += ", " + std::string(VLComponentStyleNameList[i]) + ": " + std::to_string(i);
     body += R"( };
+const kept = { __proto__: null };
+let keptCount = 0;
 return function (object) {
     let count = 0, textCount = 0;
     try {
@@ -41,14 +53,30 @@ return function (object) {
                 entries[1 + 2 * count] = place;
                 entries[2 + 2 * count++] = value;
             } else if (typeof value === 'string') {
-                entries[1 + 2 * count] = place + )" +
-            std::to_string(int(kTextMark)) + R"(;
-                entries[2 + 2 * count++] = textCount;
-                texts[textCount++] = value;
+                const number = kept[value];
+                if (number !== undefined) {
+                    entries[1 + 2 * count] = place + KEPT_TEXT;
+                    entries[2 + 2 * count++] = number;
+                } else {
+                    entries[1 + 2 * count] = place + TEXT;
+                    entries[2 + 2 * count++] = textCount;
+                    texts[textCount++] = value;
+                }
             }
         }
     } catch {
         count = 0;
+    }
+    // Once the walk is over, new short strings are kept, in the order of their entries.
+    for (let i = 0; i < count && keptCount < KEPT_COUNT; ++i) {
+        const mark = entries[1 + 2 * i];
+        if (mark < TEXT || mark >= TEXT_TO_KEEP)
+            continue;
+        const text = texts[entries[2 + 2 * i]];
+        if (text.length <= KEPT_LENGTH && kept[text] === undefined) {
+            kept[text] = keptCount++;
+            entries[1 + 2 * i] = mark + TEXT_TO_KEEP - TEXT;
+        }
     }
     entries[0] = count;
 };)";
@@ -121,19 +149,33 @@ bool VLComponentStyleReader::read(JSContextRef ctx, JSObjectRef object, VLDictio
     JSValueRef exception = nullptr;
     JSObjectCallAsFunction(ctx, _function, nullptr, 1, &argument, &exception);
     _reading = false;
-    // The function catches what the object throws, so only a stopped script ends it early.
+    // The function catches what the object throws, so only a stopped script or an exhausted stack
+    // ends it early, before it kept a string.
     const size_t count = exception ? 0 : std::min(size_t(_entries[0]), kNameCount);
     style.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        const double place = _entries[1 + 2 * i];
+        const auto mark = size_t(_entries[1 + 2 * i]);
         const double value = _entries[2 + 2 * i];
-        if (place < kTextMark) {
-            style.set(std::string(VLComponentStyleNameList[size_t(place)]), VLValue(value));
-        } else if (std::optional<std::string> text = VLJSValueToNSString(
-                       ctx, JSObjectGetPropertyAtIndex(ctx, _texts, unsigned(value), nullptr))) {
-            style.set(std::string(VLComponentStyleNameList[size_t(place - kTextMark)]),
-                      VLValue(std::move(*text)));
-        }
+        if (std::optional<VLValue> converted = entryValue(ctx, Kind(mark / kKindStep), value))
+            style.set(std::string(VLComponentStyleNameList[mark % kKindStep]), std::move(*converted));
     }
     return true;
+}
+
+std::optional<VLValue> VLComponentStyleReader::entryValue(JSContextRef ctx, size_t kind, double value) {
+    switch (kind) {
+    case kNumber:
+        return VLValue(value);
+    case kKeptText:
+        if (size_t(value) < _keptTexts.size())
+            return VLValue(_keptTexts[size_t(value)]);
+        return std::nullopt;
+    default:
+        break;
+    }
+    std::optional<std::string> text =
+        VLJSValueToNSString(ctx, JSObjectGetPropertyAtIndex(ctx, _texts, unsigned(value), nullptr));
+    if (kind == kTextToKeep)
+        _keptTexts.push_back(text.value_or(std::string()));
+    return text ? std::optional(VLValue(std::move(*text))) : std::nullopt;
 }

@@ -38,6 +38,10 @@ const cases = [
         c.style = { top: 'a', left: 2 };
         delete Array.prototype[0];
     }],
+    ['strings met again', () => {
+        for (let i = 0; i < 2; ++i)
+            c.style = { top: 'a', width: 'a', height: '\ud800', left: '\ud800', right: 'b'.repeat(40 + i) };
+    }],
     ['names deleted meanwhile', () => { c.style = { get top() { delete this.left; return 1; }, left: 2, right: 3 }; }],
     ['throwing getter', () => { c.style = { get width() { throw new Error('no'); }, height: 5 }; }],
 ];
