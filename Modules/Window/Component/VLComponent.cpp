@@ -397,6 +397,15 @@ std::vector<std::shared_ptr<VLYGLayoutable>> VLComponent::children() const {
     return {_subcomponents.begin(), _subcomponents.end()};
 }
 
+std::vector<VLYGLayout*> VLComponent::childLayouts() const {
+    std::vector<VLYGLayout*> layouts;
+    std::lock_guard lock(_propertyLock);
+    layouts.reserve(_subcomponents.size());
+    for (const std::shared_ptr<VLComponent>& child : _subcomponents)
+        layouts.push_back(child->_yoga.get());
+    return layouts;
+}
+
 VLRect VLComponent::frame() const {
     std::lock_guard lock(_propertyLock);
     return _frame;

@@ -106,6 +106,7 @@ public:
     // Layout, on the component thread.
     VLYGLayout& yoga() const override { return *_yoga; }
     std::vector<std::shared_ptr<VLYGLayoutable>> children() const override;
+    std::vector<VLYGLayout*> childLayouts() const override;
     bool isRoot() const override { return !parent(); }
     virtual bool needsLayout() const;
     // On a root, lays the whole tree out now, its view changes reaching the main thread in one

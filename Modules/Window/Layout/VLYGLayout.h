@@ -221,13 +221,13 @@ private:
 
     static YGSize measure(YGNodeConstRef node, float width, YGMeasureMode widthMode, float height,
                           YGMeasureMode heightMode);
-    using Children = std::vector<std::shared_ptr<VLYGLayoutable>>;
+    using Children = std::vector<VLYGLayout*>;
     // Whether the node counts as a child of its parent's node.
     bool counts() const {
         return _enabled && _includedInLayout;
     }
     // The children's wrappers that count, in order.
-    static std::vector<VLYGLayout*> countedChildren(const Children& children);
+    static std::vector<VLYGLayout*> countedChildren(Children children);
     bool isLeafWithChildren(const Children& children) const;
     void becomeLeaf();
     void attachNodes();
