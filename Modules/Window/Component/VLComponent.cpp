@@ -116,6 +116,10 @@ std::vector<std::string> VLComponent::events() const {
 
 bool VLComponent::listensTo(std::string_view name) const {
     std::lock_guard lock(_propertyLock);
+    return hasEvent(name);
+}
+
+bool VLComponent::hasEvent(std::string_view name) const {
     return std::find(_events.begin(), _events.end(), name) != _events.end();
 }
 
@@ -248,18 +252,16 @@ void VLComponent::removeFromParent() {
     const std::shared_ptr<VLComponent> parent = this->parent();
     if (!parent)
         return;
-    _removeFromParent();
+    _removeFromParent(parent);
     // Read once out of the tree: a parent's view loading from now on no longer places this one's, so
     // without either view there is nothing to take out.
     if (isViewLoaded() || parent->isViewLoaded())
         performOnMainQueue([](VLComponent& self) { self._removeFromSuperview(); });
 }
 
-void VLComponent::_removeFromParent() {
-    if (std::shared_ptr<VLComponent> parent = this->parent()) {
-        parent->_removeSubcomponent(shared_from_this());
-        parent->yoga().removeChild(*_yoga);
-    }
+void VLComponent::_removeFromParent(const std::shared_ptr<VLComponent>& parent) {
+    parent->_removeSubcomponent(shared_from_this());
+    parent->yoga().removeChild(*_yoga);
 }
 
 void VLComponent::_removeSubcomponent(const std::shared_ptr<VLComponent>& child) {
@@ -461,6 +463,7 @@ void VLComponent::setFrame(const VLRect& frame) {
     const VLEdgeInsets insets{paddingOf(node, YGEdgeTop), paddingOf(node, YGEdgeLeft),
                               paddingOf(node, YGEdgeBottom), paddingOf(node, YGEdgeRight)};
     bool moved;
+    bool followed;
     {
         std::lock_guard lock(_propertyLock);
         if (frame == _frame && insets == _padding)
@@ -469,12 +472,14 @@ void VLComponent::setFrame(const VLRect& frame) {
             return;
         moved = frame != _frame;
         _frame = frame;
+        _padding = insets;
+        // Read with the frame stored: a view loading meanwhile takes the new frame itself.
+        followed = _view || (moved && hasEvent("framechange"));
     }
-    setPadding(insets);
     // A plain component's main-thread half only shows the frame on its view and tells listeners, so
     // without either a tree laid out outside every window sends nothing; other kinds follow their frame
-    // without a view. Read after the frame is stored: a view loading meanwhile takes the new frame itself.
-    if (typeid(*this) == typeid(VLComponent) && !isViewLoaded() && !(moved && listensTo("framechange")))
+    // without a view.
+    if (!followed && typeid(*this) == typeid(VLComponent))
         return;
     performScreenUpdate([frame, moved](VLComponent& self) {
         self.frameDidChange(frame);

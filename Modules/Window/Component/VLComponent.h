@@ -170,9 +170,11 @@ private:
     // style, so a key that neither names is at its default already. A "contents" display stays only on
     // a plain component.
     void updateYogaLayoutFromStyle(const VLDictionary& style);
+    // listensTo() with the property lock held.
+    bool hasEvent(std::string_view name) const;
     void _addEventOnComponentThread(const std::string& name);
     bool _insertSubcomponent(const std::shared_ptr<VLComponent>& child, int64_t index);
-    void _removeFromParent();
+    void _removeFromParent(const std::shared_ptr<VLComponent>& parent);
     void _removeSubcomponent(const std::shared_ptr<VLComponent>& child);
     bool isAncestorOrSelf(const VLComponent* component) const;
     // Runs the hook on the main queue while the component lives; the second only once there is a view.
