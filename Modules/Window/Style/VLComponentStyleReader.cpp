@@ -17,6 +17,7 @@ constexpr size_t kEntryCount = 1 + 2 * kNameCount;
 // What an entry holds, added to its name's place: a number, a string in the texts, a string in the
 // texts that the reader keeps under the next number, or the number of a string kept before.
 constexpr size_t kKindStep = 64;
+static_assert(kNameCount < kKindStep, "a name's place and its kind share one number");
 enum Kind : size_t { kNumber, kText, kTextToKeep, kKeptText };
 // The strings kept: short ones, and not too many, as most are keywords or colours met again and again.
 constexpr size_t kKeptLength = 32;
@@ -133,6 +134,10 @@ VLComponentStyleReader::VLComponentStyleReader(JSGlobalContextRef ctx) {
 }
 
 void VLComponentStyleReader::contextWillUnbind(JSGlobalContextRef ctx) {
+    drop(ctx);
+}
+
+void VLComponentStyleReader::drop(JSContextRef ctx) {
     if (!_function)
         return;
     JSValueUnprotect(ctx, _function);
@@ -149,9 +154,14 @@ bool VLComponentStyleReader::read(JSContextRef ctx, JSObjectRef object, VLDictio
     JSValueRef exception = nullptr;
     JSObjectCallAsFunction(ctx, _function, nullptr, 1, &argument, &exception);
     _reading = false;
-    // The function catches what the object throws, so only a stopped script or an exhausted stack
-    // ends it early, before it kept a string.
-    const size_t count = exception ? 0 : std::min(size_t(_entries[0]), kNameCount);
+    // The function catches what the object throws, so only a stopped script or an exhausted stack ends
+    // it early; it may have kept strings by then that the reader never numbered, so reads go name by name
+    // from now on.
+    if (exception) {
+        drop(ctx);
+        return false;
+    }
+    const size_t count = std::min(size_t(_entries[0]), kNameCount);
     style.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const auto mark = size_t(_entries[1 + 2 * i]);

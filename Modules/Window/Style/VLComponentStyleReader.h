@@ -33,6 +33,8 @@ public:
     void contextWillUnbind(JSGlobalContextRef ctx) override;
 
 private:
+    // Lets go of the function: reads are declined from then on.
+    void drop(JSContextRef ctx);
     // The value of an entry of the kind.
     std::optional<VLValue> entryValue(JSContextRef ctx, size_t kind, double value);
 
