@@ -323,10 +323,28 @@ VLDictionary::VLDictionary(std::initializer_list<Entry> entries) {
         set(entry.first, entry.second);
 }
 
+VLDictionary::VLDictionary(const VLDictionary& other) : _entries(other._entries) {
+    if (other._index)
+        _index = std::make_unique<Index>(*other._index);
+}
+
+VLDictionary& VLDictionary::operator=(const VLDictionary& other) {
+    if (this != &other)
+        *this = VLDictionary(other);
+    return *this;
+}
+
+VLDictionary::~VLDictionary() = default;
+
+void VLDictionary::clear() {
+    _entries.clear();
+    _index.reset();
+}
+
 size_t VLDictionary::indexOf(std::string_view key) const {
-    if (!_index.empty()) {
-        auto it = _index.find(key);
-        return it == _index.end() ? _entries.size() : it->second;
+    if (_index) {
+        auto it = _index->find(key);
+        return it == _index->end() ? _entries.size() : it->second;
     }
     for (size_t i = 0; i < _entries.size(); ++i) {
         if (_entries[i].first == key)
@@ -359,7 +377,7 @@ void VLDictionary::set(std::string key, VLValue value) {
     if (_entries.size() == kIndexThreshold)
         rebuildIndex();
     else if (_entries.size() > kIndexThreshold)
-        _index.emplace(_entries.back().first, _entries.size() - 1);
+        _index->emplace(_entries.back().first, _entries.size() - 1);
 }
 
 bool VLDictionary::erase(std::string_view key) {
@@ -372,11 +390,12 @@ bool VLDictionary::erase(std::string_view key) {
 }
 
 void VLDictionary::rebuildIndex() {
-    _index.clear();
+    _index.reset();
     if (_entries.size() < kIndexThreshold)
         return;
+    _index = std::make_unique<Index>();
     for (size_t i = 0; i < _entries.size(); ++i)
-        _index.emplace(_entries[i].first, i);
+        _index->emplace(_entries[i].first, i);
 }
 
 bool VLDictionary::operator==(const VLDictionary& other) const {

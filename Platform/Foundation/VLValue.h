@@ -130,6 +130,11 @@ public:
 
     VLDictionary() = default;
     VLDictionary(std::initializer_list<Entry> entries);
+    VLDictionary(const VLDictionary& other);
+    VLDictionary& operator=(const VLDictionary& other);
+    VLDictionary(VLDictionary&&) noexcept = default;
+    VLDictionary& operator=(VLDictionary&&) noexcept = default;
+    ~VLDictionary();
 
     size_t size() const { return _entries.size(); }
     bool empty() const { return _entries.empty(); }
@@ -141,7 +146,7 @@ public:
     const VLValue& get(std::string_view key) const;
     void set(std::string key, VLValue value);
     bool erase(std::string_view key);
-    void clear() { _entries.clear(); }
+    void clear();
     // Room for this many entries in all, for a caller that knows how many it will set.
     void reserve(size_t count) { _entries.reserve(count); }
 
@@ -156,9 +161,10 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
     };
+    using Index = std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>>;
     std::vector<Entry> _entries;
-    // Key → position, kept only for larger dictionaries so that small ones stay cheap to copy.
-    std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> _index;
+    // Key → position, made only for larger dictionaries so that small ones stay small and cheap to copy.
+    std::unique_ptr<Index> _index;
     size_t indexOf(std::string_view key) const;
     void rebuildIndex();
 };

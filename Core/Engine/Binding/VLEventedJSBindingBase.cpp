@@ -69,6 +69,12 @@ std::string VLEventedJSBindingBase::eventFromType(std::string_view type) const {
     return std::string(type.starts_with("on") ? type.substr(2) : type);
 }
 
+VLEventedJSBindingBase::Handlers& VLEventedJSBindingBase::handlers() {
+    if (!_handlers)
+        _handlers = std::make_unique<Handlers>();
+    return *_handlers;
+}
+
 JSGlobalContextRef VLEventedJSBindingBase::protectionContext() const {
     auto bindingContext = this->bindingContext();
     return bindingContext ? bindingContext->globalCtx() : nullptr;
@@ -88,13 +94,15 @@ void VLEventedJSBindingBase::addListenerForType(std::string_view type, JSContext
     if (!JSObjectIsFunction(ctx, function))
         return;
     VLJSValueProtect(ctx, function);
-    _eventListeners[event].push_back(function);
+    handlers().listeners[event].push_back(function);
 }
 
 void VLEventedJSBindingBase::removeListenerForType(std::string_view type, JSContextRef ctx,
                                                    JSObjectRef listener) {
-    auto listed = _eventListeners.find(eventFromType(type));
-    if (listed == _eventListeners.end())
+    if (!_handlers)
+        return;
+    auto listed = _handlers->listeners.find(eventFromType(type));
+    if (listed == _handlers->listeners.end())
         return;
     std::vector<JSObjectRef>& listeners = listed->second;
     if (listener && JSObjectIsFunction(ctx, listener)) {
@@ -113,8 +121,10 @@ void VLEventedJSBindingBase::removeListenerForType(std::string_view type, JSCont
 }
 
 JSValueRef VLEventedJSBindingBase::callbackForType(std::string_view type, JSContextRef ctx) {
-    auto stored = _callbacks.find(eventFromType(type));
-    return stored == _callbacks.end() ? JSValueMakeUndefined(ctx) : stored->second;
+    if (!_handlers)
+        return JSValueMakeUndefined(ctx);
+    auto stored = _handlers->callbacks.find(eventFromType(type));
+    return stored == _handlers->callbacks.end() ? JSValueMakeUndefined(ctx) : stored->second;
 }
 
 void VLEventedJSBindingBase::setCallbackForType(std::string_view type, JSContextRef ctx, JSValueRef callback,
@@ -136,21 +146,26 @@ void VLEventedJSBindingBase::setCallbackForType(std::string_view type, JSContext
     if (!JSObjectIsFunction(ctx, function))
         return;
     VLJSValueProtect(ctx, function);
-    _callbacks[event] = function;
+    handlers().callbacks[event] = function;
 }
 
 void VLEventedJSBindingBase::removeCallbackForType(std::string_view type, JSContextRef ctx) {
-    auto stored = _callbacks.find(eventFromType(type));
-    if (stored == _callbacks.end())
+    if (!_handlers)
+        return;
+    auto stored = _handlers->callbacks.find(eventFromType(type));
+    if (stored == _handlers->callbacks.end())
         return;
     VLJSValueUnprotect(ctx, stored->second);
-    _callbacks.erase(stored);
+    _handlers->callbacks.erase(stored);
 }
 
 bool VLEventedJSBindingBase::hasHandlersForType(std::string_view type) const {
+    if (!_handlers)
+        return false;
     std::string event = eventFromType(type);
-    auto listed = _eventListeners.find(event);
-    return (listed != _eventListeners.end() && !listed->second.empty()) || _callbacks.contains(event);
+    auto listed = _handlers->listeners.find(event);
+    return (listed != _handlers->listeners.end() && !listed->second.empty()) ||
+           _handlers->callbacks.contains(event);
 }
 
 void VLEventedJSBindingBase::triggerEvent(std::string_view type) {
@@ -158,8 +173,10 @@ void VLEventedJSBindingBase::triggerEvent(std::string_view type) {
 }
 
 bool VLEventedJSBindingBase::isListed(const std::string& type, JSObjectRef listener) const {
-    auto listed = _eventListeners.find(type);
-    return listed != _eventListeners.end() &&
+    if (!_handlers)
+        return false;
+    auto listed = _handlers->listeners.find(type);
+    return listed != _handlers->listeners.end() &&
            std::find(listed->second.begin(), listed->second.end(), listener) != listed->second.end();
 }
 
@@ -171,14 +188,16 @@ void VLEventedJSBindingBase::call(JSObjectRef function, size_t argc, const JSVal
 }
 
 void VLEventedJSBindingBase::triggerEvent(std::string_view type, size_t argc, const JSValueRef argv[]) {
+    if (!_handlers)
+        return;
     JSGlobalContextRef ctx = protectionContext();
     std::string event = eventFromType(type);
     if (!ctx || event.empty())
         return;
-    auto listed = _eventListeners.find(event);
+    auto listed = _handlers->listeners.find(event);
     std::vector<JSObjectRef> snapshot =
-        listed == _eventListeners.end() ? std::vector<JSObjectRef>() : listed->second;
-    if (snapshot.empty() && !_callbacks.contains(event))
+        listed == _handlers->listeners.end() ? std::vector<JSObjectRef>() : listed->second;
+    if (snapshot.empty() && !_handlers->callbacks.contains(event))
         return;
     // A listener may drop the last script reference to this binding, or remove later listeners.
     std::shared_ptr<VLJSBindingBase> keepAlive = shared_from_this();
@@ -190,8 +209,8 @@ void VLEventedJSBindingBase::triggerEvent(std::string_view type, size_t argc, co
     }
     for (JSObjectRef listener : snapshot)
         VLJSValueUnprotect(ctx, listener);
-    auto handler = _callbacks.find(event);
-    if (handler != _callbacks.end()) {
+    auto handler = _handlers->callbacks.find(event);
+    if (handler != _handlers->callbacks.end()) {
         JSObjectRef function = handler->second;
         VLJSValueProtect(ctx, function);
         call(function, argc, argv);
@@ -216,21 +235,25 @@ void VLEventedJSBindingBase::triggerEvent(
 }
 
 void VLEventedJSBindingBase::removeAllListeners() {
+    if (!_handlers)
+        return;
     if (JSGlobalContextRef ctx = protectionContext()) {
-        for (const auto& [type, listeners] : _eventListeners) {
+        for (const auto& [type, listeners] : _handlers->listeners) {
             for (JSObjectRef listener : listeners)
                 VLJSValueUnprotect(ctx, listener);
         }
     }
-    _eventListeners.clear();
+    _handlers->listeners.clear();
 }
 
 void VLEventedJSBindingBase::removeAllCallbacks() {
+    if (!_handlers)
+        return;
     if (JSGlobalContextRef ctx = protectionContext()) {
-        for (const auto& [type, callback] : _callbacks)
+        for (const auto& [type, callback] : _handlers->callbacks)
             VLJSValueUnprotect(ctx, callback);
     }
-    _callbacks.clear();
+    _handlers->callbacks.clear();
 }
 
 void VLEventedJSBindingBase::willCollectGarbage() {

@@ -3,6 +3,7 @@
 #include "Core/Engine/Binding/VLJSBinding.h"
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -42,7 +43,7 @@ public:
     template <typename Types>
     bool hasBindCallbackInTypes(const Types& types) const {
         for (const auto& type : types) {
-            if (_callbacks.contains(eventFromType(type)))
+            if (_handlers && _handlers->callbacks.contains(eventFromType(type)))
                 return true;
         }
         return false;
@@ -86,6 +87,12 @@ private:
     bool isListed(const std::string& type, JSObjectRef listener) const;
     void call(JSObjectRef function, size_t argc, const JSValueRef argv[]);
 
-    std::unordered_map<std::string, std::vector<JSObjectRef>> _eventListeners;
-    std::unordered_map<std::string, JSObjectRef> _callbacks;
+    // The listeners and handlers by event type, made with the first of them: most objects have none.
+    struct Handlers {
+        std::unordered_map<std::string, std::vector<JSObjectRef>> listeners;
+        std::unordered_map<std::string, JSObjectRef> callbacks;
+    };
+    Handlers& handlers();
+
+    std::unique_ptr<Handlers> _handlers;
 };

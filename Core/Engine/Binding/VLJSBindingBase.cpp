@@ -15,8 +15,10 @@ void VLJSBindingBase::validateConstructionWithContext(JSContextRef,
                                                       const std::shared_ptr<VLJSBindingContext>&, size_t,
                                                       const JSValueRef[], JSValueRef*) {}
 
-bool VLJSBindingBase::initWithContext(JSContextRef ctx, const std::shared_ptr<VLJSBindingContext>&,
-                                      size_t argc, const JSValueRef argv[], JSValueRef* exception) {
+bool VLJSBindingBase::initWithContext(JSContextRef ctx,
+                                      const std::shared_ptr<VLJSBindingContext>& bindingContext, size_t argc,
+                                      const JSValueRef argv[], JSValueRef* exception) {
+    _bindingContext = bindingContext;
     return initWithContext(ctx, argc, argv, exception);
 }
 

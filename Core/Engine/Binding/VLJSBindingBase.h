@@ -36,8 +36,8 @@ public:
                                                 size_t argc, const JSValueRef argv[], JSValueRef* exception);
 
     // What a script's `new` calls; false refuses the construction (with the stored exception, if any).
-    // The base passes on to the form without the binding context, which the object receives afterwards
-    // through didCreateJSObject().
+    // The base stores the binding context, so that bindingContext() answers from here on, and passes on
+    // to the form without it; the object is told again through didCreateJSObject().
     virtual bool initWithContext(JSContextRef ctx, const std::shared_ptr<VLJSBindingContext>& bindingContext,
                                  size_t argc, const JSValueRef argv[], JSValueRef* exception);
     // For classes that need the construction arguments; the base ignores them.

@@ -11,8 +11,10 @@ VLJSBindingContext::~VLJSBindingContext() {
     // Bindings collected from now on retire where they are, and find no binding context.
     if (_collector)
         _collector->close();
-    if (JSGlobalContextRef ctx = _globalCtx.load())
+    if (JSGlobalContextRef ctx = _globalCtx.load()) {
+        detachAll(ctx);
         JSGlobalContextRelease(ctx);
+    }
 }
 
 std::map<std::string, std::string> VLJSBindingContext::polyfillScripts() const {
@@ -60,8 +62,16 @@ void VLJSBindingContext::evaluatePreludes() {
 void VLJSBindingContext::unbindJSContext() {
     if (_collector)
         _collector->close();
-    if (JSGlobalContextRef ctx = _globalCtx.exchange(nullptr))
+    if (JSGlobalContextRef ctx = _globalCtx.exchange(nullptr)) {
+        detachAll(ctx);
         JSGlobalContextRelease(ctx);
+    }
+}
+
+void VLJSBindingContext::detachAll(JSGlobalContextRef ctx) {
+    for (const auto& [type, attached] : _attachments)
+        attached->contextWillUnbind(ctx);
+    _attachments.clear();
 }
 
 bool VLJSBindingContext::isCurrentThread() const {

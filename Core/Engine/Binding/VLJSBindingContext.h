@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/Engine/Binding/VLJSBindingContextAttachment.h"
+
 #include <JavaScriptCore/JavaScript.h>
 
 #include <atomic>
@@ -10,7 +12,10 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <typeindex>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 class VLJSBindingCollector;
 class VLJSClassInfo;
@@ -87,8 +92,15 @@ public:
     bool hasSingletonMark(const VLJSClassInfo& bindingClass) const;
     void setSingletonMark(const VLJSClassInfo& bindingClass);
 
+    // The context's attachment of the type, made from the global context on first use; nullptr while
+    // unbound. Kept until the context is unbound. On the JavaScript thread.
+    template <typename Attachment>
+    Attachment* attachment();
+
 private:
     void evaluatePreludes();
+    // Tells the attachments and lets them go, before the global context is released.
+    void detachAll(JSGlobalContextRef ctx);
 
     std::atomic<JSGlobalContextRef> _globalCtx{nullptr}; // retained while bound
     std::weak_ptr<VLJSEngine> _engine;
@@ -98,4 +110,20 @@ private:
     std::atomic<bool> _terminated{false};
     std::shared_ptr<VLJSBindingCollector> _collector;
     std::unordered_set<const VLJSClassInfo*> _singletonMarks;
+    // Few, so found by a walk.
+    std::vector<std::pair<std::type_index, std::unique_ptr<VLJSBindingContextAttachment>>> _attachments;
 };
+
+template <typename Attachment>
+Attachment* VLJSBindingContext::attachment() {
+    JSGlobalContextRef ctx = globalCtx();
+    if (!ctx)
+        return nullptr;
+    const std::type_index type = typeid(Attachment);
+    for (const auto& [attachedType, attached] : _attachments) {
+        if (attachedType == type)
+            return static_cast<Attachment*>(attached.get());
+    }
+    _attachments.emplace_back(type, std::make_unique<Attachment>(ctx));
+    return static_cast<Attachment*>(_attachments.back().second.get());
+}

@@ -4,7 +4,6 @@
 #include "Core/Engine/Log/VLSystemLog.h"
 #include "Core/Engine/RunLoop/VLQueueSupport.h"
 #include "Core/Engine/RunLoop/VLRunLoopThread.h"
-#include "Core/Engine/Support/VLLocks.h"
 #include "Core/Runtime/Rendering/VLScreenUpdate.h"
 #include "Core/Runtime/VLRuntime.h"
 #include "Modules/Window/Component/VLComponentView.h"
@@ -23,15 +22,15 @@
 
 std::shared_ptr<VLComponent> VLComponent::create(const VLDictionary& style, const VLDictionary& attributes,
                                                  const VLArray& events) {
-    std::shared_ptr<VLComponent> component(new VLComponent());
+    const std::shared_ptr<VLComponent> component = std::make_shared<VLComponent>(CreationKey());
     component->initWithStyle(style, attributes, events);
     return component;
 }
 
 VLComponent::VLComponent()
-    : _propertyLock(VLCreateFastLock()),
-      _identifier(VLStringWithFormat("%p", static_cast<const void*>(this))),
-      _yoga(std::make_unique<VLYGLayout>(this)), _thread(VLRunLoopThread::current()) {
+    : // Holding the empty style, as the stored one.
+      _yoga(std::make_unique<VLYGLayout>(this, VLComponentLayoutStyle::defaultNode())),
+      _thread(VLRunLoopThread::current()) {
     _yoga->setEnabled(true);
 }
 
@@ -54,6 +53,10 @@ void VLComponent::initWithStyle(const VLDictionary& style, const VLDictionary& a
             _addEventOnComponentThread(event.stringValue());
     _updateAttributesOnComponentThread(attributes);
     _updateStyleOnComponentThread(style);
+}
+
+std::string VLComponent::identifier() const {
+    return VLStringWithFormat("%p", static_cast<const void*>(this));
 }
 
 std::string VLComponent::className() const {
@@ -87,67 +90,71 @@ void VLComponent::performScreenUpdate(Block block) {
 }
 
 VLDictionary VLComponent::style() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _style;
 }
 
 VLDictionary VLComponent::attributes() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _attributes;
 }
 
 std::vector<std::shared_ptr<VLComponent>> VLComponent::subcomponents() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _subcomponents;
 }
 
 size_t VLComponent::subcomponentCount() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _subcomponents.size();
 }
 
 std::vector<std::string> VLComponent::events() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _events;
 }
 
 bool VLComponent::listensTo(std::string_view name) const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
+    return hasEvent(name);
+}
+
+bool VLComponent::hasEvent(std::string_view name) const {
     return std::find(_events.begin(), _events.end(), name) != _events.end();
 }
 
 std::optional<VLColor> VLComponent::backgroundColor() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _backgroundColor;
 }
 
 float VLComponent::opacity() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _opacity;
 }
 
 VLEdgeInsets VLComponent::padding() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _padding;
 }
 
 std::shared_ptr<VLJSBindingBase> VLComponent::instance() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _instance.lock();
 }
 
 void VLComponent::setInstance(const std::shared_ptr<VLJSBindingBase>& instance) {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     _instance = instance;
 }
 
 std::shared_ptr<VLComponentEventDelegate> VLComponent::eventDelegate() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _eventDelegate.lock();
 }
 
 void VLComponent::setEventDelegate(const std::shared_ptr<VLComponentEventDelegate>& delegate) {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     _eventDelegate = delegate;
 }
 
@@ -158,7 +165,7 @@ bool VLComponent::canBecomeSubcomponent(const VLComponent* proposedParent) const
 }
 
 std::shared_ptr<VLComponent> VLComponent::parent() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _parent.lock();
 }
 
@@ -224,7 +231,7 @@ void VLComponent::addComponent(const std::shared_ptr<VLComponent>& component, in
 
 bool VLComponent::_insertSubcomponent(const std::shared_ptr<VLComponent>& child, int64_t index) {
     {
-        std::unique_lock lock(*_propertyLock);
+        std::unique_lock lock(_propertyLock);
         const size_t count = _subcomponents.size();
         if (index < 0 || uint64_t(index) > count) {
             lock.unlock();
@@ -235,30 +242,32 @@ bool VLComponent::_insertSubcomponent(const std::shared_ptr<VLComponent>& child,
         _subcomponents.insert(_subcomponents.begin() + index, child);
     }
     child->setParent(shared_from_this());
-    // The stored style itself, not a copy: only this thread writes it, and storing it again is a no-op.
+    // The stored style itself, not a copy: only this thread writes it.
     child->_updateStyleOnComponentThread(child->_style);
     _yoga->insertChild(child->yoga(), size_t(index));
     return true;
 }
 
 void VLComponent::removeFromParent() {
-    if (!parent())
+    const std::shared_ptr<VLComponent> parent = this->parent();
+    if (!parent)
         return;
-    _removeFromParent();
-    performOnMainQueue([](VLComponent& self) { self._removeFromSuperview(); });
+    _removeFromParent(parent);
+    // Read once out of the tree: a parent's view loading from now on no longer places this one's, so
+    // without either view there is nothing to take out.
+    if (isViewLoaded() || parent->isViewLoaded())
+        performOnMainQueue([](VLComponent& self) { self._removeFromSuperview(); });
 }
 
-void VLComponent::_removeFromParent() {
-    if (std::shared_ptr<VLComponent> parent = this->parent()) {
-        parent->_removeSubcomponent(shared_from_this());
-        parent->yoga().removeChild(*_yoga);
-    }
+void VLComponent::_removeFromParent(const std::shared_ptr<VLComponent>& parent) {
+    parent->_removeSubcomponent(shared_from_this());
+    parent->yoga().removeChild(*_yoga);
 }
 
 void VLComponent::_removeSubcomponent(const std::shared_ptr<VLComponent>& child) {
     const bool wasInWindow = isInWindow();
     {
-        std::lock_guard lock(*_propertyLock);
+        std::lock_guard lock(_propertyLock);
         std::erase(_subcomponents, child);
     }
     child->setParent(nullptr);
@@ -271,7 +280,7 @@ void VLComponent::_removeSubcomponent(const std::shared_ptr<VLComponent>& child)
 void VLComponent::setParent(const std::shared_ptr<VLComponent>& parent) {
     const bool wasInWindow = isInWindow();
     {
-        std::lock_guard lock(*_propertyLock);
+        std::lock_guard lock(_propertyLock);
         _parent = parent;
     }
     didMoveToParent(parent);
@@ -302,18 +311,20 @@ void VLComponent::updateStyle(const VLDictionary& style) {
 }
 
 void VLComponent::_updateStyleOnComponentThread(const VLDictionary& style) {
+    // The stored style again (a child placed in a tree): its colour, opacity and layout were taken when
+    // it was stored, and nothing else writes them.
+    if (&style == &_style)
+        return;
     const std::optional<VLColor> color =
         VLComponentStyleConvertUtil::colorValue(style.get("backgroundColor"));
     float opacity = float(VLKVObject(style.get("opacity")).doubleValueWithDefault(1.0));
     if (!std::isfinite(opacity))
         opacity = 1;
-    {
-        std::lock_guard lock(*_propertyLock);
-        _style = style;
-        _backgroundColor = color;
-        _opacity = opacity;
-    }
     updateYogaLayoutFromStyle(style);
+    std::lock_guard lock(_propertyLock);
+    _style = style;
+    _backgroundColor = color;
+    _opacity = opacity;
 }
 
 void VLComponent::updateAttributes(const VLDictionary& attributes) {
@@ -324,13 +335,13 @@ void VLComponent::updateAttributes(const VLDictionary& attributes) {
 }
 
 void VLComponent::_updateAttributesOnComponentThread(const VLDictionary& attributes) {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     for (const auto& [key, value] : attributes)
         _attributes.set(key, value);
 }
 
 void VLComponent::_addEventOnComponentThread(const std::string& name) {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     _events.push_back(name);
 }
 
@@ -341,7 +352,7 @@ void VLComponent::addEvent(const std::string& name) {
 
 void VLComponent::removeEvent(const std::string& name) {
     {
-        std::lock_guard lock(*_propertyLock);
+        std::lock_guard lock(_propertyLock);
         auto found = std::find(_events.begin(), _events.end(), name);
         if (found != _events.end())
             _events.erase(found);
@@ -384,22 +395,31 @@ void VLComponent::_fireEvent(const std::string& name, const VLDictionary& params
 // Layout
 
 std::vector<std::shared_ptr<VLYGLayoutable>> VLComponent::children() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return {_subcomponents.begin(), _subcomponents.end()};
 }
 
+std::vector<VLYGLayout*> VLComponent::childLayouts() const {
+    std::vector<VLYGLayout*> layouts;
+    std::lock_guard lock(_propertyLock);
+    layouts.reserve(_subcomponents.size());
+    for (const std::shared_ptr<VLComponent>& child : _subcomponents)
+        layouts.push_back(child->_yoga.get());
+    return layouts;
+}
+
 VLRect VLComponent::frame() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _frame;
 }
 
 void VLComponent::updateYogaLayoutFromStyle(const VLDictionary& style) {
-    VLComponentLayoutStyle::apply(*_yoga, style);
+    VLComponentLayoutStyle::applyChange(*_yoga, style, _style);
     // Only a plain box may leave its children to its parent; a window shows its box, and images,
     // canvases and videos with "contents" are hidden.
     if (_yoga->display() == YGDisplayContents && typeid(*this) != typeid(VLComponent))
         _yoga->setDisplay(isTopLevel() ? YGDisplayFlex : YGDisplayNone);
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     _display = _yoga->display();
     _overflow = _yoga->overflow();
 }
@@ -443,20 +463,23 @@ void VLComponent::setFrame(const VLRect& frame) {
     const VLEdgeInsets insets{paddingOf(node, YGEdgeTop), paddingOf(node, YGEdgeLeft),
                               paddingOf(node, YGEdgeBottom), paddingOf(node, YGEdgeRight)};
     bool moved;
+    bool followed;
     {
-        std::lock_guard lock(*_propertyLock);
+        std::lock_guard lock(_propertyLock);
         if (frame == _frame && insets == _padding)
             return;
         if (frame.isNull() || !frame.isFinite())
             return;
         moved = frame != _frame;
         _frame = frame;
+        _padding = insets;
+        // Read with the frame stored: a view loading meanwhile takes the new frame itself.
+        followed = _view || (moved && hasEvent("framechange"));
     }
-    setPadding(insets);
     // A plain component's main-thread half only shows the frame on its view and tells listeners, so
     // without either a tree laid out outside every window sends nothing; other kinds follow their frame
-    // without a view. Read after the frame is stored: a view loading meanwhile takes the new frame itself.
-    if (typeid(*this) == typeid(VLComponent) && !isViewLoaded() && !(moved && listensTo("framechange")))
+    // without a view.
+    if (!followed && typeid(*this) == typeid(VLComponent))
         return;
     performScreenUpdate([frame, moved](VLComponent& self) {
         self.frameDidChange(frame);
@@ -471,19 +494,20 @@ void VLComponent::setFrame(const VLRect& frame) {
 }
 
 void VLComponent::setPadding(const VLEdgeInsets& padding) {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     _padding = padding;
 }
 
 // Views
 
 std::shared_ptr<VLWSView> VLComponent::loadedView() const {
-    std::lock_guard lock(*_propertyLock);
+    std::lock_guard lock(_propertyLock);
     return _view;
 }
 
 bool VLComponent::isViewLoaded() const {
-    return loadedView() != nullptr;
+    std::lock_guard lock(_propertyLock);
+    return _view != nullptr;
 }
 
 std::shared_ptr<VLWSView> VLComponent::view() {
@@ -492,7 +516,7 @@ std::shared_ptr<VLWSView> VLComponent::view() {
     viewWillLoad();
     std::shared_ptr<VLWSView> view = loadView();
     {
-        std::lock_guard lock(*_propertyLock);
+        std::lock_guard lock(_propertyLock);
         _view = view;
     }
     view->setFrame(frame());
@@ -529,7 +553,7 @@ void VLComponent::_insertSubview(const std::shared_ptr<VLComponent>& child, bool
     // The siblings after the child only, found from the end.
     std::vector<std::shared_ptr<VLComponent>> later;
     {
-        std::lock_guard lock(*_propertyLock);
+        std::lock_guard lock(_propertyLock);
         auto found = std::find(_subcomponents.rbegin(), _subcomponents.rend(), child);
         if (found == _subcomponents.rend())
             return;
@@ -564,7 +588,7 @@ void VLComponent::_updateStyleOnMainThread() {
     std::optional<VLColor> backgroundColor;
     float opacity;
     {
-        std::lock_guard lock(*_propertyLock);
+        std::lock_guard lock(_propertyLock);
         display = _display;
         overflow = _overflow;
         backgroundColor = _backgroundColor;

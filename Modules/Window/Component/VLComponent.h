@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Engine/Support/VLUnfairLock.h"
 #include "Modules/Window/Component/VLComponentEventDelegate.h"
 #include "Modules/Window/Component/VLComponentViewMouseEventDelegate.h"
 #include "Modules/Window/Layout/VLYGLayout.h"
@@ -19,7 +20,6 @@
 class VLJSBindingBase;
 class VLRunLoopThread;
 class VLRuntime;
-class VLUnfairLock;
 class VLWSView;
 
 // A node of a runtime's component tree: the style and attributes a script gave it, the events it
@@ -37,12 +37,18 @@ public:
     // A detached component with the events (non-empty strings only), attributes and style.
     static std::shared_ptr<VLComponent>
     create(const VLDictionary& style = {}, const VLDictionary& attributes = {}, const VLArray& events = {});
+    // For create() alone, which makes the component and its count in one allocation.
+    class CreationKey {
+        friend class VLComponent;
+        explicit CreationKey() = default;
+    };
+    explicit VLComponent(CreationKey) : VLComponent() {}
     ~VLComponent() override;
     VLComponent(const VLComponent&) = delete;
     VLComponent& operator=(const VLComponent&) = delete;
 
-    // "0x…", the address: unique while the component lives.
-    const std::string& identifier() const { return _identifier; }
+    // "0x…", the address: unique while the component lives. Written when asked, as few are.
+    std::string identifier() const;
     // The name of the component's own class: "VLComponent", "VLImage", ...
     std::string className() const;
     VLDictionary style() const;
@@ -100,10 +106,8 @@ public:
     // Layout, on the component thread.
     VLYGLayout& yoga() const override { return *_yoga; }
     std::vector<std::shared_ptr<VLYGLayoutable>> children() const override;
+    std::vector<VLYGLayout*> childLayouts() const override;
     bool isRoot() const override { return !parent(); }
-    // Sets every layout key of the node from the style; a "contents" display stays only on a plain
-    // component.
-    void updateYogaLayoutFromStyle(const VLDictionary& style);
     virtual bool needsLayout() const;
     // On a root, lays the whole tree out now, its view changes reaching the main thread in one
     // transaction; on another component, marks its node dirty.
@@ -162,9 +166,15 @@ protected:
     std::shared_ptr<VLWSView> loadedView() const;
 
 private:
+    // Sets the layout keys of the node from the style, before it is stored: the node holds the stored
+    // style, so a key that neither names is at its default already. A "contents" display stays only on
+    // a plain component.
+    void updateYogaLayoutFromStyle(const VLDictionary& style);
+    // listensTo() with the property lock held.
+    bool hasEvent(std::string_view name) const;
     void _addEventOnComponentThread(const std::string& name);
     bool _insertSubcomponent(const std::shared_ptr<VLComponent>& child, int64_t index);
-    void _removeFromParent();
+    void _removeFromParent(const std::shared_ptr<VLComponent>& parent);
     void _removeSubcomponent(const std::shared_ptr<VLComponent>& child);
     bool isAncestorOrSelf(const VLComponent* component) const;
     // Runs the hook on the main queue while the component lives; the second only once there is a view.
@@ -181,7 +191,7 @@ private:
     std::shared_ptr<VLWSView> _view; // made and used on the main thread
     VLRect _frame;
     VLEdgeInsets _padding;
-    const std::shared_ptr<VLUnfairLock> _propertyLock; // guards the fields above and below it
+    mutable VLUnfairLock _propertyLock; // guards the fields above and below it
     std::optional<VLColor> _backgroundColor;
     float _opacity = 1;
     std::weak_ptr<VLJSBindingBase> _instance;
@@ -192,7 +202,6 @@ private:
     // The node's display and overflow as the last style set them, for the main thread.
     YGDisplay _display = YGDisplayFlex;
     YGOverflow _overflow = YGOverflowHidden;
-    const std::string _identifier;
 
     // The component thread's; freed there, as its node tree lives there.
     std::unique_ptr<VLYGLayout> _yoga;

@@ -9,6 +9,7 @@
 #include "Modules/Window/Component/VLComponentOptions.h"
 #include "Modules/Window/Style/VLComponentStyleJSBinding.h"
 #include "Modules/Window/Style/VLComponentStyleJSValue.h"
+#include "Modules/Window/Style/VLComponentStyleReader.h"
 #include "Platform/Foundation/VLNumberFormat.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 
@@ -33,8 +34,9 @@ bool VLComponentJSBindingBase::initWithContext(JSContextRef ctx, size_t argc, co
                                                JSValueRef* exception) {
     static const VLJSString styleName("style"), eventsName("events");
     JSValueRef thrown = nullptr;
-    const std::optional<VLDictionary> style =
-        VLComponentStyleFromJSValue(ctx, VLComponentGetOption(ctx, argc, argv, styleName, &thrown));
+    const VLDictionary style =
+        styleFromJSValue(ctx, VLComponentGetOption(ctx, argc, argv, styleName, &thrown))
+            .value_or(VLDictionary());
     const VLValue events = VLComponentConvertedOption(ctx, argc, argv, eventsName, &thrown);
     VLDictionary attributes;
     for (const char* name : attributeOptionNames()) {
@@ -47,8 +49,7 @@ bool VLComponentJSBindingBase::initWithContext(JSContextRef ctx, size_t argc, co
             *exception = thrown;
         return false;
     }
-    _component = makeComponent(style.value_or(VLDictionary()), attributes,
-                               events.isArray() ? events.arrayValue() : VLArray());
+    _component = makeComponent(style, attributes, events.isArray() ? events.arrayValue() : VLArray());
     const std::shared_ptr<VLComponentJSBindingBase> self = sharedFromThis();
     _component->setInstance(self);
     _component->setEventDelegate(self);
@@ -106,8 +107,15 @@ JSValueRef VLComponentJSBindingBase::style(JSContextRef) {
 }
 
 void VLComponentJSBindingBase::setStyle(JSContextRef ctx, JSValueRef value) {
-    if (std::optional<VLDictionary> style = VLComponentStyleFromJSValue(ctx, value))
+    if (std::optional<VLDictionary> style = styleFromJSValue(ctx, value))
         _component->updateStyle(*style);
+}
+
+std::optional<VLDictionary> VLComponentJSBindingBase::styleFromJSValue(JSContextRef ctx,
+                                                                       JSValueRef value) const {
+    const std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
+    return VLComponentStyleFromJSValue(
+        ctx, value, bindingContext ? bindingContext->attachment<VLComponentStyleReader>() : nullptr);
 }
 
 JSValueRef VLComponentJSBindingBase::width(JSContextRef ctx) {

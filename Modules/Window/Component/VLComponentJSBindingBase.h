@@ -5,6 +5,7 @@
 #include "Modules/Window/Style/VLComponentStyleJSBindingDelegate.h"
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -98,6 +99,8 @@ private:
     // the error for an object that is no component or is this one.
     VLComponentJSBindingBase* childArgument(JSContextRef ctx, size_t argc, const JSValueRef argv[],
                                             const char* function, JSValueRef* exception);
+    // The style of a script value, read by the binding context's style reader.
+    std::optional<VLDictionary> styleFromJSValue(JSContextRef ctx, JSValueRef value) const;
     void _updateNativeEventForType(std::string_view type);
     // Detaches the component, letting its script object go when it was held for the parent.
     void removeFromParent();

@@ -57,6 +57,11 @@ VLYGLayout::VLYGLayout(VLYGLayoutable* layoutable)
     YGNodeSetContext(_node, this);
 }
 
+VLYGLayout::VLYGLayout(VLYGLayoutable* layoutable, YGNodeConstRef model)
+    : _layoutable(layoutable), _node(YGNodeClone(model)) {
+    YGNodeSetContext(_node, this);
+}
+
 VLYGLayout::~VLYGLayout() {
     // Leaves the parent's node and frees the children's nodes of their owner.
     YGNodeFree(_node);
@@ -76,24 +81,18 @@ YGSize VLYGLayout::measure(YGNodeConstRef node, float width, YGMeasureMode width
             constrainedDimension(height, heightMode, measuredDimension(measured.height))};
 }
 
-std::vector<VLYGLayout*> VLYGLayout::countedChildren(const Children& children) {
-    std::vector<VLYGLayout*> counted;
-    counted.reserve(children.size());
-    for (const std::shared_ptr<VLYGLayoutable>& child : children) {
-        VLYGLayout& layout = child->yoga();
-        if (layout.counts())
-            counted.push_back(&layout);
-    }
-    return counted;
+std::vector<VLYGLayout*> VLYGLayout::countedChildren(Children children) {
+    std::erase_if(children, [](const VLYGLayout* child) { return !child->counts(); });
+    return children;
 }
 
 bool VLYGLayout::isLeafWithChildren(const Children& children) const {
     return !_enabled || std::none_of(children.begin(), children.end(),
-                                     [](const auto& child) { return child->yoga().counts(); });
+                                     [](const VLYGLayout* child) { return child->counts(); });
 }
 
 bool VLYGLayout::isLeaf() const {
-    return !_layoutable || isLeafWithChildren(_layoutable->children());
+    return !_layoutable || isLeafWithChildren(_layoutable->childLayouts());
 }
 
 // A node measures only without node children, so they go first.
@@ -127,7 +126,7 @@ void VLYGLayout::removeChild(VLYGLayout& child) {
 
 void VLYGLayout::attachNodes() {
     const std::vector<VLYGLayout*> counted =
-        _enabled && _layoutable ? countedChildren(_layoutable->children()) : std::vector<VLYGLayout*>();
+        _enabled && _layoutable ? countedChildren(_layoutable->childLayouts()) : std::vector<VLYGLayout*>();
     if (counted.empty()) {
         becomeLeaf();
         return;
@@ -179,11 +178,11 @@ void VLYGLayout::applyFrames(bool preserveOrigin) {
     const VLPoint origin = preserveOrigin ? _layoutable->frame().origin : VLPoint();
     _layoutable->setFrame({origin.x + left, origin.y + top, (left + width) - left, (top + height) - top});
 
-    const Children children = _layoutable->children();
+    const Children children = _layoutable->childLayouts();
     if (isLeafWithChildren(children))
         return;
-    for (const std::shared_ptr<VLYGLayoutable>& child : children)
-        child->yoga().applyFrames(false);
+    for (VLYGLayout* child : children)
+        child->applyFrames(false);
 }
 
 double YGRoundPixelValue(double value) {

@@ -28,6 +28,9 @@ enum VLYGDimensionFlexibility : uint32_t {
 class VLYGLayout {
 public:
     explicit VLYGLayout(VLYGLayoutable* layoutable);
+    // With a node that starts as a copy of the model, a node of the shared configuration without
+    // children: its style, measure function and dirty flag.
+    VLYGLayout(VLYGLayoutable* layoutable, YGNodeConstRef model);
     ~VLYGLayout();
     VLYGLayout(const VLYGLayout&) = delete;
     VLYGLayout& operator=(const VLYGLayout&) = delete;
@@ -218,13 +221,13 @@ private:
 
     static YGSize measure(YGNodeConstRef node, float width, YGMeasureMode widthMode, float height,
                           YGMeasureMode heightMode);
-    using Children = std::vector<std::shared_ptr<VLYGLayoutable>>;
+    using Children = std::vector<VLYGLayout*>;
     // Whether the node counts as a child of its parent's node.
     bool counts() const {
         return _enabled && _includedInLayout;
     }
     // The children's wrappers that count, in order.
-    static std::vector<VLYGLayout*> countedChildren(const Children& children);
+    static std::vector<VLYGLayout*> countedChildren(Children children);
     bool isLeafWithChildren(const Children& children) const;
     void becomeLeaf();
     void attachNodes();

@@ -21,6 +21,9 @@ public:
 
     virtual VLYGLayout& yoga() const = 0;
     virtual std::vector<std::shared_ptr<VLYGLayoutable>> children() const = 0;
+    // The children's wrappers, in order, for a layout pass: the children stay as they are while it
+    // runs, so they are not held.
+    virtual std::vector<VLYGLayout*> childLayouts() const;
     virtual bool isRoot() const = 0;
     // In the parent's coordinates, y downwards, in points.
     virtual VLRect frame() const = 0;

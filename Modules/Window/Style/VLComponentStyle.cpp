@@ -5,16 +5,8 @@
 #include <limits>
 
 const std::unordered_set<std::string_view>& VLComponentStyleNames() {
-    static const auto* names = new std::unordered_set<std::string_view>{
-        "position",      "display",         "overflow",   "direction",      "flexDirection", "justifyContent",
-        "alignContent",  "alignItems",      "alignSelf",  "flexWrap",       "boxSizing",     "flex",
-        "flexGrow",      "flexShrink",      "flexBasis",  "left",           "top",           "right",
-        "bottom",        "start",           "end",        "marginLeft",     "marginTop",     "marginRight",
-        "marginBottom",  "marginStart",     "marginEnd",  "paddingLeft",    "paddingTop",    "paddingRight",
-        "paddingBottom", "paddingStart",    "paddingEnd", "width",          "height",        "minWidth",
-        "minHeight",     "maxWidth",        "maxHeight",  "aspectRatio",    "gap",           "rowGap",
-        "columnGap",     "backgroundColor", "opacity",    "imageRendering",
-    };
+    static const auto* names = new std::unordered_set<std::string_view>(VLComponentStyleNameList.begin(),
+                                                                        VLComponentStyleNameList.end());
     return *names;
 }
 

@@ -16,6 +16,17 @@ TEST(VLValue, DictionaryKeepsInsertionOrderAndReplacesInPlace) {
     EXPECT_EQ(VLValue(38), dictionary.get("k38"));
     EXPECT_EQ("k38", dictionary.entries()[1].first);
     EXPECT_TRUE(dictionary.get("absent").isNil());
+
+    // A copy finds its keys on its own; a cleared dictionary forgets every position.
+    VLDictionary copy = dictionary;
+    dictionary.clear();
+    EXPECT_EQ(VLValue(38), copy.get("k38"));
+    dictionary.set("k1", "again");
+    EXPECT_EQ(1u, dictionary.size());
+    EXPECT_TRUE(dictionary.get("k2").isNil());
+    EXPECT_EQ(VLValue("again"), dictionary.get("k1"));
+    copy = dictionary;
+    EXPECT_TRUE(copy.get("k38").isNil());
 }
 
 TEST(VLValue, BooleansAreNotNumbers) {

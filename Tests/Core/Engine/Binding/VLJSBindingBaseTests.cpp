@@ -26,6 +26,8 @@ protected:
 
 TEST_F(VLJSBindingBaseTest, DroppedObjectsAreRetiredOnceOnTheirThreadAndFreed) {
     evaluate("(function () { for (let i = 0; i < 10000; i++) new VeltoTest.Probe().echo(); })()");
+    // Each reached its binding context already while it read its arguments.
+    EXPECT_EQ(10000, VLProbeCounters::constructedInContext);
     collectGarbage();
     EXPECT_EQ(0, VLProbeCounters::alive);
     EXPECT_EQ(10000, VLProbeCounters::retired);

@@ -48,7 +48,31 @@ namespace {
 
 using VLJSBindingContextTest = VLJSBindingFixture;
 
+// Counts the attachments made and the unbindings they were told of.
+class VLCountingAttachment final : public VLJSBindingContextAttachment {
+public:
+    static inline int made = 0;
+    static inline int told = 0;
+    explicit VLCountingAttachment(JSGlobalContextRef) { ++made; }
+    void contextWillUnbind(JSGlobalContextRef ctx) override { told += ctx != nullptr; }
+};
+
 } // namespace
+
+TEST_F(VLJSBindingContextTest, AnAttachmentIsMadeOnceWhileBoundAndToldWhenUnbound) {
+    run([&] { EXPECT_EQ(nullptr, bindingContext->attachment<VLCountingAttachment>()); });
+    bind();
+    run([&] {
+        VLCountingAttachment* attachment = bindingContext->attachment<VLCountingAttachment>();
+        EXPECT_NE(nullptr, attachment);
+        EXPECT_EQ(attachment, bindingContext->attachment<VLCountingAttachment>());
+        EXPECT_EQ(0, VLCountingAttachment::told);
+        bindingContext->unbindJSContext();
+        EXPECT_EQ(nullptr, bindingContext->attachment<VLCountingAttachment>());
+    });
+    EXPECT_EQ(1, VLCountingAttachment::made);
+    EXPECT_EQ(1, VLCountingAttachment::told);
+}
 
 TEST_F(VLJSBindingContextTest, RuntimeScopeOffersTheModulesOfTheRegistry) {
     VLLogCapture capture(VLLogFlagDebug);

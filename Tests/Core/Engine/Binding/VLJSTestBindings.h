@@ -12,14 +12,16 @@
 // Binding classes that exist for the tests: one of each kind of member, a subclass that overrides,
 // one that only inherits, an unrelated class sharing a method name, and a singleton.
 
-// How many probes exist and how many were told willCollectGarbage(), and how many of those calls
-// came on the binding context's JavaScript thread.
+// How many probes exist, how many reached their binding context while constructed, how many were told
+// willCollectGarbage(), and how many of those calls came on the binding context's JavaScript thread.
 struct VLProbeCounters {
     static inline std::atomic<int> alive{0};
+    static inline std::atomic<int> constructedInContext{0};
     static inline std::atomic<int> retired{0};
     static inline std::atomic<int> retiredOnThread{0};
     static void reset() {
         alive = 0;
+        constructedInContext = 0;
         retired = 0;
         retiredOnThread = 0;
     }
@@ -42,6 +44,8 @@ public:
     bool initWithContext(JSContextRef ctx, size_t argc, const JSValueRef argv[],
                          JSValueRef* exception) override {
         std::string argument = argc > 0 ? VLJSValueToNSString(ctx, argv[0]).value_or("") : "";
+        if (bindingContext())
+            ++VLProbeCounters::constructedInContext;
         if (argument == "nilThrow")
             VLJSThrowException(ctx, exception, "SyntaxError: no");
         return argument != "nil" && argument != "nilThrow";

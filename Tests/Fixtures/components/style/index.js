@@ -29,6 +29,20 @@ const cases = [
     ['array', () => { c.style = ['width']; }],
     ['empty object', () => { c.style = {}; }],
     ['hostile', () => { s.cssText = ';;:;::' + 'a'.repeat(100000) + ':' + ';'.repeat(1000); }],
+    ['inherited', () => { c.style = Object.assign(Object.create({ top: 1, color: 2 }), { left: 'x' }); }],
+    ['getter styling another', () => {
+        c.style = { get width() { return new Velto.Component({ style: { display: 'none', top: 7 } }).style.cssText; }, flexGrow: 1 };
+    }],
+    ['array setter redefined', () => {
+        Object.defineProperty(Array.prototype, '0', { set() { throw new Error('no'); }, configurable: true });
+        c.style = { top: 'a', left: 2 };
+        delete Array.prototype[0];
+    }],
+    ['strings met again', () => {
+        for (let i = 0; i < 2; ++i)
+            c.style = { top: 'a', width: 'a', height: '\ud800', left: '\ud800', right: 'b'.repeat(40 + i) };
+    }],
+    ['names deleted meanwhile', () => { c.style = { get top() { delete this.left; return 1; }, left: 2, right: 3 }; }],
     ['throwing getter', () => { c.style = { get width() { throw new Error('no'); }, height: 5 }; }],
 ];
 for (const [label, change] of cases) {

@@ -128,6 +128,12 @@ TEST(VLComponentLayout, AKeyThatLeavesTheStyleReturnsToItsDefault) {
     EXPECT_EQ(component->yoga().left(), YGValueUndefined);
     EXPECT_EQ(component->yoga().flexShrink(), 1.0);
     EXPECT_EQ(component->yoga().display(), YGDisplayFlex);
+    // A key kept with another value, one added and one left out at once.
+    component->updateStyle({{"left", 4}, {"display", "none"}});
+    component->updateStyle({{"left", 5}, {"top", 6}});
+    EXPECT_EQ(component->yoga().left(), points(5));
+    EXPECT_EQ(component->yoga().top(), points(6));
+    EXPECT_EQ(component->yoga().display(), YGDisplayFlex);
 }
 
 TEST(VLComponentLayout, OnlyAPlainComponentKeepsDisplayContents) {
