@@ -142,6 +142,20 @@ TEST_F(VLHTTPSessionTest, DeliversTheHeadAndTheBody) {
     EXPECT_FALSE(server.requests()[0].header("Cookie"));
 }
 
+// libcurl splits the head at LF only (and refuses a NUL itself): a lone CR within a line must not reach a
+// field.
+TEST_F(VLHTTPSessionTest, ALoneCRInAHeadLineBecomesASpace) {
+    server.route("/odd", Server::Response::rawBytes("HTTP/1.1 200 OK\nX-Odd: a\rb\r\nX-Two: c\r\rd \r\r\n"
+                                                    "Content-Length: 2\r\n\r\nhi"));
+    fetch(server.url("/odd"));
+
+    EXPECT_EQ(errorText(), "");
+    ASSERT_TRUE(recorder->response);
+    const VLHTTPResponse::Headers expected = {{"X-Odd", "a b"}, {"X-Two", "c  d"}, {"Content-Length", "2"}};
+    EXPECT_EQ(recorder->response->headers(), expected);
+    EXPECT_EQ(recorder->body, "hi");
+}
+
 TEST_F(VLHTTPSessionTest, BodiesWithoutALengthHaveAnUnknownExpectedLength) {
     for (const bool chunked : {true, false}) {
         Server::Response answer;
