@@ -12,17 +12,21 @@
 set -euo pipefail
 
 # The suites whose code runs on several threads: run loop and timers, dispatch and main queues, the storage
-# queue, the content host's connection, the network's requests and sockets, the broadcast hub and the
-# capture of system audio. A suite runs whole, or after "=" only its tests that the GoogleTest filter names
-# where it mixes in much that is not threaded. Suites of threads yet to come (audio rendering, media
+# queue, the content host's connection, the network's requests, sockets and broadcast hub, and the capture
+# of system audio. A suite runs whole, or after "=" only the tests that the GoogleTest filter names. Tests
+# that run scripts are left out: JavaScriptCore's collector stops the threads that use it with a signal,
+# which ThreadSanitizer holds back from a thread that spins without a call it intercepts, and the test
+# then waits for ever. So is the capture from a real PulseAudio server: libpulse hands its objects between
+# its threads through atomics of its own, which ThreadSanitizer does not see, and only JavaScriptCore, GLib
+# and the GL driver may be left out of its reports. Suites of threads yet to come (audio rendering, media
 # decoding) join the list here.
 tsan_suites=(
     VeltoFoundationTests
     VeltoNetworkingTests
-    VeltoNetworkTests
-    VeltoStorageTests
-    VeltoContentHostTests
-    "VeltoSystemTests=VLPulseAudioCaptureBackend*:VLSystemAudio*:SystemAudioMonitorTest*"
+    "VeltoNetworkTests=VLBroadcast*"
+    "VeltoStorageTests=VLStorageArea*:VLSyncStorage*:VLFilePerform*"
+    "VeltoContentHostTests=ContentHostConnection*:ContentHostReading*:ContentHostLaunchPayload*"
+    "VeltoSystemTests=VLSystemAudio*:SystemAudioMonitorTest*"
 )
 cd "$(dirname "$0")/.."
 ci=false

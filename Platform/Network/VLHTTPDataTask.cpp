@@ -343,7 +343,7 @@ bool VLHTTPDataTask::configureTransfer(const std::optional<std::vector<VLNetwork
     _statusCode = 0;
     _headers.clear();
     _headerBytes = 0;
-    _headersTooLarge = false;
+    _headRefused = false;
     _responseDelivered = false;
     _transferPaused = false;
     _redirectResponse.reset();
@@ -442,7 +442,7 @@ void VLHTTPDataTask::transferDidEnd(CURLcode result) {
         redirect();
         return;
     }
-    if (_headersTooLarge) {
+    if (_headRefused) {
         complete(VLMakeURLError(VLURLErrorBadServerResponse, _errorBuffer, _currentURL.absoluteString()));
         return;
     }
@@ -581,7 +581,7 @@ bool VLHTTPDataTask::headerLine(std::string_view line) {
     if (_headerBytes > kMaximumHeaderBytes) {
         std::snprintf(_errorBuffer, sizeof _errorBuffer, "the server's headers are larger than %zu bytes",
                       kMaximumHeaderBytes);
-        _headersTooLarge = true;
+        _headRefused = true;
         return false;
     }
     if (line.starts_with("HTTP/")) {
@@ -595,8 +595,14 @@ bool VLHTTPDataTask::headerLine(std::string_view line) {
         return true;
     }
     const std::string_view content = trimmed(line);
+    if (content.empty() && (_statusCode < 100 || _statusCode > 999)) {
+        // libcurl lets a status line through whose code is not three digits.
+        std::snprintf(_errorBuffer, sizeof _errorBuffer, "the server's status line has no status code");
+        _headRefused = true;
+        return false;
+    }
     if (content.empty())
-        return _statusCode >= 100 && _statusCode < 200 ? true : headersEnded();
+        return _statusCode < 200 ? true : headersEnded();
     const size_t colon = content.find(':');
     if (colon == std::string_view::npos)
         return true;

@@ -121,7 +121,8 @@ private:
     long _statusCode = 0;
     VLHTTPResponse::Headers _headers;
     size_t _headerBytes = 0;
-    bool _headersTooLarge = false;
+    // The head was refused (too large, no status code), for the reason in _errorBuffer.
+    bool _headRefused = false;
     bool _responseDelivered = false;
     std::optional<VLHTTPResponse> _redirectResponse;
     std::optional<VLURL> _redirectLocation;

@@ -2,7 +2,8 @@
 // the main application's messages would, in one piece, and then the stream ends. The connection must
 // hand on exactly the messages of the whole frames before the first one over the length limit whose
 // bodies are keyed archives of dictionaries, in order, half of them consumed on the read queue and the
-// others on the main queue (where replies go to no message handler), and then close once.
+// others on the main queue (where replies go to no message handler), then close once and, once closed,
+// be let go by every queue.
 #include "ContentHost/ContentHostConnection.h"
 #include "Core/Engine/Log/VLSystemLog.h"
 #include "Platform/Foundation/VLKeyedUnarchiver.h"
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         abort();
     ContentHostConnectionLimits limits;
     limits.maximumFrameLength = kMaximumFrameLength;
-    const auto connection = ContentHostConnection::create(sockets[0], limits);
+    auto connection = ContentHostConnection::create(sockets[0], limits);
     const auto seen = std::make_shared<Seen>();
     connection->setReadQueueHandler([seen](const VLDictionary&) { return seen->onReadQueue++ % 2 == 0; });
     connection->setMessageHandler([seen](const VLDictionary&) { ++seen->onMainQueue; });
@@ -85,7 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (seen->closes != 1 || seen->onReadQueue.load() != expected.messages ||
         seen->onMainQueue != expected.onMainQueue)
         abort();
+    // What the queues still hold lets go of the connection once they have run.
+    const std::weak_ptr<ContentHostConnection> closed = connection;
     connection->close();
+    connection.reset();
+    if (!VLMainQueue::runUntil([&] { return closed.expired(); }))
+        abort();
     ::close(sockets[1]);
     return 0;
 }

@@ -14,7 +14,9 @@ namespace {
 void checkTopArrayTexts(std::span<const uint8_t> input, const VLValue& plain) {
     VLErrorRef error;
     const auto texts = VLPropertyListSerialization::stringsOfTopArrayWithData(input, &error);
-    if (texts.has_value() != plain.isArray() || (plain.isNil() && !error) || (!plain.isNil() && error))
+    // A top that is no array is not read further, so a fault beneath it goes unnoticed; a fault it
+    // reports, the plain reading finds as well.
+    if (texts.has_value() != plain.isArray() || (error && !plain.isNil()))
         abort();
     if (!texts)
         return;

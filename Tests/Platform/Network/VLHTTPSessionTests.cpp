@@ -284,6 +284,11 @@ TEST_F(VLHTTPSessionTest, TransportFailuresBecomeURLErrors) {
     };
     const Case cases[] = {
         {"not HTTP", "garbage\r\n\r\n", VLURLErrorBadServerResponse},
+        // libcurl lets this status line through.
+        {"no status code",
+         "HTTP/\xa2"
+         "Encoding: chunked OK\r\nContent-Length: 0\r\n\r\n",
+         VLURLErrorBadServerResponse},
         {"nothing", "", VLURLErrorNetworkConnectionLost},
         {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", VLURLErrorNetworkConnectionLost},
         // libcurl refuses a giant header line itself, as if out of memory; ours refuses too many lines.
