@@ -1,0 +1,26 @@
+#include "Modules/Audio/Graph/VLAudioConstantSourceNode.h"
+
+#include "Modules/Audio/Graph/VLAudioContext.h"
+
+#include <algorithm>
+
+namespace VLAudio {
+
+ConstantSourceNode::ConstantSourceNode(Context& context) : ScheduledSourceNode(context, 1) {
+    addParameter(1, -kMaxFloat, kMaxFloat, true);
+}
+
+void ConstantSourceNode::process() {
+    const float* values = offset().compute(currentTime(), context().sampleRate());
+    Bus& output = outputBus(0);
+    output.setChannels(1);
+    output.zero();
+    uint64_t begin = 0;
+    uint64_t end = 0;
+    if (!framesToRender(begin, end))
+        return;
+    std::copy(values + begin, values + end, output.channel(0) + begin);
+    output.setSilent(false);
+}
+
+} // namespace VLAudio
