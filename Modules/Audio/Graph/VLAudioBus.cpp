@@ -61,8 +61,7 @@ bool Bus::_mixSpeakers(const Bus& source) {
     switch (source._channels * 10 + _channels) {
     case 12: // mono into L and R
     case 14:
-        vectorAdd(channel(0), in(0));
-        vectorAdd(channel(1), in(0));
+        vectorAddToBoth(channel(0), channel(1), in(0));
         return true;
     case 16: // mono into C
         vectorAdd(channel(2), in(0));

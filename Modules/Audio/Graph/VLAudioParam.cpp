@@ -10,9 +10,11 @@ namespace VLAudio {
 
 namespace {
 
-// Clamps to [0, 1], reading NaN (an infinite span over an infinite distance) as the start.
+// Clamps to [0, 1], reading NaN (an infinite span over an infinite distance) as the start. Written as the
+// processor's max and min, the first of which turns NaN into 0.
 double clampUnit(double x) {
-    return x > 1 ? 1 : (x > 0 ? x : 0);
+    const double clamped = x > 0 ? x : 0;
+    return 1 < clamped ? 1 : clamped;
 }
 
 Param::Event makeEvent(uint32_t kind, double time, float value) {
@@ -21,6 +23,38 @@ Param::Event makeEvent(uint32_t kind, double time, float value) {
     made.time = time;
     made.value = value;
     return made;
+}
+
+// The value at `time` of a linear ramp from (startTime, startValue) over a positive `span` of seconds that
+// changes the value by `change`.
+inline float linearRampValue(double startTime, double span, float startValue, float change, double time) {
+    return startValue + float(clampUnit((time - startTime) / span)) * change;
+}
+
+// The value at `time` of a started ramp from (startTime, startValue) to the event's end. An exponential
+// ramp from 0 or across 0 holds its start value until its end, then jumps.
+float rampValue(const Param::Event& ramp, double startTime, float startValue, double time) {
+    const double span = ramp.time - startTime;
+    if (ramp.kind == Param::Event::LinearRamp)
+        return span > 0 ? linearRampValue(startTime, span, startValue, ramp.value - startValue, time)
+                        : ramp.value;
+    if (startValue * ramp.value <= 0)
+        return startValue;
+    const double x = span > 0 ? clampUnit((time - startTime) / span) : 1;
+    return startValue * float(std::pow(double(ramp.value) / double(startValue), x));
+}
+
+// NaN becomes the default; everything else is clamped to the range. Written as the processor's max and min
+// (whose NaN operand falls through to the check), so that the loop below vectorises to them.
+inline float clampedValue(float value, float defaultValue, float minimum, float maximum) {
+    float clamped = minimum > value ? minimum : value;
+    clamped = maximum < clamped ? maximum : clamped;
+    return value == value ? clamped : defaultValue;
+}
+
+void clampValues(float* __restrict values, size_t count, float defaultValue, float minimum, float maximum) {
+    for (size_t i = 0; i < count; ++i)
+        values[i] = clampedValue(values[i], defaultValue, minimum, maximum);
 }
 
 // How close an approach must come to its target, relative to the target (absolute below magnitude 1).
@@ -201,15 +235,7 @@ float Param::_evaluate(double time) {
     _advance(time);
     float value;
     if (!_events.empty() && _rampStarted && _events.front().isRamp()) {
-        const Event& ramp = _events.front();
-        const double span = ramp.time - _startTime;
-        const double x = span > 0 ? clampUnit((time - _startTime) / span) : 1;
-        if (ramp.kind == Event::LinearRamp)
-            value = _startValue + float(x) * (ramp.value - _startValue);
-        else if (_startValue * ramp.value <= 0)
-            value = _startValue; // held until the ramp's end, then a jump
-        else
-            value = _startValue * float(std::pow(double(ramp.value) / double(_startValue), x));
+        value = rampValue(_events.front(), _startTime, _startValue, time);
     } else if (!_events.empty() && _events.front().kind == Event::ValueCurve &&
                time >= _events.front().time) {
         const Event& curve = _events.front();
@@ -233,17 +259,20 @@ float Param::_evaluate(double time) {
     return value;
 }
 
+// A constant quantum is one value in values[0] until _clampValues() copies it over the rest.
 const float* Param::compute(double time, float sampleRate) {
     if (_events.empty() && !_targetActive) {
-        vectorFill(_values.data(), _intrinsicValue);
+        _values[0] = _intrinsicValue;
         _constant = true;
     } else if (_aRate) {
         const double step = 1.0 / double(sampleRate);
-        for (size_t i = 0; i < kRenderQuantumFrames; ++i)
+        for (size_t i = 0; i < kRenderQuantumFrames;) {
             _values[i] = _evaluate(time + double(i) * step);
+            i = _fillRunningRamp(time, step, i + 1);
+        }
         _constant = false;
     } else {
-        vectorFill(_values.data(), _evaluate(time));
+        _values[0] = _evaluate(time);
         _constant = true;
     }
     if (!_inputs.empty())
@@ -262,26 +291,49 @@ void Param::_addInputs() {
     if (_inputBus.isSilent())
         return;
     const float* added = _inputBus.channel(0);
-    if (_aRate) {
-        vectorAdd(_values.data(), added);
-        _constant = false;
-    } else {
-        vectorFill(_values.data(), _values[0] + added[0]);
+    if (!_aRate) {
+        _values[0] += added[0];
+        return;
     }
+    if (_constant)
+        vectorFill(_values.data(), _values[0]);
+    vectorAdd(_values.data(), added);
+    _constant = false;
+}
+
+// When a started ramp runs past the quantum's last frame, nothing on the timeline changes within the
+// quantum: the values from `from` on are the ramp's, exactly as _evaluate() gives them, without the
+// timeline's steps. Returns the next frame to evaluate.
+size_t Param::_fillRunningRamp(double time, double step, size_t from) {
+    if (from == kRenderQuantumFrames || _events.empty() || !_rampStarted)
+        return from;
+    const Event& ramp = _events.front();
+    if (!ramp.isRamp() || !(ramp.time > time + double(kRenderQuantumFrames - 1) * step))
+        return from;
+    const double span = ramp.time - _startTime;
+    float* __restrict values = _values.data();
+    if (ramp.kind == Event::LinearRamp && span > 0) {
+        // Hoisted, and counted in int, which converts to double in vectors, so that the loop vectorises.
+        const double startTime = _startTime;
+        const float startValue = _startValue, change = ramp.value - _startValue;
+        for (int i = int(from); i < int(kRenderQuantumFrames); ++i)
+            values[i] = linearRampValue(startTime, span, startValue, change, time + double(i) * step);
+        _currentValue = values[kRenderQuantumFrames - 1];
+        return kRenderQuantumFrames;
+    }
+    for (size_t i = from; i < kRenderQuantumFrames; ++i)
+        values[i] = rampValue(ramp, _startTime, _startValue, time + double(i) * step);
+    _currentValue = values[kRenderQuantumFrames - 1];
+    return kRenderQuantumFrames;
 }
 
 void Param::_clampValues() {
-    const auto clamp = [this](float v) {
-        if (std::isnan(v))
-            return _defaultValue;
-        return v < _minimum ? _minimum : (v > _maximum ? _maximum : v);
-    };
     if (_constant) {
-        vectorFill(_values.data(), clamp(_values[0]));
+        _values[0] = clampedValue(_values[0], _defaultValue, _minimum, _maximum);
+        vectorFill(_values.data(), _values[0]);
         return;
     }
-    for (float& v : _values)
-        v = clamp(v);
+    clampValues(_values.data(), kRenderQuantumFrames, _defaultValue, _minimum, _maximum);
 }
 
 } // namespace VLAudio

@@ -62,6 +62,7 @@ private:
     void _removeEvents(Predicate matches);
     void _advance(double time);
     float _evaluate(double time);
+    size_t _fillRunningRamp(double time, double step, size_t from);
     void _settle(float value, double time);
     float _rampValueForHold(size_t index, double time);
     void _addInputs();

@@ -27,6 +27,14 @@ inline void vectorAdd(float* __restrict out, const float* __restrict in) {
         out[i] += in[i];
 }
 
+// first += in; second += in, in one pass
+inline void vectorAddToBoth(float* __restrict first, float* __restrict second, const float* __restrict in) {
+    for (size_t i = 0; i < kRenderQuantumFrames; ++i) {
+        first[i] += in[i];
+        second[i] += in[i];
+    }
+}
+
 // out = in × scale
 inline void vectorScale(float* __restrict out, const float* __restrict in, float scale) {
     for (size_t i = 0; i < kRenderQuantumFrames; ++i)
@@ -57,11 +65,13 @@ inline void vectorAddTerm(float* __restrict out, Term term) {
         out[i] += term(i);
 }
 
-// Hard clipping to [-1, 1]; NaN, which a device would play as full-scale noise, becomes 0.
+// Hard clipping to [-1, 1]; NaN, which a device would play as full-scale noise, becomes 0. Written as the
+// processor's max and min, whose NaN operand falls through to the check.
 inline void vectorClip(float* __restrict samples) {
     for (size_t i = 0; i < kRenderQuantumFrames; ++i) {
         const float x = samples[i];
-        const float clipped = x > 1.0f ? 1.0f : (x < -1.0f ? -1.0f : x);
+        float clipped = -1.0f > x ? -1.0f : x;
+        clipped = 1.0f < clipped ? 1.0f : clipped;
         samples[i] = x == x ? clipped : 0.0f;
     }
 }
