@@ -15,8 +15,9 @@ class Context;
 
 // Plays an audio context as an output device does, on a thread of its own: start() switches rendering
 // on, the thread calls render() in blocks of a fixed size (441 or 300 frames split quanta), and stop()
-// ends it and switches rendering off. Every block's planar samples are kept. The thread starts held: the
-// test steps it by a number of blocks, or lets it run at the context's real-time pace until held again.
+// ends it and switches rendering off. Every block's planar samples are kept. The thread starts held: once
+// started, the test steps it by a number of blocks, or lets it run at the context's real-time pace until
+// held again.
 //
 // The calling thread plays the JavaScript thread; everything here is called from it.
 class VLAudioRenderCapture final {

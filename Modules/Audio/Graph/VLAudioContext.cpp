@@ -15,7 +15,7 @@ namespace VLAudio {
 namespace {
 
 // Room made on the JavaScript thread so that the render thread's lists grow only past these sizes.
-constexpr size_t kReservedEntries = 64;
+constexpr size_t kReservedGraphEntries = 64;
 // Silent frames of a released node whose tail is taken as elapsed.
 constexpr uint64_t kTailElapsed = uint64_t(std::numeric_limits<int64_t>::max());
 
@@ -24,12 +24,12 @@ constexpr uint64_t kTailElapsed = uint64_t(std::numeric_limits<int64_t>::max());
 Context::Context(float sampleRate, uint32_t channels, uint64_t length)
     : _sampleRate(sampleRate), _offline(length != 0), _length(length) {
     Node::silentBus(); // made here rather than on the render thread
-    _nodes.reserve(kReservedEntries);
-    _activeSources.reserve(kReservedEntries);
-    _automaticPulls.reserve(kReservedEntries);
-    _removable.reserve(kReservedEntries);
-    _renderNotifications.reserve(kReservedEntries);
-    _notifications.reserve(kReservedEntries);
+    _nodes.reserve(kReservedGraphEntries);
+    _activeSources.reserve(kReservedGraphEntries);
+    _automaticPulls.reserve(kReservedGraphEntries);
+    _removable.reserve(kReservedGraphEntries);
+    _renderNotifications.reserve(kReservedGraphEntries);
+    _notifications.reserve(kReservedGraphEntries);
     auto destination = std::make_shared<DestinationNode>(*this, std::max(channels, 1u));
     auto listener = std::make_shared<ListenerNode>(*this);
     _destination = destination.get();

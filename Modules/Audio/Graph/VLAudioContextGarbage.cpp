@@ -6,15 +6,15 @@ namespace VLAudio {
 
 namespace {
 
-constexpr size_t kReservedEntries = 64;
+constexpr size_t kReservedGarbageEntries = 64;
 
 } // namespace
 
 // Both sides are reserved: the hand-over swaps them, so each is the render side in turn.
 template <typename T>
 void ContextGarbage::reserve(List<T>& list) {
-    list.scriptSide.reserve(kReservedEntries);
-    list.renderSide.reserve(kReservedEntries);
+    list.scriptSide.reserve(kReservedGarbageEntries);
+    list.renderSide.reserve(kReservedGarbageEntries);
 }
 
 ContextGarbage::ContextGarbage() {

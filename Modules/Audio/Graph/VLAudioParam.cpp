@@ -25,23 +25,25 @@ Param::Event makeEvent(uint32_t kind, double time, float value) {
     return made;
 }
 
-// The value at `time` of a linear ramp from (startTime, startValue) over a positive `span` of seconds that
-// changes the value by `change`.
-inline float linearRampValue(double startTime, double span, float startValue, float change, double time) {
-    return startValue + float(clampUnit((time - startTime) / span)) * change;
+// Where `time` lies in a ramp from `startTime` over `span` seconds: 0 at its start, 1 at its end and after,
+// and 1 throughout a span that is not positive.
+double rampPosition(double startTime, double span, double time) {
+    return span > 0 ? clampUnit((time - startTime) / span) : 1;
+}
+
+inline float linearRampValue(double position, float startValue, float endValue) {
+    return startValue + float(position) * (endValue - startValue);
 }
 
 // The value at `time` of a started ramp from (startTime, startValue) to the event's end. An exponential
 // ramp from 0 or across 0 holds its start value until its end, then jumps.
 float rampValue(const Param::Event& ramp, double startTime, float startValue, double time) {
-    const double span = ramp.time - startTime;
+    const double position = rampPosition(startTime, ramp.time - startTime, time);
     if (ramp.kind == Param::Event::LinearRamp)
-        return span > 0 ? linearRampValue(startTime, span, startValue, ramp.value - startValue, time)
-                        : ramp.value;
+        return linearRampValue(position, startValue, ramp.value);
     if (startValue * ramp.value <= 0)
         return startValue;
-    const double x = span > 0 ? clampUnit((time - startTime) / span) : 1;
-    return startValue * float(std::pow(double(ramp.value) / double(startValue), x));
+    return startValue * float(std::pow(double(ramp.value) / double(startValue), position));
 }
 
 // NaN becomes the default; everything else is clamped to the range. Written as the processor's max and min
@@ -169,10 +171,10 @@ float Param::_rampValueForHold(size_t index, double time) {
         startTime = _startTime;
         startValue = _startValue;
     }
-    const double span = ramp.time - startTime;
-    const float x = span > 0 ? float(clampUnit((time - startTime) / span)) : 1.0f;
+    // In f32 here, unlike the evaluation's f64 power.
+    const float x = float(rampPosition(startTime, ramp.time - startTime, time));
     if (ramp.kind == Event::LinearRamp)
-        return startValue + (ramp.value - startValue) * x;
+        return linearRampValue(x, startValue, ramp.value);
     return startValue * ramp.value > 0 ? startValue * std::pow(ramp.value / startValue, x) : startValue;
 }
 
@@ -315,9 +317,11 @@ size_t Param::_fillRunningRamp(double time, double step, size_t from) {
     if (ramp.kind == Event::LinearRamp && span > 0) {
         // Hoisted, and counted in int, which converts to double in vectors, so that the loop vectorises.
         const double startTime = _startTime;
-        const float startValue = _startValue, change = ramp.value - _startValue;
-        for (int i = int(from); i < int(kRenderQuantumFrames); ++i)
-            values[i] = linearRampValue(startTime, span, startValue, change, time + double(i) * step);
+        const float startValue = _startValue, endValue = ramp.value;
+        for (int i = int(from); i < int(kRenderQuantumFrames); ++i) {
+            const double position = clampUnit((time + double(i) * step - startTime) / span);
+            values[i] = linearRampValue(position, startValue, endValue);
+        }
         _currentValue = values[kRenderQuantumFrames - 1];
         return kRenderQuantumFrames;
     }

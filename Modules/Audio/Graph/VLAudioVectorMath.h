@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 // The arithmetic of the render thread over one quantum of 128 frames: plain loops of a known length over
@@ -15,10 +14,6 @@ inline constexpr float kMaxFloat = std::numeric_limits<float>::max();
 inline void vectorFill(float* __restrict out, float value) {
     for (size_t i = 0; i < kRenderQuantumFrames; ++i)
         out[i] = value;
-}
-
-inline void vectorCopy(float* __restrict out, const float* __restrict in) {
-    std::memcpy(out, in, kRenderQuantumFrames * sizeof(float));
 }
 
 // out += in

@@ -18,9 +18,6 @@ using VLAudio::ScheduledSourceNode;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
 // The first frame that is not 0, or -1.
 long firstSound(const std::vector<float>& samples) {
     for (size_t i = 0; i < samples.size(); ++i) {

@@ -20,8 +20,6 @@ namespace {
 
 // At 128 frames a second one quantum is one second, so value i of quantum q is the value at q + i / 128.
 constexpr float kRate = float(kRenderQuantumFrames);
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 struct Probe {
     double time;

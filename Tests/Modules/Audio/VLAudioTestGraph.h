@@ -4,8 +4,12 @@
 #include "Modules/Audio/Graph/VLAudioNode.h"
 #include "Modules/Audio/Graph/VLAudioParam.h"
 
+#include <limits>
 #include <memory>
 #include <vector>
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // A node for graph tests: with `levels`, it plays one constant per output channel; otherwise each output
 // copies input 0 (the sum of what feeds it). Its tail time is chosen.
