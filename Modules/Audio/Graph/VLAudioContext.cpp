@@ -40,7 +40,8 @@ Context::Context(float sampleRate, uint32_t channels, uint64_t length)
     _nodes.emplace(kListenerIdentifier, std::move(listener));
 }
 
-// Connections point both ways and keep nodes alive in cycles: each node forgets its own side first.
+// The nodes go in no particular order: each first forgets its connections, so that none is left pointing
+// at one already freed.
 Context::~Context() {
     for (auto& [id, node] : _nodes)
         node->forgetConnections();
