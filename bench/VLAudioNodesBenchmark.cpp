@@ -11,6 +11,7 @@
 #include "Modules/Audio/Nodes/VLAudioBiquadFilterNode.h"
 #include "Modules/Audio/Nodes/VLAudioOscillatorNode.h"
 #include "Modules/Audio/Nodes/VLAudioWaveTable.h"
+#include "bench/Support/VLBenchmarkAudioRendering.h"
 #include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkRegistration.h"
 #include "bench/Support/VLBenchmarkReporter.h"
@@ -58,19 +59,7 @@ void BM_Nodes(benchmark::State& state) {
             gain->connect(0, context->destination(), 0);
             oscillator->start(0, 0, -1);
         }
-        VLAudio::Bus out(2);
-        context->setRendering(true);
-        state.ResumeTiming();
-
-        for (uint64_t quantum = 0; quantum < kQuanta; ++quantum) {
-            context->renderQuantum(out);
-            benchmark::DoNotOptimize(out.channel(0));
-        }
-
-        state.PauseTiming();
-        context->setRendering(false);
-        context->collectGarbage();
-        state.ResumeTiming();
+        VLBenchmarkRenderQuanta(state, *context, kQuanta);
     }
 }
 

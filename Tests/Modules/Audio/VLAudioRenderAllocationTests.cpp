@@ -2,11 +2,16 @@
 #include "Modules/Audio/Graph/VLAudioContext.h"
 #include "Modules/Audio/Graph/VLAudioDestinationNode.h"
 #include "Modules/Audio/Graph/VLAudioGainNode.h"
+#include "Modules/Audio/Graph/VLAudioListenerNode.h"
+#include "Modules/Audio/Nodes/VLAudioAnalyserNode.h"
 #include "Modules/Audio/Nodes/VLAudioBiquadFilterNode.h"
 #include "Modules/Audio/Nodes/VLAudioBufferSourceNode.h"
+#include "Modules/Audio/Nodes/VLAudioConvolverKernel.h"
 #include "Modules/Audio/Nodes/VLAudioDelayNode.h"
 #include "Modules/Audio/Nodes/VLAudioIIRFilterNode.h"
+#include "Modules/Audio/Nodes/VLAudioNodeFactory.h"
 #include "Modules/Audio/Nodes/VLAudioOscillatorNode.h"
+#include "Modules/Audio/Nodes/VLAudioPannerNode.h"
 #include "Modules/Audio/Nodes/VLAudioWaveTable.h"
 #include "Tests/Modules/Audio/VLAudioTestGraph.h"
 #include "Tests/Support/VLAudioRenderCapture.h"
@@ -101,6 +106,18 @@ public:
         notifications = 0;
     }
     void stop() { _capture.stop(); }
+    // Steps `warmUp` and then `counted` more of `change(step)` followed by `quanta` quanta, counting only
+    // the later ones, then stops: the warm-up reaches every channel count and kind of change once.
+    template <typename Change>
+    void changeAndRender(int warmUp, int counted, int quanta, Change change) {
+        for (int step = 0; step < warmUp + counted; ++step) {
+            if (step == warmUp)
+                startCounting();
+            change(step);
+            renderQuanta(quanta);
+        }
+        stop();
+    }
     double now() const { return double(_context->currentFrame()) / kTestRate; }
 
     size_t notifications = 0;
@@ -224,17 +241,73 @@ TEST(VLAudioRenderAllocation, PlaysSourcesThroughFiltersAndDelaysWithoutAllocati
             rampFromNow(oscillator->frequency(), 110, 880, now, 0.3);
         });
     };
-    for (int step = 0; step < 3; ++step) { // every channel count and change once before counting
-        change(step);
-        rendering.renderQuanta(100);
-    }
-    rendering.startCounting();
-    for (int step = 3; step < 15; ++step) {
-        change(step);
-        rendering.renderQuanta(94);
-    }
-    rendering.stop();
+    rendering.changeAndRender(3, 12, 94, change);
 
     EXPECT_EQ(gAllocations, 0u);
     EXPECT_EQ(gFrees, 0u);
+}
+
+// The spatial, dynamics and analysis nodes while commands move the source and the listener, replace the
+// shaper's curve and install convolution kernels, and the script reads the analyser meanwhile.
+TEST(VLAudioRenderAllocation, PansCompressesConvolvesAndAnalysesWithoutAllocating) {
+    auto context = std::make_shared<Context>(kTestRate, 2, 0);
+    const auto make = [&](const char* type, uint32_t count = 6) {
+        VLAudio::NodeOptions options;
+        options.numberOfInputs = options.numberOfOutputs = count;
+        auto node = VLAudio::makeNode(*context, type, options);
+        context->add(node);
+        return node;
+    };
+    auto oscillator = std::static_pointer_cast<OscillatorNode>(make("Oscillator"));
+    auto stereo = make("StereoPanner");
+    auto panner = std::static_pointer_cast<VLAudio::PannerNode>(make("Panner"));
+    auto compressor = make("DynamicsCompressor");
+    auto shaper = make("WaveShaper");
+    auto convolver = make("Convolver");
+    auto splitter = make("ChannelSplitter", 2);
+    auto merger = make("ChannelMerger", 2);
+    auto analyser = std::static_pointer_cast<VLAudio::AnalyserNode>(make("Analyser"));
+    const std::shared_ptr<VLAudio::Node> chain[] = {oscillator, stereo,    panner,  compressor,
+                                                    shaper,     convolver, splitter};
+    for (size_t link = 0; link + 1 < std::size(chain); ++link)
+        chain[link]->connect(0, chain[link + 1].get(), 0);
+    splitter->connect(0, merger.get(), 1);
+    splitter->connect(1, merger.get(), 0);
+    merger->connect(0, analyser.get(), 0);
+    merger->connect(0, context->destination(), 0);
+    oscillator->start(0, 0, -1);
+
+    // Made by the script: two kernels for each step (a kernel's work buffers go to one node), two curves.
+    std::vector<std::shared_ptr<VLAudio::ConvolverKernel>> kernels;
+    for (int step = 0; step < 30; ++step) {
+        std::vector<float> response(step % 2 ? 300 : 1000, 0.01f);
+        const size_t channels = step % 3 == 2 ? 4 : step % 3 + 1;
+        kernels.push_back(VLAudio::ConvolverKernel::make(
+            *VLAudioMakeBuffer(kTestRate, std::vector<std::vector<float>>(channels, response)), step % 2,
+            kTestRate));
+    }
+    const std::shared_ptr<std::vector<float>> curves[] = {
+        std::make_shared<std::vector<float>>(std::vector<float>{-1, 1}),
+        std::make_shared<std::vector<float>>(std::vector<float>{-0.5f, 0, 0.5f})};
+
+    CountedRendering rendering(context);
+    std::vector<float> spectrum(1024);
+    const auto change = [&](int step) {
+        context->perform([=, kernel = kernels[size_t(step)], curve = curves[step % 2]](Context& graph) {
+            convolver->setProperty("kernel", VLAudioObjectProperty(kernel));
+            VLAudio::PropertyValue shape;
+            shape.floats = curve;
+            shaper->setProperty("curve", shape);
+            panner->parameter(0).setValue(step % 2 ? 3.0f : -2.0f, 0);
+            panner->setProperty("distanceModel", VLAudioStringProperty(step % 2 ? "linear" : "exponential"));
+            graph.listener()->parameters()[2]->setValue(float(step % 5), 0);
+        });
+        analyser->getData(VLAudio::AnalyserNode::FloatFrequency, spectrum.data(), spectrum.size(), 2048, -100,
+                          -30, 0.8);
+    };
+    rendering.changeAndRender(6, 24, 47, change);
+
+    EXPECT_EQ(gAllocations, 0u);
+    EXPECT_EQ(gFrees, 0u);
+    EXPECT_GT(analyser->written(), 0u);
 }
