@@ -465,19 +465,15 @@ const enumOption = (value, allowed, fallback, where, name) => {
         throw new TypeError(`${where}: "${text}" is not a valid value for ${name}`);
     return text;
 };
-// A signal of the request's own, which follows the one given.
+// A signal of the request's own, which follows the one given; the given one reaches it weakly, so a
+// widget's long-lived signal does not keep every request it was given to.
 const followingSignal = signal => {
     const { AbortController, AbortSignal } = events();
-    const controller = new AbortController();
     if (signal === undefined || signal === null)
-        return controller.signal;
+        return new AbortController().signal;
     if (!(signal instanceof AbortSignal))
         throw new TypeError('Request: the signal must be an AbortSignal');
-    if (signal.aborted)
-        controller.abort(signal.reason);
-    else
-        signal.addEventListener('abort', () => controller.abort(signal.reason), { once: true });
-    return controller.signal;
+    return AbortSignal.any([signal]);
 };
 
 class Request {
