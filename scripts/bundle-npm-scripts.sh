@@ -7,6 +7,8 @@
 #   Modules/Deferred/web-streams-polyfill.js  its published dist/ponyfill.js, which the loader runs
 #   Modules/url.js                            the loader of URL and URLSearchParams
 #   Modules/Deferred/url.js                   core-js-pure's URL and URLSearchParams, bundled by esbuild
+#   Modules/Deferred/single-byte-indexes.js   the single-byte encodings' index tables, from the table
+#                                             in Tests/Fixtures/encoding that the tests read too
 # A deferred script is made into a function only when a widget first needs its classes, so that a
 # launch does not even parse it.
 # The folder is named after a digest of the lock file, the loaders and this script, so a change to any
@@ -16,7 +18,8 @@ cd "$(dirname "$0")/.."
 
 cache_root="${VELTO_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/velto}"
 inputs=(cmake/package.json cmake/package-lock.json scripts/npm/url-entry.js scripts/npm/url-loader.js
-        scripts/npm/web-streams-polyfill-loader.js scripts/bundle-npm-scripts.sh)
+        scripts/npm/web-streams-polyfill-loader.js scripts/npm/single-byte-indexes.js
+        Tests/Fixtures/encoding/single-byte-indexes.json scripts/bundle-npm-scripts.sh)
 digest="$(cat "${inputs[@]}" | sha256sum | cut -c1-16)"
 folder="$cache_root/scripts-$digest"
 
@@ -56,6 +59,11 @@ build() {
         --legal-comments=none --log-level=warning --outfile="$staging/kept/Modules/Deferred/url.js"
     fill_loader scripts/npm/url-loader.js "$(version_of "$urls")" "" >"$staging/kept/Modules/url.js"
     cp "$urls/LICENSE" "$staging/kept/licenses/core-js-pure/LICENSE"
+
+    mkdir -p "$staging/kept/licenses/encoding-indexes"
+    node scripts/npm/single-byte-indexes.js Tests/Fixtures/encoding/single-byte-indexes.json \
+        >"$staging/kept/Modules/Deferred/single-byte-indexes.js"
+    cp Tests/Fixtures/encoding/LICENSE.md "$staging/kept/licenses/encoding-indexes/LICENSE.md"
 }
 
 if [ ! -f "$folder/.complete" ]; then
