@@ -1,6 +1,6 @@
-// URL and URLSearchParams: core-js-pure @VERSION@ (MIT licence, shipped with the build), bundled by
-// esbuild into the deferred script beside this one, made and run at the first touch of either global,
-// so that a launch neither parses nor runs it.
+// URL and URLSearchParams: whatwg-url @VERSION@ with tr46 (MIT licences, shipped with the build),
+// bundled by esbuild into the deferred script beside this one, made and run at the first touch of
+// either global, so that a launch neither parses nor runs it nor its IDNA tables.
 internal.defineLazyGlobals(['URL', 'URLSearchParams'], function () {
     const module = { exports: {} };
     internal.native.deferredScript('url')(global, internal, module.exports, module);
