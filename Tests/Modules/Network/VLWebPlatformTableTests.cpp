@@ -81,3 +81,21 @@ TEST(VLWebPlatformTables, URLSettersChangeURLsAsTheTableSays) {
     EXPECT_EQ(widget.text("problems.slice(0, 20).join('\\n')"), "");
     EXPECT_EQ(widget.number("tried"), 274);
 }
+
+// Each data: URL of the table answers fetch with its media type and body, or fails with a TypeError.
+TEST(VLWebPlatformTables, DataURLsFetchAsTheTableSays) {
+    VLNetworkTestWidget widget({}, {}, VLNetworkTestWidget::Scripts::prelude);
+    widget.run("globalThis.cases = " + webPlatformTable("data-urls.json") + ";");
+    EXPECT_EQ(widget.settled(R"(Promise.all(cases.map(async ([input, type, bytes]) => {
+        let answer;
+        try {
+            const response = await fetch(input);
+            answer = [response.headers.get('content-type'), [...new Uint8Array(await response.arrayBuffer())]];
+        } catch (error) {
+            answer = error instanceof TypeError ? null : String(error);
+        }
+        const expected = type === null ? null : [type, bytes];
+        return JSON.stringify(answer) === JSON.stringify(expected) ? '' : `${JSON.stringify(input)}: ${JSON.stringify(answer)}`;
+    })).then(problems => `${problems.length} ${problems.filter(Boolean).join('\n')}`))"),
+              "ok 78 ");
+}

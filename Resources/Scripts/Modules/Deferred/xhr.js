@@ -255,8 +255,14 @@ class XMLHttpRequest extends XMLHttpRequestEventTarget {
         if (arguments.length > 2 && !arguments[2])
             throw new DOMException(
                 'XMLHttpRequest.open: synchronous requests are not supported', 'NotSupportedError');
+        let parsed;
+        try {
+            parsed = shared.requestURL(String(url));
+        } catch (error) {
+            throw new DOMException(`XMLHttpRequest.open: ${error.message}`, 'SyntaxError');
+        }
         stopTransfer(state);
-        Object.assign(state, { method: normalized, url: String(url), requestHeaders: [], sending: false });
+        Object.assign(state, { method: normalized, url: parsed, requestHeaders: [], sending: false });
         emptyResponse(state);
         if (state.readyState !== OPENED)
             setReadyState(this, state, OPENED);
