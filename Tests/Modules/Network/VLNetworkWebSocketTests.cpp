@@ -176,6 +176,8 @@ TEST(VLNetworkWebSocket, BufferedAmountCountsSendsUntilTheyAreWritten) {
     EXPECT_EQ(server.messages().size(), 2u);
 }
 
+namespace {
+
 // A binary frame of the size given as a server sends it, its header and its bytes in one piece.
 std::string serverFrame(uint64_t size) {
     std::string frame("\x82\x7f", 2);
@@ -183,6 +185,8 @@ std::string serverFrame(uint64_t size) {
         frame += char((size >> shift) & 0xff);
     return frame + std::string(size, 'b');
 }
+
+} // namespace
 
 TEST(VLNetworkWebSocket, ServerClosesAndBrokenServersEndWithTheRightReport) {
     const std::string header = "HTTP/1.1 101 Switching Protocols\r\nX-Filler: ";

@@ -1,18 +1,17 @@
 #include "Tests/Modules/Network/VLNetworkTestWidget.h"
 
+#include "Platform/Foundation/VLFileIO.h"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
+// The text of a file of Tests/Fixtures.
 std::string fixtureText(const std::string& path) {
-    std::ifstream file(std::string(VELTO_FIXTURES) + "/" + path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    const VLData bytes = VLContentsOfFile(std::string(VELTO_FIXTURES) + "/" + path).value_or(VLData());
+    return std::string(bytes.begin(), bytes.end());
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "Tests/Modules/Network/VLNetworkTestWidget.h"
 
+#include "Platform/Foundation/VLFileIO.h"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 // The web platform's own tables of URL parsing, URL setters and data: URLs, run through a widget's URL
@@ -11,11 +11,11 @@
 
 namespace {
 
+// The text of a file of Tests/Fixtures/web-platform-tests.
 std::string webPlatformTable(const std::string& name) {
-    std::ifstream file(std::string(VELTO_FIXTURES) + "/web-platform-tests/" + name);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    const VLData bytes =
+        VLContentsOfFile(std::string(VELTO_FIXTURES) + "/web-platform-tests/" + name).value_or(VLData());
+    return std::string(bytes.begin(), bytes.end());
 }
 
 } // namespace
