@@ -35,8 +35,8 @@ IIRFilterNode::IIRFilterNode(Context& context, std::vector<double> feedforward, 
     : Node(context, 1, 1), _feedforward(std::move(feedforward)), _feedback(std::move(feedback)),
       _inputHistory(_feedforward.size() * Bus::kMaximumChannels),
       _outputHistory(_feedback.size() * Bus::kMaximumChannels) {
-    // A NaN first coefficient divides too, as "not 0".
-    if (!_feedback.empty() && _feedback[0] != 0) {
+    // Dividing by a first coefficient of NaN would only make every coefficient NaN.
+    if (!_feedback.empty() && _feedback[0] != 0 && !std::isnan(_feedback[0])) {
         const double first = _feedback[0];
         for (double& coefficient : _feedforward)
             coefficient /= first;

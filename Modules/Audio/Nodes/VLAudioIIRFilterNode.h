@@ -7,8 +7,8 @@
 
 namespace VLAudio {
 
-// A recursive filter from the script's coefficients, divided by feedback[0] when that is usable, with f64
-// histories per channel. Coefficients are used as given, however many: the web classes check the
+// A recursive filter from the script's coefficients, divided by feedback[0] unless that is 0 or NaN, with
+// f64 histories per channel. Coefficients are used as given, however many: the web classes check the
 // standard's limits. Threads as for Node.
 class IIRFilterNode final : public Node {
 public:

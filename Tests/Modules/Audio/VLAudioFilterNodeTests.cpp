@@ -216,6 +216,9 @@ TEST(VLAudioIIRFilterNode, NormalisesFiltersAndAnswersItsResponse) {
     auto unscaled =
         VLAudioAddNode<IIRFilterNode>(other, std::vector<double>{0.5, 0.5}, std::vector<double>{0, 1});
     EXPECT_EQ(unscaled->feedback(), (std::vector<double>{0, 1}));
+    auto undivided =
+        VLAudioAddNode<IIRFilterNode>(other, std::vector<double>{0.5}, std::vector<double>{kNaN, 1});
+    EXPECT_EQ(undivided->feedforward(), std::vector<double>{0.5});
     auto plain = VLAudioAddNode<IIRFilterNode>(other, std::vector<double>{0.5, 0.5}, std::vector<double>{});
     const std::vector<float> averaged = filterSamples(other, *plain, {1, 1, 0}, 1);
     EXPECT_EQ(averaged[0], 0.5f);
