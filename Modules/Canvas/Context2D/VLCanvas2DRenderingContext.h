@@ -302,6 +302,10 @@ public:
     bool upsideDown() const { return _upsideDown; }
     void setUpsideDown(bool upsideDown) { _upsideDown = upsideDown; }
     uint64_t contentVersion() const { return _contentVersion; }
+    // Ways of drawing that give the same pixels with less work (a convex fill drawn as its fan); on unless
+    // turned off to compare with the general ways.
+    bool fastPathsEnabled() const { return _fastPathsEnabled; }
+    void setFastPathsEnabled(bool enabled) { _fastPathsEnabled = enabled; }
 
 protected:
     // For kinds that size the buffers themselves before resetFramebuffer().
@@ -395,6 +399,7 @@ private:
     std::array<VLCanvasState, kStateStackSize> _stateStack;
     VLCanvasState* _state;
     bool _upsideDown = false;
+    bool _fastPathsEnabled = true;
     uint64_t _contentVersion = 0;
     std::shared_ptr<VLGLTexture> _cachedTexture;
     uint64_t _cachedTextureVersion = 0;
