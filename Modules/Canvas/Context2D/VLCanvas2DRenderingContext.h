@@ -302,8 +302,9 @@ public:
     bool upsideDown() const { return _upsideDown; }
     void setUpsideDown(bool upsideDown) { _upsideDown = upsideDown; }
     uint64_t contentVersion() const { return _contentVersion; }
-    // Ways of drawing that give the same pixels with less work (a convex fill drawn as its fan); on unless
-    // turned off to compare with the general ways.
+    // Ways of drawing that give the same pixels with less work (a convex fill drawn as its fan, layer and
+    // shadow framebuffers cleared only where they were drawn); on unless turned off to compare with the
+    // general ways.
     bool fastPathsEnabled() const { return _fastPathsEnabled; }
     void setFastPathsEnabled(bool enabled) { _fastPathsEnabled = enabled; }
 
@@ -346,6 +347,12 @@ private:
     void drawBlurShadow(const std::function<void()>& block);
     void drawShadowSilhouette(const std::function<void()>& block, float margin);
     void endShadowSilhouette();
+    // Binds a layer or shadow framebuffer cleared: only where it was drawn last, unless the fast ways are
+    // off.
+    void clearForDrawing(VLGLFrameBufferObject& framebuffer);
+    // Tells the framebuffer which of its pixels the canvas rectangle, drawn with the margin, may have
+    // touched (all of them when `open`: something was drawn with no place), a pixel around for rounding.
+    void markDrawnIn(VLGLFrameBufferObject& framebuffer, const VLRect& rect, bool open, float margin) const;
     void blurShadow(VLGLFrameBufferObject& framebuffer, int32_t radius, double sigma, const VLRect& texels);
     void blurShadowPass(VLGLFrameBufferObject& target, const std::shared_ptr<VLGLTexture>& source,
                         float deltaX, float deltaY, const VLRect& texels, uint32_t color);
@@ -408,11 +415,14 @@ private:
     bool _drawingShadow = false;
     float _shadowMargin = 0;
     VLRect _shadowBounds = VLRectNull;
+    // A vertex with no place (not finite) was drawn: the bounds do not hold all that was.
+    bool _shadowBoundsOpen = false;
     // The offset the shadow's path has moved the current path's points by.
     VLVector2 _shadowPathOffset;
     std::unique_ptr<VLGLFrameBufferObject> _layerFbo;
     bool _drawingLayer = false;
     VLRect _layerBounds = VLRectNull;
+    bool _layerBoundsOpen = false;
     std::unique_ptr<VLGLFrameBufferObject> _destinationFbo;
     // Clock nanoseconds of the last layered draw; the one-shot timer that releases the layers runs on
     // this (the JavaScript) thread's run loop.

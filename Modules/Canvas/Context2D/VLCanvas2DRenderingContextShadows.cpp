@@ -10,6 +10,7 @@
 #include "Modules/Canvas/GL/VLGLFrameBufferObject.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -95,6 +96,7 @@ void VLCanvas2DRenderingContext::drawBlurShadow(const std::function<void()>& blo
     }
     const auto margin = float(blur.radius * blur.scale);
     drawShadowSilhouette(block, margin);
+    markDrawnIn(*_shadowFbo, _shadowBounds, _shadowBoundsOpen, margin);
 
     // What the blur can spread over, within the canvas grown by the margin (A), and the part of that on
     // the canvas (I).
@@ -130,7 +132,7 @@ void VLCanvas2DRenderingContext::drawBlurShadow(const std::function<void()>& blo
 }
 
 void VLCanvas2DRenderingContext::drawShadowSilhouette(const std::function<void()>& block, float margin) {
-    _shadowFbo->prepare();
+    clearForDrawing(*_shadowFbo);
     // Plain source-over into a cleared framebuffer, and no clip: both apply when the result is drawn onto
     // the canvas. The blur passes draw over cleared framebuffers the same way.
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -138,6 +140,7 @@ void VLCanvas2DRenderingContext::drawShadowSilhouette(const std::function<void()
     _drawingShadow = true;
     _shadowMargin = margin;
     _shadowBounds = VLRectNull;
+    _shadowBoundsOpen = false;
     _currentProgram = nullptr;
     try {
         drawPureShadow(block);
@@ -174,7 +177,7 @@ void VLCanvas2DRenderingContext::blurShadow(VLGLFrameBufferObject& framebuffer, 
 void VLCanvas2DRenderingContext::blurShadowPass(VLGLFrameBufferObject& target,
                                                 const std::shared_ptr<VLGLTexture>& source, float deltaX,
                                                 float deltaY, const VLRect& texels, uint32_t color) {
-    target.prepare();
+    clearForDrawing(target);
     glEnable(GL_SCISSOR_TEST);
     glScissor(GLint(texels.origin.x), GLint(texels.origin.y), GLsizei(texels.size.width),
               GLsizei(texels.size.height));
@@ -184,6 +187,41 @@ void VLCanvas2DRenderingContext::blurShadowPass(VLGLFrameBufferObject& target,
     pushShadowTexturedRect(VLRect(0, 0, _bufferWidth, _bufferHeight), VLRect(0, 0, 1, 1), color);
     flushBuffers();
     glDisable(GL_SCISSOR_TEST);
+    target.markDrawn(GLint(texels.origin.x), GLint(texels.origin.y), GLsizei(texels.size.width),
+                     GLsizei(texels.size.height));
+}
+
+void VLCanvas2DRenderingContext::clearForDrawing(VLGLFrameBufferObject& framebuffer) {
+    if (_fastPathsEnabled)
+        framebuffer.prepareClearingDrawn();
+    else
+        framebuffer.prepare();
+}
+
+void VLCanvas2DRenderingContext::markDrawnIn(VLGLFrameBufferObject& framebuffer, const VLRect& rect,
+                                             bool open, float margin) const {
+    if (open) {
+        framebuffer.markAllDrawn();
+        return;
+    }
+    if (rect.isNull())
+        return;
+    // The canvas grown by the margin spans the framebuffer; its rows run bottom-up unless upside down.
+    const double m = margin;
+    const double scaleX = framebuffer.width() / (_bufferWidth + 2 * m);
+    const double scaleY = framebuffer.height() / (_bufferHeight + 2 * m);
+    const double left = std::floor((rect.minX() + m) * scaleX) - 1;
+    const double right = std::ceil((rect.maxX() + m) * scaleX) + 1;
+    double bottom = std::floor((rect.minY() + m) * scaleY) - 1;
+    double top = std::ceil((rect.maxY() + m) * scaleY) + 1;
+    if (_upsideDown) {
+        const double flippedBottom = framebuffer.height() - top;
+        top = framebuffer.height() - bottom;
+        bottom = flippedBottom;
+    }
+    const auto clamped = [](double value) { return int32_t(std::clamp(value, -1e9, 1e9)); };
+    framebuffer.markDrawn(clamped(left), clamped(bottom), clamped(right) - clamped(left),
+                          clamped(top) - clamped(bottom));
 }
 
 void VLCanvas2DRenderingContext::pushShadowTexturedRect(const VLRect& rect, const VLRect& texture,

@@ -140,4 +140,67 @@ TEST_F(VLCanvas2DFastPathTest, ConvexFillsDrawTheSamePixelsAsTheirStencilledFill
     });
 }
 
+// Shadows and layers one after another at other places and sizes: each framebuffer must be as clear
+// where the next one reads it as a whole clear would leave it.
+TEST_F(VLCanvas2DFastPathTest, ShadowsAndLayersDrawTheSamePixelsAsWithWholeClears) {
+    struct Case {
+        const char* name;
+        Scene scene;
+    };
+    const Case cases[] = {
+        {"blurred shadows of rects, paths, strokes and text-like quads",
+         [&](VLOffscreenCanvas2DContext& c) {
+             c.state()->shadowColor = {20, 0, 120, 200};
+             for (int i = 0; i < 8; ++i) {
+                 c.setShadowBlur(float(2 + i * 3));
+                 c.setShadowOffsetX(float(i % 3) * 4 - 4);
+                 c.setShadowOffsetY(float(i % 2) * 6 - 2);
+                 c.state()->fillColor = {uint8_t(30 * i), 180, 60, uint8_t(120 + 15 * i)};
+                 c.fillRectX(float(i * 11 % 80), float(i * 17 % 70), 10 + float(i), 8 + float(i * 2 % 9));
+             }
+             c.setShadowBlur(9);
+             circle(c, 70, 70, 14);
+             c.fill(ctx(), nullptr);
+             c.state()->lineWidth = 3;
+             c.state()->strokeColor = {200, 100, 0, 150};
+             c.beginPath();
+             c.moveToX(5, 90);
+             c.lineToX(40, 60);
+             c.lineToX(60, 92);
+             c.stroke();
+             // Off the canvas, then a large blur.
+             c.fillRectX(-40, 20, 20, 20);
+             c.setShadowBlur(60);
+             c.fillRectX(30, 30, 6, 6);
+         }},
+        {"layered operations and a shadow drawn into a layer",
+         [&](VLOffscreenCanvas2DContext& c) {
+             c.state()->fillColor = {40, 90, 200, 255};
+             c.fillRectX(0, 0, 96, 60);
+             c.state()->fillColor = {250, 120, 30, 200};
+             c.setGlobalCompositeOperation(15); // screen
+             c.fillRectX(5, 5, 30, 30);
+             c.fillRectX(50, 40, 40, 20);
+             c.setGlobalCompositeOperation(11); // destination-in
+             circle(c, 40, 40, 35);
+             c.fill(ctx(), nullptr);
+             c.setGlobalCompositeOperation(14); // multiply, with a shadow in the layer
+             c.state()->shadowColor = {0, 80, 0, 255};
+             c.setShadowBlur(5);
+             c.setShadowOffsetX(3);
+             c.fillRectX(60, 10, 20, 50);
+             c.setShadowBlur(0);
+             c.fillRectX(10, 70, 15, 15);
+             c.setGlobalCompositeOperation(9); // copy
+             c.fillRectX(70, 70, 10, 10);
+         }},
+    };
+    onJSThread([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            expectSamePixels(c.scene);
+        }
+    });
+}
+
 } // namespace
