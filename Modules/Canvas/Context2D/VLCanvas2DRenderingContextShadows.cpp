@@ -96,7 +96,6 @@ void VLCanvas2DRenderingContext::drawBlurShadow(const std::function<void()>& blo
     }
     const auto margin = float(blur.radius * blur.scale);
     drawShadowSilhouette(block, margin);
-    markDrawnIn(*_shadowFbo, _shadowBounds, _shadowBoundsOpen, margin);
 
     // What the blur can spread over, within the canvas grown by the margin (A), and the part of that on
     // the canvas (I).
@@ -154,6 +153,7 @@ void VLCanvas2DRenderingContext::drawShadowSilhouette(const std::function<void()
 
 void VLCanvas2DRenderingContext::endShadowSilhouette() {
     flushBuffers();
+    markDrawnIn(*_shadowFbo, _shadowBounds, _shadowBoundsOpen, _shadowMargin);
     _shadowMargin = 0;
     _currentProgram = nullptr;
     _drawingShadow = false;
