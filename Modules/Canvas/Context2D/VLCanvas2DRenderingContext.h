@@ -350,10 +350,15 @@ private:
     // Binds a layer or shadow framebuffer cleared: only where it was drawn last, unless the fast ways are
     // off.
     void clearForDrawing(VLGLFrameBufferObject& framebuffer);
-    // Tells the framebuffer which of its pixels the canvas rectangle, drawn with the margin, may have
-    // touched (all of them when `open`: something was drawn with no place), a pixel around for rounding.
+    // The pixels of the framebuffer that the canvas rectangle, drawn with the margin, may have touched
+    // (all of them when `open`: something was drawn with no place), a pixel around for rounding; null for
+    // the null rectangle. markDrawnIn tells the framebuffer.
+    VLRect drawnRectIn(const VLGLFrameBufferObject& framebuffer, const VLRect& rect, bool open,
+                       float margin) const;
     void markDrawnIn(VLGLFrameBufferObject& framebuffer, const VLRect& rect, bool open, float margin) const;
-    void blurShadow(VLGLFrameBufferObject& framebuffer, int32_t radius, double sigma, const VLRect& texels);
+    // The two passes: the first, across, within `firstPass`; the second, down, within `texels`.
+    void blurShadow(VLGLFrameBufferObject& framebuffer, int32_t radius, double sigma, const VLRect& firstPass,
+                    const VLRect& texels);
     void blurShadowPass(VLGLFrameBufferObject& target, const std::shared_ptr<VLGLTexture>& source,
                         float deltaX, float deltaY, const VLRect& texels, uint32_t color);
     // A rectangle of a shadow framebuffer's texture, its coordinates with rows running as the canvas's.

@@ -115,8 +115,18 @@ void VLCanvas2DRenderingContext::drawBlurShadow(const std::function<void()>& blo
     const double y1 = std::ceil((area.maxY() + m) * fboHeight / height);
     const VLRect texels(x0, _upsideDown ? fboHeight - y1 : y0, x1 - x0, y1 - y0);
 
+    // The first pass leaves rows that hold none of the silhouette transparent, as they were cleared: it
+    // need not run there.
+    VLRect firstPass = texels;
+    if (_fastPathsEnabled) {
+        const VLRect silhouette = drawnRectIn(*_shadowFbo, _shadowBounds, _shadowBoundsOpen, margin);
+        const double bottom =
+            silhouette.isNull() ? texels.minY() : std::max(texels.minY(), silhouette.minY());
+        const double top = silhouette.isNull() ? bottom : std::min(texels.maxY(), silhouette.maxY());
+        firstPass = VLRect(texels.minX(), bottom, texels.width(), std::max(top - bottom, 0.0));
+    }
     const VLRect layerBounds = _layerBounds;
-    blurShadow(*_shadowFbo, blur.radius, blur.sigma / blur.scale, texels);
+    blurShadow(*_shadowFbo, blur.radius, blur.sigma / blur.scale, firstPass, texels);
     _layerBounds = layerBounds;
 
     prepare();
@@ -160,7 +170,7 @@ void VLCanvas2DRenderingContext::endShadowSilhouette() {
 }
 
 void VLCanvas2DRenderingContext::blurShadow(VLGLFrameBufferObject& framebuffer, int32_t radius, double sigma,
-                                            const VLRect& texels) {
+                                            const VLRect& firstPass, const VLRect& texels) {
     const std::shared_ptr<VLGLProgram2DShadow>& program = programShadow();
     setProgram(program);
     const std::vector<float> weights = VLCanvasShadowBlur::weights(radius, sigma);
@@ -170,7 +180,7 @@ void VLCanvas2DRenderingContext::blurShadow(VLGLFrameBufferObject& framebuffer, 
     const uint32_t color = VLColorRGBA(shadow.red, shadow.green, shadow.blue, 255).packed();
     if (!_shadowBlurFbo)
         _shadowBlurFbo = std::make_unique<VLGLFrameBufferObject>(framebuffer.width(), framebuffer.height());
-    blurShadowPass(*_shadowBlurFbo, framebuffer.texture(), 1 / framebuffer.width(), 0, texels, color);
+    blurShadowPass(*_shadowBlurFbo, framebuffer.texture(), 1 / framebuffer.width(), 0, firstPass, color);
     blurShadowPass(framebuffer, _shadowBlurFbo->texture(), 0, 1 / framebuffer.height(), texels, color);
 }
 
@@ -198,14 +208,12 @@ void VLCanvas2DRenderingContext::clearForDrawing(VLGLFrameBufferObject& framebuf
         framebuffer.prepare();
 }
 
-void VLCanvas2DRenderingContext::markDrawnIn(VLGLFrameBufferObject& framebuffer, const VLRect& rect,
-                                             bool open, float margin) const {
-    if (open) {
-        framebuffer.markAllDrawn();
-        return;
-    }
+VLRect VLCanvas2DRenderingContext::drawnRectIn(const VLGLFrameBufferObject& framebuffer, const VLRect& rect,
+                                               bool open, float margin) const {
+    if (open)
+        return VLRect(0, 0, framebuffer.width(), framebuffer.height());
     if (rect.isNull())
-        return;
+        return VLRectNull;
     // The canvas grown by the margin spans the framebuffer; its rows run bottom-up unless upside down.
     const double m = margin;
     const double scaleX = framebuffer.width() / (_bufferWidth + 2 * m);
@@ -219,9 +227,16 @@ void VLCanvas2DRenderingContext::markDrawnIn(VLGLFrameBufferObject& framebuffer,
         top = framebuffer.height() - bottom;
         bottom = flippedBottom;
     }
-    const auto clamped = [](double value) { return int32_t(std::clamp(value, -1e9, 1e9)); };
-    framebuffer.markDrawn(clamped(left), clamped(bottom), clamped(right) - clamped(left),
-                          clamped(top) - clamped(bottom));
+    const VLRect drawn(left, bottom, right - left, top - bottom);
+    return drawn.intersection(VLRect(0, 0, framebuffer.width(), framebuffer.height()));
+}
+
+void VLCanvas2DRenderingContext::markDrawnIn(VLGLFrameBufferObject& framebuffer, const VLRect& rect,
+                                             bool open, float margin) const {
+    const VLRect drawn = drawnRectIn(framebuffer, rect, open, margin);
+    if (!drawn.isNull())
+        framebuffer.markDrawn(GLint(drawn.minX()), GLint(drawn.minY()), GLsizei(drawn.width()),
+                              GLsizei(drawn.height()));
 }
 
 void VLCanvas2DRenderingContext::pushShadowTexturedRect(const VLRect& rect, const VLRect& texture,
