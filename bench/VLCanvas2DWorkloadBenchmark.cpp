@@ -1,8 +1,8 @@
 // Workloads of a 2D canvas driven by a script through its "Canvas2DRenderingContext" object, on a
 // 512 × 512 canvas, each batch ending with a one-pixel getImageData, against a floor: the same pixels
 // drawn by a minimal GL program on the same context, ending with the same one-pixel read.
-// - fillRect, lines, circles, drawImage: the triangles the batch drew, caught once, sent through one
-//   streaming buffer and drawn with one draw per program and texture (one in all of these).
+// - fillRect, lines, circles, drawImage, fillText: the triangles the batch drew, caught once, sent through
+//   one streaming buffer and drawn with one draw per program and texture (one in all of these).
 // - linear gradients: the same, the gradient's uniforms set once.
 // - paths: each random polygon's stencil fans and cover, drawn with plain GL calls from arrays made once.
 // - shadows: every silhouette in one draw, one separable blur over the union of their areas, one
@@ -12,14 +12,15 @@
 // Both the default context and one made with antialias: true (four samples) are measured; the
 // multisampled figures are printed beside the plain ones. Prints medians of the process's CPU time
 // (llvmpipe rasterises on threads of its own), subject and floor taking turns. Goals: every batch within
-// 2x of its floor, shadows within 3x. Text needs a runtime's font cache and is measured by
-// VLTextBenchmark.
+// 2x of its floor, shadows within 3x. Everything runs on the JavaScript thread of a runtime, whose font
+// cache the text uses.
 // Run pinned: taskset -c 2 VLCanvas2DWorkloadBenchmark [--general], the flag drawing without the context's
 // fast paths (convex fills as fans, framebuffers cleared only where drawn).
 
 #include "Core/Engine/Binding/VLJSBindingContext.h"
-#include "Core/Engine/JS/VLJSContext.h"
+#include "Core/Engine/JS/VLJSEngine.h"
 #include "Core/Engine/JS/VLJSString.h"
+#include "Core/Engine/RunLoop/VLRunLoop.h"
 #include "Modules/Canvas/Bitmap/VLCanvasImageBitmapJSBinding.h"
 #include "Modules/Canvas/Context2D/VLCanvas2DRenderingContextJSBinding.h"
 #include "Modules/Canvas/Context2D/VLCanvasImageData.h"
@@ -33,6 +34,7 @@
 #include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Platform/Graphics/VLBitmap.h"
 #include "Tests/Support/VLOffscreenCanvas2DContext.h"
+#include "Tests/Support/VLTestRuntime.h"
 #include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkRegistration.h"
 #include "bench/Support/VLBenchmarkReporter.h"
@@ -96,6 +98,7 @@ struct Workload {
             circles.push_back(4 + random.next() * 20);
         }
         coordinates(images, 4000, kSide - 64);
+        coordinates(texts, 1000, kSide - 160);
         coordinates(gradients, 200, kSide - 200);
         coordinates(shadowed, 400, kSide - 30);
     }
@@ -106,8 +109,10 @@ const Workload& workload() {
     return made;
 }
 
+// Made once; called with each canvas's context object and picture.
 const char* const kScript = R"(
-(() => {
+((ctx, bitmap) => {
+  const text = 'Velto draws text too';
   return {
     fillRect() {
       ctx.fillStyle = 'rgb(200, 100, 50)';
@@ -149,6 +154,12 @@ const char* const kScript = R"(
       for (let i = 0; i < images.length; i += 2) ctx.drawImage(bitmap, images[i], images[i + 1]);
       ctx.getImageData(0, 0, 1, 1);
     },
+    texts() {
+      ctx.font = '16px Arial';
+      ctx.fillStyle = 'rgb(10, 10, 10)';
+      for (let i = 0; i < texts.length; i += 2) ctx.fillText(text, texts[i], texts[i + 1]);
+      ctx.getImageData(0, 0, 1, 1);
+    },
     gradients() {
       const gradient = ctx.createLinearGradient(0, 0, 200, 200);
       gradient.addColorStop(0, 'red');
@@ -173,11 +184,11 @@ const char* const kScript = R"(
       ctx.getImageData(0, 0, 1, 1);
     },
   };
-})()
+})
 )";
 
-constexpr std::array kBatches = {"fillRect", "lines",     "paths",   "circles",
-                                 "images",   "gradients", "shadows", "imageData"};
+constexpr std::array kBatches = {"fillRect", "lines",     "paths",   "circles",  "images",
+                                 "texts",    "gradients", "shadows", "imageData"};
 
 // One group of triangles of one program and texture, as the context drew them.
 struct CapturedGroup {
@@ -210,8 +221,7 @@ void GL_APIENTRY captureDrawArrays(GLenum mode, GLint first, GLsizei count) {
 // One canvas, its script and what its floors need.
 struct Canvas {
     const char* name = nullptr;
-    VLJSContext script;
-    std::shared_ptr<VLJSBindingContext> bindingContext = std::make_shared<VLJSBindingContext>();
+    JSGlobalContextRef script = nullptr;
     std::shared_ptr<VLOffscreenCanvas2DContext> context;
     JSObjectRef batches = nullptr;
     std::array<std::vector<CapturedGroup>, kBatches.size()> captured;
@@ -237,21 +247,35 @@ void setGlobal(JSContextRef ctx, const char* name, JSValueRef value) {
 }
 
 void runBatch(Canvas& canvas, size_t batch) {
-    JSContextRef ctx = canvas.script.globalContext();
+    JSContextRef ctx = canvas.script;
     JSValueRef function =
         JSObjectGetProperty(ctx, canvas.batches, VLJSString(kBatches[batch]).get(), nullptr);
     JSObjectCallAsFunction(ctx, JSValueToObject(ctx, function, nullptr), canvas.batches, 0, nullptr, nullptr);
 }
 
-void setUp(Canvas& canvas, const char* name, int32_t samples, bool fastPaths) {
+// The arrays of the workload, as the script's globals, and the script's factory of batches.
+JSObjectRef setUpScript(JSGlobalContextRef ctx) {
+    const Workload& w = workload();
+    setGlobal(ctx, "rects", floatArray(ctx, w.rects));
+    setGlobal(ctx, "lines", floatArray(ctx, w.lines));
+    setGlobal(ctx, "paths", floatArray(ctx, w.paths));
+    setGlobal(ctx, "circles", floatArray(ctx, w.circles));
+    setGlobal(ctx, "images", floatArray(ctx, w.images));
+    setGlobal(ctx, "texts", floatArray(ctx, w.texts));
+    setGlobal(ctx, "gradients", floatArray(ctx, w.gradients));
+    setGlobal(ctx, "shadowed", floatArray(ctx, w.shadowed));
+    JSValueRef factory = JSEvaluateScript(ctx, VLJSString(kScript).get(), nullptr, nullptr, 1, nullptr);
+    return JSValueToObject(ctx, factory, nullptr);
+}
+
+void setUp(Canvas& canvas, const char* name, int32_t samples, bool fastPaths,
+           const std::shared_ptr<VLJSBindingContext>& bindingContext, JSObjectRef factory) {
     canvas.name = name;
-    JSGlobalContextRef ctx = canvas.script.globalContext();
-    canvas.bindingContext->bindJSContext(ctx, nullptr, nullptr);
-    canvas.context =
-        VLOffscreenCanvas2DContext::make(canvas.bindingContext, kSide, kSide, {.samples = samples});
+    JSGlobalContextRef ctx = bindingContext->globalCtx();
+    canvas.script = ctx;
+    canvas.context = VLOffscreenCanvas2DContext::make(bindingContext, kSide, kSide, {.samples = samples});
     auto binding = std::make_shared<VLCanvas2DRenderingContextJSBinding>();
     binding->initWithContext(ctx, canvas.context, nullptr);
-    setGlobal(ctx, "ctx", VLJSBindingBase::createJSObjectWithContext(ctx, canvas.bindingContext, binding));
     std::shared_ptr<VLBitmap> bitmap = VLBitmap::make(64, 64);
     for (uint32_t y = 0; y < 64; ++y)
         for (uint32_t x = 0; x < 64; ++x) {
@@ -261,17 +285,11 @@ void setUp(Canvas& canvas, const char* name, int32_t samples, bool fastPaths) {
             pixel[2] = 128;
             pixel[3] = 255;
         }
-    setGlobal(ctx, "bitmap",
-              VLCanvasImageBitmapJSBinding::makeJSObject(ctx, canvas.bindingContext, bitmap, false));
-    const Workload& w = workload();
-    setGlobal(ctx, "rects", floatArray(ctx, w.rects));
-    setGlobal(ctx, "lines", floatArray(ctx, w.lines));
-    setGlobal(ctx, "paths", floatArray(ctx, w.paths));
-    setGlobal(ctx, "circles", floatArray(ctx, w.circles));
-    setGlobal(ctx, "images", floatArray(ctx, w.images));
-    setGlobal(ctx, "gradients", floatArray(ctx, w.gradients));
-    setGlobal(ctx, "shadowed", floatArray(ctx, w.shadowed));
-    canvas.batches = JSValueToObject(ctx, canvas.script.evaluateScript(kScript), nullptr);
+    const JSValueRef arguments[] = {
+        VLJSBindingBase::createJSObjectWithContext(ctx, bindingContext, binding),
+        VLCanvasImageBitmapJSBinding::makeJSObject(ctx, bindingContext, bitmap, false)};
+    canvas.batches =
+        JSValueToObject(ctx, JSObjectCallAsFunction(ctx, factory, nullptr, 2, arguments, nullptr), nullptr);
     JSValueProtect(ctx, canvas.batches);
     // Each batch once to settle fonts and caches, then once more with its triangles caught for the floors
     // that replay them.
@@ -491,13 +509,23 @@ int main(int argc, char** argv) {
         --argc;
         ++argv;
     }
+    VLTestRuntime runtime;
+    const std::shared_ptr<VLRunLoop>& runLoop = runtime->engine()->runLoop();
+    const std::shared_ptr<VLJSBindingContext> bindingContext =
+        runtime->engine()->bindingContextForScope("VeltoRuntime");
     std::array<Canvas, 2> canvases;
-    setUp(canvases[0], "default", 0, fastPaths);
-    if (!canvases[0].context->isValid()) {
+    bool valid = false;
+    runLoop->performBlockSync([&] {
+        JSObjectRef factory = setUpScript(bindingContext->globalCtx());
+        setUp(canvases[0], "default", 0, fastPaths, bindingContext, factory);
+        valid = canvases[0].context->isValid();
+        if (valid)
+            setUp(canvases[1], "antialias", 4, fastPaths, bindingContext, factory);
+    });
+    if (!valid) {
         std::fprintf(stderr, "no GL context\n");
         return 1;
     }
-    setUp(canvases[1], "antialias", 4, fastPaths);
     gCanvases = &canvases;
     VLBenchmarkInitializeInterleaved(argc, argv);
     for (size_t canvasIndex = 0; canvasIndex < canvases.size(); ++canvasIndex) {
@@ -520,7 +548,8 @@ int main(int argc, char** argv) {
         }
     }
     VLBenchmarkReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // On the runtime's JavaScript thread, where its canvases draw.
+    runLoop->performBlockSync([&] { benchmark::RunSpecifiedBenchmarks(&reporter); });
     for (size_t batch = 0; batch < kBatches.size(); ++batch) {
         const double goal = std::string(kBatches[batch]) == "shadows" ? 3 : 2;
         for (const Canvas& canvas : canvases) {
@@ -531,16 +560,17 @@ int main(int argc, char** argv) {
     }
     benchmark::Shutdown();
     gCanvases = nullptr;
-    for (Canvas& canvas : canvases) {
-        canvas.context->makeContextCurrent();
-        glDeleteBuffers(1, &canvas.streamingBuffer);
-        canvas.readBackTexture.reset();
-        canvas.shadowSilhouette.reset();
-        canvas.shadowPass.reset();
-        JSValueUnprotect(canvas.script.globalContext(), canvas.batches);
-        canvas.context.reset();
-        canvas.bindingContext->unbindJSContext();
-    }
-    VLEGLContext::setCurrentContext(nullptr);
+    runLoop->performBlockSync([&] {
+        for (Canvas& canvas : canvases) {
+            canvas.context->makeContextCurrent();
+            glDeleteBuffers(1, &canvas.streamingBuffer);
+            canvas.readBackTexture.reset();
+            canvas.shadowSilhouette.reset();
+            canvas.shadowPass.reset();
+            JSValueUnprotect(canvas.script, canvas.batches);
+            canvas.context.reset();
+        }
+        VLEGLContext::setCurrentContext(nullptr);
+    });
     return 0;
 }
