@@ -1,3 +1,4 @@
+#include "Modules/Canvas/Context2D/VLCanvasGradient.h"
 #include "Modules/Canvas/Context2D/VLCanvasImageData.h"
 #include "Tests/Modules/Canvas/Context2D/VLCanvas2DPathTest.h"
 
@@ -201,6 +202,47 @@ TEST_F(VLCanvas2DFastPathTest, ShadowsAndLayersDrawTheSamePixelsAsWithWholeClear
             expectSamePixels(c.scene);
         }
     });
+}
+
+// Fills and translucent strokes one after another, more strokes than the stencil has bits, under a clip
+// and out of it, with the stencil left uncleared between them.
+TEST_F(VLCanvas2DFastPathTest, StencilledDrawingNeedsNoClearBetweenShapes) {
+    const Scene scene = [&](VLOffscreenCanvas2DContext& c) {
+        const float pi = std::numbers::pi_v<float>;
+        auto gradient = VLCanvasGradient::initLinearGradientWithP1({0, 0}, {96, 96});
+        gradient->addStopWithColor({255, 0, 0, 255}, 0);
+        gradient->addStopWithColor({0, 0, 255, 160}, 1);
+        c.state()->lineWidth = 5;
+        c.state()->lineJoin = 1;
+        for (int i = 0; i < 20; ++i) {
+            if (i == 8) {
+                circle(c, 48, 48, 36);
+                c.clip(ctx(), nullptr);
+            }
+            if (i == 15)
+                c.resetClip();
+            c.state()->strokeColor = {uint8_t(i * 12), 90, 200, uint8_t(90 + i * 7)};
+            c.state()->strokeObject = i % 5 == 4 ? gradient : nullptr;
+            c.beginPath();
+            c.moveToX(float(i * 4), 4);
+            c.lineToX(92 - float(i * 3), 90);
+            c.lineToX(float(i * 5 % 96), 50);
+            c.stroke();
+            if (i % 3 == 0) {
+                // A concave star, which the stencil counts.
+                c.state()->fillColor = {40, 200, uint8_t(i * 10), 150};
+                c.beginPath();
+                for (int k = 0; k < 10; ++k) {
+                    const float angle = float(k) * pi / 5;
+                    const float radius = k % 2 ? 6 : 16;
+                    c.lineToX(float(10 + i * 4) + radius * std::cos(angle), 40 + radius * std::sin(angle));
+                }
+                c.closePath();
+                c.fill(ctx(), i % 2 ? evenOdd() : nullptr);
+            }
+        }
+    };
+    onJSThread([&] { expectSamePixels(scene); });
 }
 
 } // namespace
