@@ -9,6 +9,10 @@
 //   composite, then every rectangle in one draw.
 // - getImageData and putImageData of the whole canvas: glReadPixels and glTexSubImage2D of the same bytes,
 //   and the texture drawn back.
+// - Chart.js: the update() of a line chart of 1,000 points, replayed from the calls it made
+//   (bench/Fixtures), against its coloured triangles, one draw per run of one program and texture; the
+//   translucent grid lines, which the context strokes through the stencil, are drawn without it.
+//   Goal: within 2.5x.
 // Both the default context and one made with antialias: true (four samples) are measured; the
 // multisampled figures are printed beside the plain ones. Prints medians of the process's CPU time
 // (llvmpipe rasterises on threads of its own), subject and floor taking turns. Goals: every batch within
@@ -46,7 +50,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -179,6 +185,20 @@ const char* const kScript = R"(
       ctx.shadowColor = 'rgba(0, 0, 0, 0)';
       ctx.getImageData(0, 0, 1, 1);
     },
+    // The calls of the recorded update, as straight-line code, as Chart.js itself makes them.
+    chartjs: (() => {
+      const update = new Function('ctx', JSON.parse(chartCalls).calls.map(([name, ...args]) => {
+        if (name[0] === '=')
+          return `ctx.${name.slice(1)} = ${JSON.stringify(args[0])};`;
+        while (args.length && args[args.length - 1] === null)
+          args.pop();
+        return `ctx.${name}(${args.map(arg => JSON.stringify(arg)).join(', ')});`;
+      }).join('\n'));
+      return () => {
+        update(ctx);
+        ctx.getImageData(0, 0, 1, 1);
+      };
+    })(),
     imageData() {
       for (let i = 0; i < 20; ++i) ctx.putImageData(ctx.getImageData(0, 0, 512, 512), 0, 0);
       ctx.getImageData(0, 0, 1, 1);
@@ -187,8 +207,8 @@ const char* const kScript = R"(
 })
 )";
 
-constexpr std::array kBatches = {"fillRect", "lines",     "paths",   "circles",  "images",
-                                 "texts",    "gradients", "shadows", "imageData"};
+constexpr std::array kBatches = {"fillRect", "lines",     "paths",   "circles",   "images",
+                                 "texts",    "gradients", "shadows", "imageData", "chartjs"};
 
 // One group of triangles of one program and texture, as the context drew them.
 struct CapturedGroup {
@@ -201,7 +221,10 @@ std::vector<CapturedGroup>* gCapture = nullptr;
 PFNGLDRAWARRAYSPROC gDrawArrays = nullptr;
 
 void GL_APIENTRY captureDrawArrays(GLenum mode, GLint first, GLsizei count) {
-    if (mode == GL_TRIANGLES) {
+    GLboolean colorWrites[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, colorWrites);
+    // Draws that only mark the stencil are left out: the floor draws the coloured triangles alone.
+    if (mode == GL_TRIANGLES && colorWrites[0]) {
         GLint program = 0;
         GLint texture = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
@@ -264,6 +287,9 @@ JSObjectRef setUpScript(JSGlobalContextRef ctx) {
     setGlobal(ctx, "texts", floatArray(ctx, w.texts));
     setGlobal(ctx, "gradients", floatArray(ctx, w.gradients));
     setGlobal(ctx, "shadowed", floatArray(ctx, w.shadowed));
+    std::ifstream fixture(VELTO_BENCH_FIXTURES "/chartjs-line-update.json");
+    const std::string calls((std::istreambuf_iterator<char>(fixture)), std::istreambuf_iterator<char>());
+    setGlobal(ctx, "chartCalls", JSValueMakeString(ctx, VLJSString(calls).get()));
     JSValueRef factory = JSEvaluateScript(ctx, VLJSString(kScript).get(), nullptr, nullptr, 1, nullptr);
     return JSValueToObject(ctx, factory, nullptr);
 }
@@ -551,7 +577,8 @@ int main(int argc, char** argv) {
     // On the runtime's JavaScript thread, where its canvases draw.
     runLoop->performBlockSync([&] { benchmark::RunSpecifiedBenchmarks(&reporter); });
     for (size_t batch = 0; batch < kBatches.size(); ++batch) {
-        const double goal = std::string(kBatches[batch]) == "shadows" ? 3 : 2;
+        const std::string name = kBatches[batch];
+        const double goal = name == "shadows" ? 3 : name == "chartjs" ? 2.5 : 2;
         for (const Canvas& canvas : canvases) {
             const std::string label = std::string(kBatches[batch]) + ", " + canvas.name;
             reporter.printRatio(label.c_str(), benchmarkName(canvas, batch, false),
