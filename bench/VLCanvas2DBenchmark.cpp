@@ -31,6 +31,7 @@
 #include "bench/Support/VLBenchmarkRegistration.h"
 #include "bench/Support/VLBenchmarkReporter.h"
 #include "bench/Support/VLBenchmarkStencilFill.h"
+#include "bench/Support/VLBenchmarkVertexArrays.h"
 
 #include <benchmark/benchmark.h>
 
@@ -172,15 +173,10 @@ void BM_DrawStrokeTriangles(benchmark::State& state) {
     strokeStar(context);
     glDrawArrays = gDrawArrays;
     gCaptured = nullptr;
-    const auto* base = reinterpret_cast<const uint8_t*>(vertices.data());
     for (auto _ : state) {
         context.prepare();
         context.setProgram(context.programFlat());
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(VLCanvas2DVertex), base);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(VLCanvas2DVertex),
-                              base + offsetof(VLCanvas2DVertex, u));
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(VLCanvas2DVertex),
-                              base + offsetof(VLCanvas2DVertex, color));
+        VLBenchmarkVertexArraysAt(vertices.data());
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
         glFinish();
     }
@@ -213,15 +209,10 @@ void BM_DrawPrebuiltVertices(benchmark::State& state) {
                                          {place.x, bottom, 0, 0, color},
                                          {right, bottom, 0, 0, color}});
     }
-    const auto* base = reinterpret_cast<const uint8_t*>(vertices.data());
     for (auto _ : state) {
         context.prepare();
         context.setProgram(context.programFlat());
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(VLCanvas2DVertex), base);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(VLCanvas2DVertex),
-                              base + offsetof(VLCanvas2DVertex, u));
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(VLCanvas2DVertex),
-                              base + offsetof(VLCanvas2DVertex, color));
+        VLBenchmarkVertexArraysAt(vertices.data());
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
         glFinish();
     }

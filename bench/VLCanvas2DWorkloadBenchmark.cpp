@@ -43,6 +43,7 @@
 #include "bench/Support/VLBenchmarkRegistration.h"
 #include "bench/Support/VLBenchmarkReporter.h"
 #include "bench/Support/VLBenchmarkStencilFill.h"
+#include "bench/Support/VLBenchmarkVertexArrays.h"
 
 #include <benchmark/benchmark.h>
 
@@ -341,15 +342,9 @@ void readOnePixel(Canvas& canvas) {
 
 // The vertices through the streaming buffer, one draw; the context's own arrays are pointed at again.
 void drawVertices(Canvas& canvas, const VLCanvas2DVertex* vertices, size_t count) {
-    constexpr GLsizei stride = sizeof(VLCanvas2DVertex);
     glBindBuffer(GL_ARRAY_BUFFER, canvas.streamingBuffer);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * sizeof(VLCanvas2DVertex)), vertices, GL_STREAM_DRAW);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(VLCanvas2DVertex, x)));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(VLCanvas2DVertex, u)));
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(offsetof(VLCanvas2DVertex, color)));
+    VLBenchmarkVertexArraysAt(nullptr);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(count));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     canvas.context->bindVertexBuffer();

@@ -20,6 +20,7 @@
 #include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkRegistration.h"
 #include "bench/Support/VLBenchmarkReporter.h"
+#include "bench/Support/VLBenchmarkVertexArrays.h"
 
 #include <benchmark/benchmark.h>
 #include <hb-ft.h>
@@ -196,12 +197,7 @@ void BM_FreshFontSteps(benchmark::State& state) {
         context.prepare();
         context.setProgram(context.programAlphaTexture());
         context.setTexture(atlas);
-        const auto* base = reinterpret_cast<const uint8_t*>(quads.data());
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(VLCanvas2DVertex), base);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(VLCanvas2DVertex),
-                              base + offsetof(VLCanvas2DVertex, u));
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(VLCanvas2DVertex),
-                              base + offsetof(VLCanvas2DVertex, color));
+        VLBenchmarkVertexArraysAt(quads.data());
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(quads.size()));
         context.bindVertexBuffer();
     }
