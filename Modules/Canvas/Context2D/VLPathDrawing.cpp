@@ -50,15 +50,19 @@ void VLPathClipEverythingAway(VLCanvas2DRenderingContext& context) {
 // The only polygon a fill would draw (3 points or more), or nullptr when there are more or none.
 const subpath_t* VLPathSolePolygon(const std::vector<subpath_t>& paths, const subpath_t& current) {
     const subpath_t* sole = nullptr;
-    for (const subpath_t* subpath = paths.data(); subpath != paths.data() + paths.size() + 1; ++subpath) {
-        const subpath_t& candidate = subpath == paths.data() + paths.size() ? current : *subpath;
+    const auto consider = [&sole](const subpath_t& candidate) {
         if (candidate.points.size() < 3)
-            continue;
+            return true;
         if (sole)
-            return nullptr;
+            return false;
         sole = &candidate;
+        return true;
+    };
+    for (const subpath_t& subpath : paths) {
+        if (!consider(subpath))
+            return nullptr;
     }
-    return sole;
+    return consider(current) ? sole : nullptr;
 }
 
 double VLPathTwiceArea(VLVector2 a, VLVector2 b, VLVector2 c) {
