@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -367,4 +368,15 @@ TEST_F(VLFilePerformTest, AFileTooLargeForAScriptsBufferIsAnErrorNotACrash) {
     ::close(fd);
     EXPECT_EQ(errorOf("UNKNOWN", "cannot allocate memory", "read", "vlfile://usr/huge"),
               failure("readFile", {"vlfile://usr/huge"}));
+}
+
+// A device or a pipe would be read without end, or hang: only regular files are read, in the package as
+// in the data directory.
+TEST_F(VLFilePerformTest, WhatIsNotARegularFileIsNotRead) {
+    if (::mknod((package / "lib" / "zero").c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0 ||
+        ::mknod((usr() / "zero").c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0)
+        GTEST_SKIP() << "no device can be made here";
+    ASSERT_EQ(0, ::mkfifo((usr() / "pipe").c_str(), 0644));
+    for (const char* location : {"lib/zero", "vlfile://usr/zero", "vlfile://usr/pipe"})
+        EXPECT_EQ(errorOf("EINVAL", "invalid argument", "read", location), failure("readFile", {location}));
 }
