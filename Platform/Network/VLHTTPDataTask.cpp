@@ -63,6 +63,28 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
 }
 
+// Whether every Content-Length field, and every value of a list in one, is the same number: which of
+// two lengths frames the body no one can tell, so such a response is refused whole.
+bool hasOneContentLength(const VLHTTPResponse::Headers& headers) {
+    std::optional<std::string_view> length;
+    for (const auto& [name, value] : headers) {
+        if (VLASCIILowercaseString(name) != "content-length")
+            continue;
+        for (std::string_view rest = value; !rest.empty();) {
+            const size_t comma = rest.find(',');
+            std::string_view each = trimmed(rest.substr(0, comma));
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            if (each.empty() || each.find_first_not_of("0123456789") != std::string_view::npos)
+                return false;
+            each.remove_prefix(std::min(each.find_first_not_of('0'), each.size() - 1));
+            if (length && *length != each)
+                return false;
+            length = each;
+        }
+    }
+    return true;
+}
+
 int64_t codeFor(CURLcode result) {
     switch (result) {
     case CURLE_OPERATION_TIMEDOUT:
@@ -333,7 +355,7 @@ bool VLHTTPDataTask::configureTransfer(const std::optional<std::vector<VLNetwork
     _statusCode = 0;
     _headers.clear();
     _headerBytes = 0;
-    _headersTooLarge = false;
+    _headRefused = false;
     _responseDelivered = false;
     _transferPaused = false;
     _redirectResponse.reset();
@@ -432,7 +454,7 @@ void VLHTTPDataTask::transferDidEnd(CURLcode result) {
         redirect();
         return;
     }
-    if (_headersTooLarge) {
+    if (_headRefused) {
         complete(VLMakeURLError(VLURLErrorBadServerResponse, _errorBuffer, _currentURL.absoluteString()));
         return;
     }
@@ -571,7 +593,7 @@ bool VLHTTPDataTask::headerLine(std::string_view line) {
     if (_headerBytes > kMaximumHeaderBytes) {
         std::snprintf(_errorBuffer, sizeof _errorBuffer, "the server's headers are larger than %zu bytes",
                       kMaximumHeaderBytes);
-        _headersTooLarge = true;
+        _headRefused = true;
         return false;
     }
     if (line.starts_with("HTTP/")) {
@@ -595,6 +617,11 @@ bool VLHTTPDataTask::headerLine(std::string_view line) {
 }
 
 bool VLHTTPDataTask::headersEnded() {
+    if (!hasOneContentLength(_headers)) {
+        std::snprintf(_errorBuffer, sizeof _errorBuffer, "the server sent conflicting lengths of the body");
+        _headRefused = true;
+        return false;
+    }
     curl_off_t length = -1;
     curl_easy_getinfo(_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     VLHTTPResponse response(_currentURL, _statusCode, length < 0 ? -1 : int64_t(length), std::move(_headers));

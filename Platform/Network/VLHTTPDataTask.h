@@ -121,7 +121,7 @@ private:
     long _statusCode = 0;
     VLHTTPResponse::Headers _headers;
     size_t _headerBytes = 0;
-    bool _headersTooLarge = false;
+    bool _headRefused = false; // _errorBuffer says why
     bool _responseDelivered = false;
     std::optional<VLHTTPResponse> _redirectResponse;
     std::optional<VLURL> _redirectLocation;

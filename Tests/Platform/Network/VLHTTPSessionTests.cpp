@@ -275,6 +275,16 @@ TEST_F(VLHTTPSessionTest, TransportFailuresBecomeURLErrors) {
         // libcurl refuses a giant header line itself, as if out of memory; ours refuses too many lines.
         {"endless header", "HTTP/1.1 200 OK\r\n" + std::string(400000, 'x'), VLURLErrorNetworkConnectionLost},
         {"many headers", "HTTP/1.1 200 OK\r\n" + repeated("X-A: b\r\n", 50000), VLURLErrorBadServerResponse},
+        // Which length holds is anyone's guess: such a response is no response.
+        {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 7\r\n\r\nhello!!",
+         VLURLErrorBadServerResponse},
+        {"a list of two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 7, 5\r\n\r\nhello!!",
+         VLURLErrorBadServerResponse},
+        {"two lengths on a redirect",
+         "HTTP/1.1 302 Found\r\nLocation: /a\r\nContent-Length: 0\r\nContent-Length: 3\r\n\r\nabc",
+         VLURLErrorBadServerResponse},
+        {"a length that is no number", "HTTP/1.1 200 OK\r\nContent-Length: 5x\r\n\r\nhello",
+         VLURLErrorBadServerResponse},
     };
     for (const Case& c : cases) {
         server.route("/bad", Server::Response::rawBytes(c.raw));
@@ -283,6 +293,16 @@ TEST_F(VLHTTPSessionTest, TransportFailuresBecomeURLErrors) {
         EXPECT_EQ(errorCode(), c.code) << c.name << " " << errorText();
         EXPECT_EQ(failingURL(), server.url("/bad")) << c.name;
         EXPECT_FALSE(recorder->error && recorder->error->localizedDescription().empty()) << c.name;
+    }
+
+    // The same length twice is one length.
+    for (const char* lengths : {"Content-Length: 5\r\nContent-Length: 5\r\n", "Content-Length: 5, 5\r\n"}) {
+        server.route("/twice",
+                     Server::Response::rawBytes("HTTP/1.1 200 OK\r\n" + std::string(lengths) + "\r\nhello"));
+        recorder->reset();
+        fetch(server.url("/twice"));
+        EXPECT_EQ(errorText(), "") << lengths;
+        EXPECT_EQ(recorder->body, "hello") << lengths;
     }
 
     recorder->reset();
