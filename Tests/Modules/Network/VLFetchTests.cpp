@@ -179,6 +179,13 @@ TEST(VLFetch, AbortingRejectsBeforeTheHeadAndErrorsTheBodyAfter) {
               "error RangeError: enough");
     EXPECT_EQ(widget.settled("fetch('x', {signal: AbortSignal.abort(new SyntaxError('already'))})"),
               "error SyntaxError: already");
+    // Cancelling the body, with a reason or without, resolves as a plain stream's cancel does.
+    for (const char* reason : {"", "'bored'"}) {
+        EXPECT_EQ(widget.settled("fetch(" + quotedURL(server, "/held-body") + ").then(r => r.body.cancel(" +
+                                 reason + ")).then(v => typeof v)"),
+                  "ok undefined")
+            << reason;
+    }
     held.hold->raise();
 }
 
