@@ -39,10 +39,13 @@ inline constexpr double VLTimeIntervalSince1970OfReferenceDate = 978307200;
 // the reason; no exception leaves these functions. Stateless: callable from any thread.
 class VLPropertyListSerialization {
 public:
-    // Nil on failure.
-    static VLValue propertyListWithData(std::span<const uint8_t> data, VLErrorRef* error = nullptr);
+    // Nil on failure. With keepsLoneSurrogates, strings are WTF-8 (VLUnicode.h): the lone surrogates of
+    // script strings written through the writer come back.
+    static VLValue propertyListWithData(std::span<const uint8_t> data, VLErrorRef* error = nullptr,
+                                        bool keepsLoneSurrogates = false);
 
-    // The top array of a property list, as flat lists of texts are kept: each element a string, or
+    // The top array of a property list, as flat lists of texts are kept: each element a string (in
+    // WTF-8, so that the lone surrogates of stored script strings come back), or
     // nothing for an element of another kind, which is read as propertyListWithData reads it (so a
     // corrupt or cyclic one fails the whole) and then skipped. Nothing when the data is not a property
     // list, with *error set; nothing with *error left untouched when the top object is not an array.

@@ -446,6 +446,16 @@ JSValueRef VLJSValueFromNSString(JSContextRef ctx, std::string_view string) {
     return JSValueMakeString(ctx, text.get());
 }
 
+JSValueRef VLJSValueFromWTF8String(JSContextRef ctx, std::string_view string) {
+    return ctx ? JSValueMakeString(ctx, VLJSString::fromWTF8(string).get()) : nullptr;
+}
+
+std::optional<std::string> VLJSValueToWTF8String(JSContextRef ctx, JSValueRef value) {
+    if (!ctx || !value || !JSValueIsString(ctx, value))
+        return std::nullopt;
+    return VLJSString::adopt(JSValueToStringCopy(ctx, value, nullptr)).wtf8();
+}
+
 JSValueRef VLJSValueFromUTF8String(JSContextRef ctx, const char* string) {
     if (!ctx)
         return nullptr;

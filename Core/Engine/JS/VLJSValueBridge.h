@@ -20,6 +20,10 @@ void VLJSValueUnprotect(JSContextRef ctx, JSValueRef value);
 
 // A script string of the UTF-8 text.
 JSValueRef VLJSValueFromNSString(JSContextRef ctx, std::string_view string);
+// The same of a WTF-8 text (VLUnicode.h), and the WTF-8 text of a string value, which keep lone
+// surrogates: for texts that must come back to scripts unit for unit.
+JSValueRef VLJSValueFromWTF8String(JSContextRef ctx, std::string_view string);
+std::optional<std::string> VLJSValueToWTF8String(JSContextRef ctx, JSValueRef value);
 // A script string of a NUL-terminated UTF-8 text; nullptr gives null.
 JSValueRef VLJSValueFromUTF8String(JSContextRef ctx, const char* string);
 // The text of a string value; nothing for any other type (no conversion) and for null arguments.

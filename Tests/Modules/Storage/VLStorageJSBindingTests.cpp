@@ -72,6 +72,26 @@ TEST(VLStorageJSBindingTests, MembersConvertTheirArgumentsAndAnswerAsWebStorageD
     EXPECT_FALSE(std::filesystem::exists(data / "LocalStorage.plist"));
 }
 
+// Keys and values are UTF-16 units, lone surrogates among them: none is replaced, no two keys merge, in
+// memory or through the file.
+TEST(VLStorageJSBindingTests, LoneSurrogatesRoundTripInKeysAndValues) {
+    VLTemporaryDirectory data("velto-storage-binding");
+    const char* check = "[local.length, local.getItem('k\\ud800') === 'a\\ud800b', "
+                        "local.getItem('k\\ufffd') === 'replaced', local.key(0) === 'k\\ud800', "
+                        "local.getItem('\\udc00\\ud800') === '\\udfff'].join()";
+    {
+        VLTestWidget widget({{"index.js", kNativeScript}}, withDataPath(data.path()));
+        ASSERT_TRUE(widget.runtime());
+        widget.evaluate("local.setItem('k\\ud800', 'a\\ud800b'); local.setItem('k\\ufffd', 'replaced'); "
+                        "local.setItem('\\udc00\\ud800', '\\udfff')");
+        EXPECT_EQ("3,true,true,true,true", widget.evaluate(check));
+        VLStorageArea::flush();
+    }
+    VLTestWidget reader({{"index.js", kNativeScript}}, withDataPath(data.path()));
+    ASSERT_TRUE(reader.runtime());
+    EXPECT_EQ("3,true,true,true,true", reader.evaluate(check));
+}
+
 TEST(VLStorageJSBindingTests, ChangesAppliedByTheHostFireOneEventEachAndScriptChangesNone) {
     VLTemporaryDirectory data("velto-storage-binding");
     VLTestWidget widget({{"index.js", kNativeScript}}, withDataPath(data.path()));
