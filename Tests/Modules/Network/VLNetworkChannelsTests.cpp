@@ -282,3 +282,25 @@ TEST(VLNetworkChannels, BroadcastChannelsHearOtherRuntimesAndAnUnreadableTreeFir
     EXPECT_EQ(raw->calls("heard"), Lines{"package mixed [\"O\",\"n\",1] bare - -1 -1"});
     EXPECT_EQ(script.calls("second").size(), 3u);
 }
+
+// Names are UTF-16 units: one with a lone surrogate is heard on itself, between runtimes and within one,
+// and never on the name whose surrogate was replaced.
+TEST(VLNetworkChannels, NamesWithLoneSurrogatesAreNamesOfTheirOwn) {
+    VLNetworkTestWidget a(messaging("app.velto.test.surrogates"), {}, VLNetworkTestWidget::Scripts::prelude);
+    VLNetworkTestWidget b(messaging("app.velto.test.surrogates"), {}, VLNetworkTestWidget::Scripts::prelude);
+    const char* listen = "for (const [tag, name] of [['lone', '\\ud800'], ['replaced', '\\ufffd'], ['pair', "
+                         "'\\udc00\\ud800']]) {"
+                         "  const channel = new BroadcastChannel(name);"
+                         "  channel.onmessage = e => console.log(tag, e.data, channel.name === name); }";
+    a.run(listen);
+    b.run(listen);
+    a.run("new BroadcastChannel('\\ud800').postMessage('from a');"
+          "new BroadcastChannel('\\udc00\\ud800').postMessage('pair from a')");
+    b.widget().settle();
+    a.widget().settle();
+    for (VLNetworkTestWidget* widget : {&a, &b}) {
+        EXPECT_EQ(widget->calls("lone"), Lines{"from a true"});
+        EXPECT_EQ(widget->calls("pair"), Lines{"pair from a true"});
+        EXPECT_TRUE(widget->calls("replaced").empty());
+    }
+}
