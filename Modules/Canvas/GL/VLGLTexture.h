@@ -129,7 +129,8 @@ public:
 private:
     VLGLTexture() = default;
 
-    // Whether the sides fit a texture: within the maximum texture size and the 16-bit size fields.
+    // Whether the sides fit a texture: not negative, within the maximum texture size and the 16-bit size
+    // fields.
     static bool sidesFit(int64_t width, int64_t height);
     // Whether the sides fit; otherwise tells the console, naming the path or "dynamic".
     bool sidesFitOrWarn(int64_t width, int64_t height) const;
