@@ -78,6 +78,9 @@ public:
     // A lazy texture of unknown size learns it from its picture's header, decoding no pixels; whether
     // the header shows a picture that a texture can hold. Needs no context.
     bool probeDimensions();
+    // probeDimensions, and then whether the picture's data decodes too, its pixels let go at once: a
+    // header can promise a picture that its data does not hold. Needs no context.
+    bool probePicture();
 
     // GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S and GL_TEXTURE_WRAP_T; other names
     // read 0 and are not kept.
