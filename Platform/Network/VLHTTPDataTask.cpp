@@ -24,6 +24,9 @@ constexpr long kBufferSize = 512 * 1024;
 constexpr long kIdleSeconds = 60;
 // More than any sane server sends before its body; curl has its own limits too.
 constexpr size_t kMaximumHeaderBytes = 256 * 1024;
+// The most of a body kept while its consumer holds it: what one piece of a compressed body may decode
+// to, up to the largest body a script reads whole.
+constexpr size_t kMaximumHeldBodyBytes = 256 * 1024 * 1024;
 
 bool isRedirectStatus(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -283,6 +286,11 @@ void VLHTTPDataTask::pumpLocalBody() {
 }
 
 void VLHTTPDataTask::endDataPass() {
+    // Outside libcurl's callbacks: a pause here leaves libcurl nothing to keep.
+    if (!_heldBody.empty() && _inTransfer && !_transferPaused) {
+        _transferPaused = true;
+        curl_easy_pause(_handle, CURLPAUSE_RECV);
+    }
     if (!_receivedInPass)
         return;
     _receivedInPass = false;
@@ -355,9 +363,11 @@ bool VLHTTPDataTask::configureTransfer(const std::optional<std::vector<VLNetwork
     _statusCode = 0;
     _headers.clear();
     _headerBytes = 0;
-    _headRefused = false;
+    _refused = false;
     _responseDelivered = false;
     _transferPaused = false;
+    _heldBody.clear();
+    _heldBytes = 0;
     _redirectResponse.reset();
     _redirectLocation.reset();
     _errorBuffer[0] = '\0';
@@ -454,7 +464,7 @@ void VLHTTPDataTask::transferDidEnd(CURLcode result) {
         redirect();
         return;
     }
-    if (_headRefused) {
+    if (_refused) {
         complete(VLMakeURLError(VLURLErrorBadServerResponse, _errorBuffer, _currentURL.absoluteString()));
         return;
     }
@@ -465,6 +475,10 @@ void VLHTTPDataTask::transferDidEnd(CURLcode result) {
     if (!_responseDelivered) {
         complete(VLMakeURLError(VLURLErrorBadServerResponse, "the server sent no response",
                                 _currentURL.absoluteString()));
+        return;
+    }
+    if (!_heldBody.empty()) {
+        _endsOnceHeldBodyIsOut = true;
         return;
     }
     complete(nullptr);
@@ -517,6 +531,8 @@ void VLHTTPDataTask::complete(const VLErrorRef& error) {
     _inTransfer = false;
     releaseHandle();
     _localBody = {};
+    _heldBody.clear();
+    _heldBytes = 0;
     if (session)
         session->taskDidComplete(*this);
     if (std::shared_ptr<VLHTTPSessionDelegate> delegate = session ? session->delegate() : nullptr)
@@ -578,11 +594,43 @@ void VLHTTPDataTask::continueBody() {
         return;
     if (_isLocal) {
         pumpLocalBody();
+        return;
+    }
+    handOnHeldBody();
+    if (!_heldBody.empty())
+        return;
+    if (_endsOnceHeldBodyIsOut) {
+        complete(nullptr);
     } else if (_transferPaused && _inTransfer) {
         _transferPaused = false;
-        // May hand the kept piece over at once, through onData.
         curl_easy_pause(_handle, CURLPAUSE_CONT);
     }
+}
+
+bool VLHTTPDataTask::holdBody(std::span<const uint8_t> piece) {
+    if (_heldBytes + piece.size() > kMaximumHeldBodyBytes) {
+        std::snprintf(_errorBuffer, sizeof _errorBuffer,
+                      "the body decodes to more than %zu MiB while its reader waits",
+                      kMaximumHeldBodyBytes >> 20);
+        _refused = true;
+        return false;
+    }
+    _heldBody.emplace_back(piece.begin(), piece.end());
+    _heldBytes += piece.size();
+    return true;
+}
+
+void VLHTTPDataTask::handOnHeldBody() {
+    std::shared_ptr<VLHTTPSessionDelegate> delegate = this->delegate();
+    while (delegate && !_heldBody.empty() && !_completed && admitBody(_heldBody.front().size())) {
+        const VLData piece = std::move(_heldBody.front());
+        _heldBody.pop_front();
+        _heldBytes -= piece.size();
+        delegate->didReceiveData(*this, piece);
+        _receivedInPass = true;
+    }
+    // Outside a pass of the session (the transfer may have ended): told at once.
+    endDataPass();
 }
 
 // Header lines arrive one at a time: a status line starts a head, an empty line ends it.
@@ -593,7 +641,7 @@ bool VLHTTPDataTask::headerLine(std::string_view line) {
     if (_headerBytes > kMaximumHeaderBytes) {
         std::snprintf(_errorBuffer, sizeof _errorBuffer, "the server's headers are larger than %zu bytes",
                       kMaximumHeaderBytes);
-        _headRefused = true;
+        _refused = true;
         return false;
     }
     if (line.starts_with("HTTP/")) {
@@ -619,7 +667,7 @@ bool VLHTTPDataTask::headerLine(std::string_view line) {
 bool VLHTTPDataTask::headersEnded() {
     if (!hasOneContentLength(_headers)) {
         std::snprintf(_errorBuffer, sizeof _errorBuffer, "the server sent conflicting lengths of the body");
-        _headRefused = true;
+        _refused = true;
         return false;
     }
     curl_off_t length = -1;
@@ -658,10 +706,10 @@ size_t VLHTTPDataTask::onData(char* bytes, size_t size, size_t count, void* task
     const size_t length = size * count;
     if (self->_cancelled.load() || !self->_responseDelivered)
         return 0;
-    if (!self->admitBody(length)) {
-        self->_transferPaused = true;
-        return CURL_WRITEFUNC_PAUSE;
-    }
+    // Behind what is held already, or held itself: pausing from here would leave the rest of a decoded
+    // piece to libcurl.
+    if (!self->_heldBody.empty() || !self->admitBody(length))
+        return self->holdBody(std::span(reinterpret_cast<const uint8_t*>(bytes), length)) ? length : 0;
     std::shared_ptr<VLHTTPSessionDelegate> delegate = self->delegate();
     if (!delegate)
         return 0;

@@ -11,8 +11,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <zlib.h>
 
 namespace {
 
@@ -502,3 +504,69 @@ TEST_F(VLHTTPSessionTest, InvalidatingCancelsTasksThatWaitForTheirHost) {
 }
 
 } // namespace
+
+namespace {
+
+// The bytes, gzip-compressed.
+std::string gzipped(const std::string& bytes) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, uLong(bytes.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// Counts a body's bytes; the test consumes them when it likes.
+class CountingRecorder final : public VLHTTPSessionDelegate {
+public:
+    std::atomic<uint64_t> received{0};
+    std::atomic<bool> completed{false};
+    VLErrorRef error; // written before `completed`
+
+    void willPerformRedirection(VLHTTPDataTask&, const VLHTTPResponse&, const VLURL&,
+                                std::function<void(bool)> decide) override {
+        decide(false);
+    }
+    bool didReceiveResponse(VLHTTPDataTask&, const VLHTTPResponse&) override { return true; }
+    void didReceiveData(VLHTTPDataTask&, std::span<const uint8_t> data) override { received += data.size(); }
+    void didComplete(VLHTTPDataTask&, const VLErrorRef& failure) override {
+        error = failure;
+        completed = true;
+    }
+};
+
+} // namespace
+
+// A compressed body decodes to far more than arrived: however late its consumer reads, all of it comes,
+// a window at a time (libcurl holds at most 64 MiB of decoded data for a paused transfer).
+TEST_F(VLHTTPSessionTest, ACompressedBodyReadLateArrivesWhole) {
+    constexpr uint64_t size = 100u << 20;
+    Server::Response compressed = Server::Response::text(gzipped(std::string(size, 'z')));
+    compressed.headers = {{"Content-Encoding", "gzip"}};
+    server.route("/zeros", compressed);
+    VLHTTPSessionConfiguration configuration;
+    configuration.decodesContent = true;
+    auto counting = std::make_shared<CountingRecorder>();
+    auto decoding = VLHTTPSession::create("app.velto.test-decoding", counting, configuration);
+    VLHTTPRequest request{VLURL(server.url("/zeros"))};
+    request.maximumUnconsumedBodyBytes = 1 << 20;
+    std::shared_ptr<VLHTTPDataTask> task = decoding->dataTaskWithRequest(std::move(request));
+    task->resume();
+    uint64_t consumed = 0;
+    while (!counting->completed) {
+        // The consumer comes only once the transfer waits for it.
+        ASSERT_TRUE(VLWaitUntil([&] { return task->waitsForRoom() || counting->completed; }));
+        const uint64_t arrived = counting->received;
+        task->consumeBody(size_t(arrived - consumed));
+        consumed = arrived;
+    }
+    EXPECT_EQ(counting->error, nullptr) << counting->error->localizedDescription();
+    EXPECT_EQ(counting->received, size);
+    decoding->invalidateAndCancel();
+}
