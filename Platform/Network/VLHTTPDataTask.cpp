@@ -366,6 +366,7 @@ bool VLHTTPDataTask::configureTransfer(const std::optional<std::vector<VLNetwork
     _refused = false;
     _responseDelivered = false;
     _transferPaused = false;
+    _decodesBody = false;
     _heldBody.clear();
     _heldBytes = 0;
     _redirectResponse.reset();
@@ -685,6 +686,10 @@ bool VLHTTPDataTask::headersEnded() {
     std::shared_ptr<VLHTTPSessionDelegate> delegate = this->delegate();
     if (!delegate || _cancelled.load())
         return false;
+    const std::optional<std::string> coding = response.valueForHeader("Content-Encoding");
+    std::shared_ptr<VLHTTPSession> session = _session.lock();
+    _decodesBody = session && session->configuration().decodesContent && coding &&
+                   VLASCIILowercaseString(*coding) != "identity";
     _responseDelivered = true;
     if (!delegate->didReceiveResponse(*this, response)) {
         _cancelled.store(true);
@@ -706,10 +711,16 @@ size_t VLHTTPDataTask::onData(char* bytes, size_t size, size_t count, void* task
     const size_t length = size * count;
     if (self->_cancelled.load() || !self->_responseDelivered)
         return 0;
-    // Behind what is held already, or held itself: pausing from here would leave the rest of a decoded
-    // piece to libcurl.
-    if (!self->_heldBody.empty() || !self->admitBody(length))
+    if (!self->_heldBody.empty() || !self->admitBody(length)) {
+        // libcurl keeps a piece as it came off the wire: at most one read's worth.
+        if (!self->_decodesBody && self->_heldBody.empty()) {
+            self->_transferPaused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        // A decoded piece is held here: pausing from the callback would leave libcurl the rest of what
+        // the read decodes to, which may be far more than it keeps.
         return self->holdBody(std::span(reinterpret_cast<const uint8_t*>(bytes), length)) ? length : 0;
+    }
     std::shared_ptr<VLHTTPSessionDelegate> delegate = self->delegate();
     if (!delegate)
         return 0;

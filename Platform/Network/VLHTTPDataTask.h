@@ -116,11 +116,14 @@ private:
     bool _dropsBodyHeaders = false;
     CURL* _handle = nullptr;
     bool _inTransfer = false;
-    // The transfer was paused, since pieces wait in _heldBody.
+    // The transfer was paused: by the write callback, which left libcurl the piece, or after a pass
+    // that left pieces in _heldBody.
     bool _transferPaused = false;
-    // Pieces that came while the body was held: libcurl is never asked to keep them, since it keeps at
-    // most 64 MiB of a paused transfer and a compressed piece can decode to more. The transfer is
-    // paused after the pass that brought them, and goes on once they are handed on.
+    // libcurl decodes the body (a Content-Encoding that the session asked it to decode).
+    bool _decodesBody = false;
+    // Pieces of a decoded body that came while the body was held: libcurl is not asked to keep them,
+    // since it keeps at most 64 MiB of a paused transfer and one read can decode to more. The transfer
+    // is paused after the pass that brought them, and goes on once they are handed on.
     std::deque<VLData> _heldBody;
     size_t _heldBytes = 0;
     // A transfer that ended well while pieces were held completes once they are handed on.
