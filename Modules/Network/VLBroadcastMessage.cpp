@@ -65,7 +65,7 @@ VLData VLBroadcastMessage::transportData() const {
 std::shared_ptr<VLBroadcastMessage>
 VLBroadcastMessage::messageWithTransportData(std::span<const uint8_t> data) {
     // Names and trees are script strings, lone surrogates and all.
-    const VLValue message = VLPropertyListSerialization::propertyListWithData(data, nullptr, true);
+    const VLValue message = VLPropertyListSerialization::propertyListKeepingLoneSurrogatesWithData(data);
     if (!message.isDictionary())
         return nullptr;
     const VLValue& scope = message["scope"];

@@ -161,10 +161,7 @@ Writer::Reference write(Writer& writer, const VLValue& value, size_t depth) {
     return writer.addDictionary(keys, members);
 }
 
-} // namespace
-
-VLValue VLPropertyListSerialization::propertyListWithData(std::span<const uint8_t> data, VLErrorRef* error,
-                                                          bool keepsLoneSurrogates) {
+VLValue readPropertyList(std::span<const uint8_t> data, VLErrorRef* error, bool keepsLoneSurrogates) {
     try {
         Reader reader(data);
         return ValueReader(reader, keepsLoneSurrogates).read(reader.topObject(), 1);
@@ -172,6 +169,17 @@ VLValue VLPropertyListSerialization::propertyListWithData(std::span<const uint8_
         setError(error, VLPropertyListReadCorruptError, failure.reason);
     }
     return {};
+}
+
+} // namespace
+
+VLValue VLPropertyListSerialization::propertyListWithData(std::span<const uint8_t> data, VLErrorRef* error) {
+    return readPropertyList(data, error, false);
+}
+
+VLValue VLPropertyListSerialization::propertyListKeepingLoneSurrogatesWithData(std::span<const uint8_t> data,
+                                                                               VLErrorRef* error) {
+    return readPropertyList(data, error, true);
 }
 
 std::optional<std::vector<std::optional<std::string>>>

@@ -39,10 +39,12 @@ inline constexpr double VLTimeIntervalSince1970OfReferenceDate = 978307200;
 // the reason; no exception leaves these functions. Stateless: callable from any thread.
 class VLPropertyListSerialization {
 public:
-    // Nil on failure. With keepsLoneSurrogates, strings are WTF-8 (VLUnicode.h): the lone surrogates of
-    // script strings written through the writer come back.
-    static VLValue propertyListWithData(std::span<const uint8_t> data, VLErrorRef* error = nullptr,
-                                        bool keepsLoneSurrogates = false);
+    // Nil on failure.
+    static VLValue propertyListWithData(std::span<const uint8_t> data, VLErrorRef* error = nullptr);
+    // The same with strings in WTF-8 (VLUnicode.h): the lone surrogates of script strings that the
+    // writer wrote come back.
+    static VLValue propertyListKeepingLoneSurrogatesWithData(std::span<const uint8_t> data,
+                                                             VLErrorRef* error = nullptr);
 
     // The top array of a property list, as flat lists of texts are kept: each element a string (in
     // WTF-8, so that the lone surrogates of stored script strings come back), or
