@@ -59,18 +59,21 @@ VLValue responseValue(long status, const std::string& url, bool redirected,
                         {"headers", std::move(pairs)}};
 }
 
-// A full block becomes the buffer itself; a smaller piece is copied out, so that a slow stream of small
-// pieces holds no more memory than its bytes while the collector keeps its buffers.
+// A block at least half full becomes the buffer itself; a piece in a larger block is copied out, so that
+// a buffer the collector keeps never holds more than twice its bytes.
 JSValueRef arrayBufferOfPiece(JSContextRef ctx, VLNetworkBodyBuffers::Piece& piece) {
-    if (piece.length() < VLNetworkBodyBuffers::kBlockSize / 2)
+    if (piece.length() < piece.capacity() / 2)
         return VLJSValueFromNSDataNoCopy(ctx, VLData(piece.bytes(), piece.bytes() + piece.length()));
-    const size_t length = piece.length();
+    const size_t length = piece.length(), capacity = piece.capacity();
     uint8_t* block = piece.release();
-    auto giveBack = [](void* bytes, void*) { VLNetworkBodyBuffers::giveBack(static_cast<uint8_t*>(bytes)); };
-    JSObjectRef buffer =
-        JSObjectMakeArrayBufferWithBytesNoCopy(ctx, block, length, giveBack, nullptr, nullptr);
+    // The capacity rides in the context pointer.
+    auto giveBack = [](void* bytes, void* context) {
+        VLNetworkBodyBuffers::giveBack(static_cast<uint8_t*>(bytes), reinterpret_cast<uintptr_t>(context));
+    };
+    JSObjectRef buffer = JSObjectMakeArrayBufferWithBytesNoCopy(
+        ctx, block, length, giveBack, reinterpret_cast<void*>(uintptr_t(capacity)), nullptr);
     if (!buffer)
-        VLNetworkBodyBuffers::giveBack(block);
+        VLNetworkBodyBuffers::giveBack(block, capacity);
     return buffer;
 }
 

@@ -349,6 +349,7 @@ void VLHTTPDataTask::beginTransfer(const std::optional<std::vector<VLNetworkAddr
         return;
     }
     _inTransfer = true;
+    _transferSession = session.get();
     session->addTransfer(shared_from_this(), _handle);
 }
 
@@ -721,7 +722,12 @@ size_t VLHTTPDataTask::onData(char* bytes, size_t size, size_t count, void* task
         // the read decodes to, which may be far more than it keeps.
         return self->holdBody(std::span(reinterpret_cast<const uint8_t*>(bytes), length)) ? length : 0;
     }
-    std::shared_ptr<VLHTTPSessionDelegate> delegate = self->delegate();
+    // Within a pass the session holds its delegate; a piece handed over again as a pause ends is not.
+    VLHTTPSessionDelegate* delegate =
+        self->_transferSession ? self->_transferSession->_passDelegate : nullptr;
+    std::shared_ptr<VLHTTPSessionDelegate> held = delegate ? nullptr : self->delegate();
+    if (!delegate)
+        delegate = held.get();
     if (!delegate)
         return 0;
     delegate->didReceiveData(*self, std::span(reinterpret_cast<const uint8_t*>(bytes), length));

@@ -116,6 +116,8 @@ private:
     bool _dropsBodyHeaders = false;
     CURL* _handle = nullptr;
     bool _inTransfer = false;
+    // The session while it runs a transfer of the task, which it outlives (its thread calls the task).
+    VLHTTPSession* _transferSession = nullptr;
     // The transfer was paused: by the write callback, which left libcurl the piece, or after a pass
     // that left pieces in _heldBody.
     bool _transferPaused = false;

@@ -570,3 +570,29 @@ TEST_F(VLHTTPSessionTest, ACompressedBodyReadLateArrivesWhole) {
     EXPECT_EQ(counting->received, size);
     decoding->invalidateAndCancel();
 }
+
+// Six connections to a host at most, as the platform's sessions allow: the other requests wait for one,
+// in the order they came, however long the first ones take.
+TEST_F(VLHTTPSessionTest, RequestsBeyondSixToAHostWaitForAConnection) {
+    Server::Response held;
+    held.generatedLength = 1000;
+    held.hold = std::make_shared<VLTestSignal>();
+    held.holdAfterBytes = 10;
+    server.route("/held", held);
+    std::vector<std::shared_ptr<VLHTTPDataTask>> tasks;
+    for (int index = 0; index < 8; ++index) {
+        tasks.push_back(session->dataTaskWithRequest(VLHTTPRequest{VLURL(server.url("/held"))}));
+        tasks.back()->resume();
+    }
+    ASSERT_TRUE(VLWaitUntil([&] { return server.requests().size() == 6; }));
+    // Nothing more comes while the six are held.
+    EXPECT_FALSE(VLWaitUntil([&] { return server.requests().size() > 6; }, std::chrono::milliseconds(300)));
+    EXPECT_EQ(6, server.openConnectionCount());
+    held.hold->raise();
+    ASSERT_TRUE(VLWaitUntil([&] {
+        std::lock_guard guard(recorder->lock);
+        return recorder->completions == 8;
+    }));
+    EXPECT_EQ(nullptr, recorder->error);
+    EXPECT_EQ(8u, server.requests().size());
+}
