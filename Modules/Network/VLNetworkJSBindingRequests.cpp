@@ -13,6 +13,7 @@
 #include "Core/Runtime/VLRuntime.h"
 #include "Modules/Network/VLNetworkError.h"
 #include "Modules/Network/VLNetworkRequest.h"
+#include "Modules/Network/VLNetworkRequestChecks.h"
 #include "Modules/Network/VLNetworkStatusText.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 #include "Platform/Network/VLHTTPDataTask.h"
@@ -77,6 +78,16 @@ JSValueRef arrayBufferOfPiece(JSContextRef ctx, VLNetworkBodyBuffers::Piece& pie
     return buffer;
 }
 
+// The [name, value] pairs of the "headers" option that are pairs of texts.
+VLHTTPRequest::Headers requestFields(const VLDictionary& options) {
+    VLHTTPRequest::Headers fields;
+    for (const VLValue& pair : options.get("headers").arrayValue()) {
+        if (pair.count() == 2 && pair[size_t(0)].isString() && pair[size_t(1)].isString())
+            fields.emplace_back(pair[size_t(0)].stringValue(), pair[size_t(1)].stringValue());
+    }
+    return fields;
+}
+
 // The fields of a body read from a file or an object URL.
 VLHTTPResponse::Headers localHeaders(size_t length, const std::string& type) {
     VLHTTPResponse::Headers headers{{"Content-Length", std::to_string(length)}};
@@ -107,6 +118,11 @@ JSValueRef VLNetworkJSBinding::request(JSContextRef ctx, size_t argc, const JSVa
     const JSValueRef result = JSValueMakeNumber(ctx, identifier);
     if (!url) {
         fail(identifier, VLStringWithFormat("Invalid URL: %@", text));
+        return result;
+    }
+    // Checked here whatever the script layer did: a method or a field could add lines to the head.
+    if (const std::optional<std::string> refusal = VLNetworkRequestRefusal(method, requestFields(fields))) {
+        fail(identifier, *refusal);
         return result;
     }
     const std::string scheme = url->lowercaseScheme();
@@ -188,10 +204,8 @@ VLHTTPRequest VLNetworkJSBinding::sessionRequest(const VLURL& url, const std::st
                                                  bool checksAddresses) {
     VLHTTPRequest request(url);
     request.method = method;
-    for (const VLValue& pair : options.get("headers").arrayValue()) {
-        if (pair.count() == 2 && pair[size_t(0)].isString() && pair[size_t(1)].isString())
-            request.setHeader(pair[size_t(0)].stringValue(), pair[size_t(1)].stringValue());
-    }
+    for (const auto& [name, value] : requestFields(options))
+        request.setHeader(name, value);
     request.body = bodyOption(options.get("body"));
     request.followsRedirects = stringOption(options, "redirect", "follow") == "follow";
     request.cachePolicy = cachePolicyFor(stringOption(options, "cache", ""));
