@@ -304,3 +304,31 @@ TEST(VLNetworkChannels, NamesWithLoneSurrogatesAreNamesOfTheirOwn) {
         EXPECT_TRUE(widget->calls("replaced").empty());
     }
 }
+
+// The prelude's scripts made after widget code (BroadcastChannel's among them) call the built-ins taken
+// at start-up: a widget that replaced them first never sees the binding.
+TEST(VLNetworkChannels, ReplacedBuiltInsNeverSeeTheBinding) {
+    VLNetworkTestWidget widget(messaging("app.velto.test.intrinsics"), {},
+                               VLNetworkTestWidget::Scripts::prelude);
+    widget.run(R"(
+        globalThis.leaks = [];
+        const apply = Reflect.apply;
+        const isNative = x => x !== null && typeof x === 'object' && typeof x.channelPost === 'function';
+        for (const [object, name] of [[Function.prototype, 'bind'], [Function.prototype, 'call'],
+                                      [Function.prototype, 'apply'], [WeakMap.prototype, 'get'],
+                                      [WeakMap.prototype, 'set'], [Reflect, 'apply']]) {
+            const original = object[name];
+            object[name] = function (...args) {
+                const result = apply(original, this, args);
+                if (isNative(this) || isNative(result) || args.some(isNative))
+                    leaks.push(name);
+                return result;
+            };
+        }
+        const channel = new BroadcastChannel('intrinsics');
+        channel.onmessage = e => console.log('heard', e.data);
+        new BroadcastChannel('intrinsics').postMessage('hi');
+    )");
+    EXPECT_TRUE(widget.waitForCall("heard", "hi"));
+    EXPECT_EQ(widget.text("leaks.join()"), "");
+}

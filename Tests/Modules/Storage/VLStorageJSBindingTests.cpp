@@ -92,6 +92,36 @@ TEST(VLStorageJSBindingTests, LoneSurrogatesRoundTripInKeysAndValues) {
     EXPECT_EQ("3,true,true,true,true", reader.evaluate(check));
 }
 
+// The storage prelude calls the built-ins it took at start-up: a widget that replaced them never sees a
+// native storage object.
+TEST(VLStorageJSBindingTests, ReplacedBuiltInsNeverSeeANativeStorage) {
+    VLTestWidget widget(std::map<std::string, std::string>{{"index.js", R"(
+        globalThis.leaks = [];
+        const apply = Reflect.apply;
+        const isNative = x => x instanceof VeltoRuntime.LocalStorage || x instanceof VeltoRuntime.SyncStorage;
+        for (const [object, name] of [[WeakMap.prototype, 'get'], [WeakMap.prototype, 'set'], [Reflect, 'get'],
+                                      [Reflect, 'set'], [Reflect, 'has'], [Reflect, 'ownKeys'],
+                                      [Function.prototype, 'call'], [Function.prototype, 'apply']]) {
+            const original = object[name];
+            object[name] = function (...args) {
+                const result = apply(original, this, args);
+                if (isNative(this) || isNative(result) || args.some(isNative))
+                    leaks.push(name);
+                return result;
+            };
+        }
+        for (const name of ['LocalStorage', 'SyncStorage'])
+            VeltoRuntime[name] = function () { leaks.push('constructor'); };
+        localStorage.setItem('a', '1');
+        localStorage.b = '2';
+        globalThis.seen = [localStorage.a, 'b' in localStorage, Object.keys(localStorage).join('+'),
+                           Velto.syncStorage.length].join();
+    )"}});
+    ASSERT_TRUE(widget.runtime());
+    EXPECT_EQ("1,true,a+b,0", widget.evaluate("seen"));
+    EXPECT_EQ("", widget.evaluate("leaks.join()"));
+}
+
 TEST(VLStorageJSBindingTests, ChangesAppliedByTheHostFireOneEventEachAndScriptChangesNone) {
     VLTemporaryDirectory data("velto-storage-binding");
     VLTestWidget widget({{"index.js", kNativeScript}}, withDataPath(data.path()));
