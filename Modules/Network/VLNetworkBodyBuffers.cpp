@@ -33,8 +33,9 @@ struct Pool {
     std::mutex lock; // guards the members below; any thread
     std::array<std::vector<uint8_t*>, kSizeClasses> blocks;
     size_t retainedBytes = 0;
-    // Blocks taken and not given back.
+    // Blocks taken and not given back, and their bytes.
     size_t outstanding = 0;
+    size_t outstandingBytes = 0;
 };
 
 // Never destroyed: a script's buffer may give its block back while the process ends.
@@ -59,15 +60,17 @@ std::pair<uint8_t*, size_t> takeBlock(size_t size) {
             free.pop_back();
             const size_t taken = size << (sizeClass - first);
             shared.retainedBytes -= taken;
+            shared.outstandingBytes += taken;
             return {block, taken};
         }
     }
     void* block = std::aligned_alloc(size, size);
+    std::lock_guard guard(shared.lock);
     if (!block) {
-        std::lock_guard guard(shared.lock);
         --shared.outstanding;
         throw std::bad_alloc();
     }
+    shared.outstandingBytes += size;
     // A hint only: without huge pages the block is made of ordinary ones.
     if (size == Buffers::kBlockSize)
         ::madvise(block, size, MADV_HUGEPAGE);
@@ -101,6 +104,7 @@ void VLNetworkBodyBuffers::giveBack(uint8_t* block, size_t capacity) {
     std::vector<uint8_t*> unused;
     {
         std::lock_guard guard(shared.lock);
+        shared.outstandingBytes -= capacity;
         if (--shared.outstanding == 0) {
             for (std::vector<uint8_t*>& free : shared.blocks) {
                 unused.insert(unused.end(), free.begin(), free.end());
@@ -130,6 +134,11 @@ size_t VLNetworkBodyBuffers::nextCapacity(size_t capacity, size_t length) {
 size_t VLNetworkBodyBuffers::outstandingBlocks() {
     std::lock_guard guard(pool().lock);
     return pool().outstanding;
+}
+
+size_t VLNetworkBodyBuffers::outstandingBytes() {
+    std::lock_guard guard(pool().lock);
+    return pool().outstandingBytes;
 }
 
 size_t VLNetworkBodyBuffers::retainedBytes() {

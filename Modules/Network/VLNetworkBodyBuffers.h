@@ -48,7 +48,9 @@ public:
     // `length` bytes: twice as large after a full one, half as large after one a quarter full or less.
     static size_t nextCapacity(size_t capacity, size_t length);
 
-    // Blocks taken and not given back, and the bytes of the blocks kept for reuse (for tests).
+    // Blocks taken and not given back, their bytes (what they hold once their pages are touched, a huge
+    // page for a block of kBlockSize), and the bytes of the blocks kept for reuse.
     static size_t outstandingBlocks();
+    static size_t outstandingBytes();
     static size_t retainedBytes();
 };
