@@ -20,9 +20,9 @@ class VLMediaInput {
 public:
     // The demuxers of every type the engine plays.
     static constexpr const char* kPlayableFormats = "mp3,mov,aac,wav,ogg,matroska,flac";
-    // How much FFmpeg may read ahead to tell the streams: 5 MB, 4 s.
+    // How much FFmpeg may read ahead to tell the streams: 5 MB, 1 s (a remote medium is ready sooner).
     static constexpr int64_t kProbeBytes = 5'000'000;
-    static constexpr int64_t kAnalyzeMicroseconds = 4'000'000;
+    static constexpr int64_t kAnalyzeMicroseconds = 1000000;
 
     // Called on the reader's thread while the source answers Later; it returns once the source may have
     // more, or false to give the read up (FFmpeg then sees AVERROR_EXIT and wasInterrupted() holds).

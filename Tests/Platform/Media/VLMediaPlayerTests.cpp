@@ -5,60 +5,23 @@
 #include "Tests/Support/VLAudioSignal.h"
 #include "Tests/Support/VLMediaPlayback.h"
 #include "Tests/Support/VLPulseAudioTestServer.h"
+#include "Tests/Support/VLTestWave.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kRate = VLTestWave::kRate;
 
-// The samples of a test medium: a tone with a ramp mixed in, so that no two seconds are alike.
-int16_t sampleAt(size_t index) {
-    return int16_t(12000 * std::sin(2 * std::numbers::pi * 440 * double(index) / kRate) +
-                   double(index % 4800));
-}
-
-// A WAVE file of 16-bit mono samples at 48 kHz, `seconds` long.
 VLData wave(double seconds) {
-    const auto frames = size_t(seconds * kRate);
-    VLData bytes;
-    bytes.reserve(44 + frames * 2);
-    const auto put = [&](uint64_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes.push_back(uint8_t(value >> (8 * i)));
-    };
-    const auto text = [&](std::string_view chunk) {
-        for (const char byte : chunk)
-            bytes.push_back(uint8_t(byte));
-    };
-    text("RIFF");
-    put(36 + frames * 2, 4);
-    text("WAVE");
-    text("fmt ");
-    put(16, 4);
-    put(1, 2);
-    put(1, 2);
-    put(kRate, 4);
-    put(kRate * 2, 4);
-    put(2, 2);
-    put(16, 2);
-    text("data");
-    put(frames * 2, 4);
-    for (size_t frame = 0; frame < frames; ++frame)
-        put(uint16_t(sampleAt(frame)), 2);
-    return bytes;
+    return VLTestWave::bytes(seconds);
 }
 
-// The medium's frames from `first` on, as the engine plays them at rate 1 and gain 1.
 std::vector<float> expected(size_t first, size_t count) {
-    std::vector<float> frames;
-    for (size_t frame = first; frame < first + count; ++frame)
-        frames.push_back(float(sampleAt(frame)) / 32768.0f);
-    return frames;
+    return VLTestWave::played(first, count);
 }
 
 class VLMediaPlayerTest : public ::testing::Test {
