@@ -17,24 +17,24 @@
 
 namespace {
 
-using Server = VLHTTPTestServer;
+using MediaServer = VLHTTPTestServer;
 
-VLRemoteCheck allowAll() {
+VLRemoteCheck allowingEverything() {
     return VLRemoteCheck([](const VLURL&) { return std::optional<std::string>(); });
 }
 
 class VLRemoteMediaItemTest : public testing::Test {
 protected:
     // The 4 s test wave at the path.
-    Server::Response wave() const {
+    MediaServer::Response wave() const {
         const VLData bytes = VLTestWave::bytes(4);
-        Server::Response response;
+        MediaServer::Response response;
         response.body.assign(bytes.begin(), bytes.end());
         response.headers = {{"Content-Type", "audio/wav"}};
         response.honoursRange = true;
         return response;
     }
-    VLMediaItem::Status load(const std::string& path, VLRemoteCheck check = allowAll()) {
+    VLMediaItem::Status load(const std::string& path, VLRemoteCheck check = allowingEverything()) {
         const VLURL mediaURL = VLRemoteResource::mediaURLForURL(VLURL(server.url(path)), std::move(check));
         playback.player()->replaceCurrentItem(VLRemoteResource::playerItemWithMediaURL(mediaURL));
         playback.runUntil([&] { return playback.item().status() != VLMediaItem::Status::Unknown; });
@@ -42,7 +42,7 @@ protected:
     }
     std::vector<float> left(size_t frames) { return VLAudioSignal::channel(playback.pull(frames), 2, 0); }
 
-    Server server;
+    MediaServer server;
     VLMediaPlayback playback;
 };
 
@@ -51,7 +51,7 @@ protected:
 TEST_F(VLRemoteMediaItemTest, PlaysByRangesAndByWholeAnswers) {
     for (const bool ranges : {true, false}) {
         SCOPED_TRACE(ranges);
-        Server::Response response = wave();
+        MediaServer::Response response = wave();
         response.honoursRange = ranges;
         server.route("/tone.wav", response);
         ASSERT_EQ(load("/tone.wav"), VLMediaItem::Status::ReadyToPlay);
@@ -62,7 +62,7 @@ TEST_F(VLRemoteMediaItemTest, PlaysByRangesAndByWholeAnswers) {
         playback.player()->seek(3, [&](bool done) { finished = done; });
         ASSERT_TRUE(playback.runUntil([&] { return finished; }));
         EXPECT_EQ(left(9600), VLTestWave::played(144000, 9600));
-        for (const Server::Request& request : server.requests())
+        for (const MediaServer::Request& request : server.requests())
             EXPECT_TRUE(request.header("Range")) << request.target;
     }
 }
@@ -88,8 +88,8 @@ TEST_F(VLRemoteMediaItemTest, WaitsForHeldBytesThenPlays) {
     constexpr uint64_t kHeldAfter = 200000;
     auto hold = std::make_shared<VLTestSignal>();
     std::atomic<int> answers{0};
-    server.route("/held.wav", [&](const Server::Request&) {
-        Server::Response response = wave();
+    server.route("/held.wav", [&](const MediaServer::Request&) {
+        MediaServer::Response response = wave();
         if (answers++ == 0) {
             response.hold = hold;
             response.holdAfterBytes = kHeldAfter;
@@ -127,12 +127,12 @@ TEST_F(VLRemoteMediaItemTest, KeepsABoundedWindowOfTheSource) {
     constexpr uint64_t kLength = 6 * 1024 * 1024;
     for (const bool ranges : {true, false}) {
         SCOPED_TRACE(ranges);
-        Server::Response response;
+        MediaServer::Response response;
         response.generatedLength = kLength;
         response.honoursRange = ranges;
         server.route("/long", response);
         auto source = VLRemoteMediaByteSource::create(VLRemoteResource::mediaLoaderForMediaURL(
-            VLRemoteResource::mediaURLForURL(VLURL(server.url("/long")), allowAll())));
+            VLRemoteResource::mediaURLForURL(VLURL(server.url("/long")), allowingEverything())));
         std::atomic<int> readable{0};
         source->setReadableHandler([&] { ++readable; });
         std::vector<uint8_t> buffer(100 * 1024);
@@ -147,7 +147,7 @@ TEST_F(VLRemoteMediaItemTest, KeepsABoundedWindowOfTheSource) {
                 continue;
             }
             ASSERT_GT(count, 0u);
-            const std::string expected = Server::patternBytes(offset, count);
+            const std::string expected = MediaServer::patternBytes(offset, count);
             mismatches += !std::equal(buffer.begin(), buffer.begin() + long(count), expected.begin(),
                                       [](uint8_t byte, char wanted) { return byte == uint8_t(wanted); });
             offset += count;
