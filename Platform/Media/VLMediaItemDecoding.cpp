@@ -73,9 +73,12 @@ void VLMediaItem::play() {
         const uint32_t seen = _wakeups.load(std::memory_order_acquire);
         if (!follow())
             return;
-        const bool busy = decodeAhead();
         manageOutput();
         publish();
+        // Decodes while there is room, until someone has something new for the thread.
+        bool busy = false;
+        while (_wakeups.load(std::memory_order_acquire) == seen && decodeAhead())
+            busy = true;
         if (!busy)
             waitForWork(seen);
     }

@@ -1,6 +1,7 @@
 // The render callback of VLMediaItem's output: real-time, no lock, no allocation.
 #include "Platform/Media/VLMediaItem.h"
 
+#include <algorithm>
 #include <cmath>
 
 void VLMediaItem::render(float* const* channels, uint32_t channelCount, uint32_t frames) {
@@ -13,22 +14,29 @@ void VLMediaItem::render(float* const* channels, uint32_t channelCount, uint32_t
     const VLMediaAudioQueue::Regions regions = _queue.readable(frames);
     const size_t taken = regions.frames();
     uint32_t frame = 0;
+    // The gain moves from the last call's to the new one by equal steps over this call.
+    const float step = (to - from) / float(frames);
+    float gain = from;
     const auto put = [&](std::span<const float> run) {
-        for (size_t at = 0; at < run.size(); at += VLMediaAudioQueue::kChannels, ++frame) {
-            const float gain = from + (to - from) * float(frame + 1) / float(frames);
+        const size_t count = run.size() / VLMediaAudioQueue::kChannels;
+        const float* samples = run.data();
+        for (size_t at = 0; at < count; ++at, ++frame) {
+            gain += step;
             // Nothing that isn't finite leaves.
-            const float left = std::isfinite(run[at]) ? run[at] * gain : 0.0f;
-            const float right = std::isfinite(run[at + 1]) ? run[at + 1] * gain : 0.0f;
-            if (channelCount == 1) {
+            const float left = std::isfinite(samples[2 * at]) ? samples[2 * at] * gain : 0.0f;
+            const float right = std::isfinite(samples[2 * at + 1]) ? samples[2 * at + 1] * gain : 0.0f;
+            if (channelCount >= 2) {
+                channels[0][frame] = left;
+                channels[1][frame] = right;
+            } else if (channelCount == 1) {
                 channels[0][frame] = 0.5f * (left + right);
-                continue;
             }
-            for (uint32_t channel = 0; channel < channelCount; ++channel)
-                channels[channel][frame] = channel == 0 ? left : channel == 1 ? right : 0.0f;
         }
     };
     put(regions.first);
     put(regions.second);
+    for (uint32_t channel = 2; channel < channelCount; ++channel)
+        std::fill(channels[channel], channels[channel] + taken, 0.0f);
     for (; frame < frames; ++frame)
         for (uint32_t channel = 0; channel < channelCount; ++channel)
             channels[channel][frame] = 0.0f;

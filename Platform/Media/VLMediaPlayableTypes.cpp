@@ -89,19 +89,23 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     }
 }
 
-bool decodes(AVCodecID codec) { return avcodec_find_decoder(codec) != nullptr; }
+bool decodes(AVCodecID codec) {
+    return avcodec_find_decoder(codec) != nullptr;
+}
 
 const Codec* codecFor(const Base& base, std::string_view entry) {
     for (const Codec& codec : base.codecs) {
         const bool prefix = codec.entry.back() == '.';
-        if (prefix ? entry.size() > codec.entry.size() && entry.starts_with(codec.entry) : entry == codec.entry)
+        if (prefix ? entry.size() > codec.entry.size() && entry.starts_with(codec.entry)
+                   : entry == codec.entry)
             return &codec;
     }
     return nullptr;
 }
 
 // The entries of a codecs parameter; nothing when the type has none.
-std::optional<std::vector<std::string_view>> codecsParameter(const std::vector<std::string_view>& parameters) {
+std::optional<std::vector<std::string_view>>
+codecsParameter(const std::vector<std::string_view>& parameters) {
     for (size_t index = 1; index < parameters.size(); ++index) {
         const size_t equals = parameters[index].find('=');
         if (equals == std::string_view::npos || trimmed(parameters[index].substr(0, equals)) != "codecs")
