@@ -10,6 +10,46 @@ std::vector<float> VLAudioSignal::channel(std::span<const float> interleaved, si
     return samples;
 }
 
+std::vector<std::vector<float>> VLAudioSignal::steadyStretches(std::span<const float> samples,
+                                                               size_t longestRun, size_t edge) {
+    std::vector<std::vector<float>> stretches;
+    size_t start = 0, zeros = 0;
+    const auto close = [&](size_t end) {
+        if (end > start + 4 * edge)
+            stretches.emplace_back(samples.begin() + long(start + edge), samples.begin() + long(end - edge));
+    };
+    for (size_t at = 0; at < samples.size(); ++at) {
+        if (samples[at] != 0.0f) {
+            if (zeros > longestRun) {
+                close(at - zeros);
+                start = at;
+            }
+            zeros = 0;
+        } else {
+            ++zeros;
+        }
+    }
+    close(samples.size() - (zeros > longestRun ? zeros : 0));
+    return stretches;
+}
+
+std::vector<float> VLAudioSignal::joined(const std::vector<std::vector<float>>& stretches) {
+    std::vector<float> all;
+    for (const std::vector<float>& stretch : stretches)
+        all.insert(all.end(), stretch.begin(), stretch.end());
+    return all;
+}
+
+double VLAudioSignal::zeroCrossingsPerSecond(const std::vector<std::vector<float>>& stretches,
+                                             double sampleRate) {
+    size_t crossings = 0, count = 0;
+    for (const std::vector<float>& stretch : stretches) {
+        crossings += zeroCrossings(stretch);
+        count += stretch.size();
+    }
+    return count > 0 ? double(crossings) * sampleRate / double(count) : 0;
+}
+
 double VLAudioSignal::rms(std::span<const float> samples) {
     if (samples.empty())
         return 0;
