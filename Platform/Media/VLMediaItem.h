@@ -69,8 +69,8 @@ public:
         std::function<void(Change change)> changed;
         std::function<void()> didPlayToEnd;
         std::function<void(const VLErrorRef& error)> didFailToPlayToEnd;
-        // A seek asked with that number reached its time.
-        std::function<void(uint64_t seek)> seekDidFinish;
+        // A seek asked with that number reached its time, or (not finished) the item failed first.
+        std::function<void(uint64_t seek, bool finished)> seekDidFinish;
     };
 
     // Starts loading at once.
@@ -158,7 +158,7 @@ private:
     // Where the output stopped becomes where playback stands; what it took but didn't play yet is
     // decoded again when `keepPosition`.
     void closeOutput(bool keepPosition);
-    void tellSeekFinished();
+    void tellSeekFinished(bool finished = true);
     void publish();
     void fail(const VLErrorRef& error);
     // While the source waits for bytes: runs what needs no reading; false to give the read up.

@@ -107,13 +107,10 @@ bool VLMediaItem::follow() {
         seekNumber = _commands.seekNumber;
     }
     if (_failed) {
-        if (seekTime)
-            post([seekNumber](VLMediaItem& item) {
-                item.tell([&](const Handlers& handlers) {
-                    if (handlers.seekDidFinish)
-                        handlers.seekDidFinish(seekNumber);
-                });
-            });
+        if (seekTime) {
+            _seekToTell = seekNumber;
+            tellSeekFinished(false);
+        }
         return true;
     }
     // A new tempo starts where playback stands.
@@ -157,17 +154,19 @@ void VLMediaItem::performSeek(double seconds, std::optional<uint64_t> number) {
     if (number)
         _seekToTell = number;
     VLErrorRef error;
-    if (!_decoder->seek(time, &error))
+    if (!_decoder->seek(time, &error)) {
+        tellSeekFinished(false);
         fail(error);
+    }
 }
 
-void VLMediaItem::tellSeekFinished() {
+void VLMediaItem::tellSeekFinished(bool finished) {
     if (!_seekToTell)
         return;
-    post([number = *std::exchange(_seekToTell, std::nullopt)](VLMediaItem& item) {
+    post([number = *std::exchange(_seekToTell, std::nullopt), finished](VLMediaItem& item) {
         item.tell([&](const Handlers& handlers) {
             if (handlers.seekDidFinish)
-                handlers.seekDidFinish(number);
+                handlers.seekDidFinish(number, finished);
         });
     });
 }
@@ -215,6 +214,7 @@ bool VLMediaItem::decodeAhead() {
     case VLMediaAudioDecoder::Result::Interrupted:
         return !_unloading;
     case VLMediaAudioDecoder::Result::Failed:
+        tellSeekFinished(false);
         fail(error);
         return false;
     }

@@ -49,14 +49,14 @@ void VLMediaPlayer::replaceCurrentItem(std::shared_ptr<VLMediaItem> item) {
             },
             [current](const VLErrorRef& error) {
                 if (auto self = current()) {
-                    self->itemDidPlayToEnd();
+                    self->pauseAtItemEnd();
                     if (self->_handlers.currentItemDidFailToPlayToEnd)
                         self->_handlers.currentItemDidFailToPlayToEnd(error);
                 }
             },
-            [current](uint64_t number) {
+            [current](uint64_t number, bool finished) {
                 if (auto self = current())
-                    self->seekDidFinish(number);
+                    self->seekDidFinish(number, finished);
             },
         });
         applyGain();
@@ -121,14 +121,15 @@ void VLMediaPlayer::finishPendingSeek(bool finished) {
         VLMainQueue::async([completion = std::move(completion), finished] { completion(finished); });
 }
 
-void VLMediaPlayer::seekDidFinish(uint64_t number) {
+void VLMediaPlayer::seekDidFinish(uint64_t number, bool finished) {
     if (!_pendingSeek || _pendingSeek->number != number)
         return;
     SeekCompletion completion = std::move(_pendingSeek->completion);
     _pendingSeek.reset();
     if (completion)
-        completion(true);
-    jump();
+        completion(finished);
+    if (finished)
+        jump();
 }
 
 double VLMediaPlayer::currentTime() const {
@@ -163,13 +164,17 @@ void VLMediaPlayer::itemDidChange(VLMediaItem::Change change) {
         _handlers.currentItemDidChange(change);
 }
 
-void VLMediaPlayer::itemDidPlayToEnd() {
+void VLMediaPlayer::pauseAtItemEnd() {
     // The action at the item's end: pause.
     _rate = 0;
     _item->setRate(0);
     updateTimeControlStatus();
     updateTicks();
     jump();
+}
+
+void VLMediaPlayer::itemDidPlayToEnd() {
+    pauseAtItemEnd();
     if (_handlers.currentItemDidPlayToEnd)
         _handlers.currentItemDidPlayToEnd();
 }

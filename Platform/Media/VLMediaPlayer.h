@@ -95,8 +95,10 @@ private:
     void applyGain();
     void updateTimeControlStatus();
     void itemDidChange(VLMediaItem::Change change);
+    // Where the item ended or failed.
+    void pauseAtItemEnd();
     void itemDidPlayToEnd();
-    void seekDidFinish(uint64_t number);
+    void seekDidFinish(uint64_t number, bool finished);
     void finishPendingSeek(bool finished);
     // Once now to every observer, and the ticks started or stopped as the rate says.
     void jump();

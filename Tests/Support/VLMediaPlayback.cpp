@@ -33,7 +33,10 @@ VLMediaPlayback::VLMediaPlayback(bool memoryOutputs)
             _ended = true;
             _events.push_back("end");
         },
-        [this](const VLErrorRef&) { _events.push_back("fail"); },
+        [this](const VLErrorRef& error) {
+            _events.push_back("fail");
+            _failures.push_back(error);
+        },
     });
 }
 

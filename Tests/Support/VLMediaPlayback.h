@@ -44,6 +44,8 @@ public:
     // What the player told, in order: "status:<n>", "end", "fail".
     std::vector<std::string> events() const { return _events; }
     bool hasPlayedToEnd() const { return _ended; }
+    // The errors of the failures to play to the end, in order.
+    const std::vector<VLErrorRef>& failures() const { return _failures; }
 
 private:
     std::shared_ptr<VLAudioMemoryOutput> startedOutput();
@@ -54,5 +56,6 @@ private:
     std::vector<std::shared_ptr<VLAudioMemoryOutput>> _outputs;
     std::vector<std::string> _events;
     bool _ended = false;
+    std::vector<VLErrorRef> _failures;
     bool _memoryOutputs;
 };

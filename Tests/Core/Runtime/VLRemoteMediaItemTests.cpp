@@ -82,6 +82,29 @@ TEST_F(VLRemoteMediaItemTest, FailuresKeepTheirDomain) {
     EXPECT_FALSE(VLRemoteResource::playerItemWithMediaURL(VLURL("vl-remote://UNKNOWN/media.wav")));
 }
 
+// The server fails the ranges after the first: the item was ready, so its failure comes while playing,
+// with the server's error, and playback pauses without ending.
+TEST_F(VLRemoteMediaItemTest, AFailureWhilePlayingIsToldAsSuch) {
+    std::atomic<int> answers{0};
+    server.route("/breaking.wav", [&](const MediaServer::Request&) {
+        MediaServer::Response failure = MediaServer::Response::text("gone");
+        failure.status = 500;
+        return answers++ == 0 ? wave() : failure;
+    });
+    ASSERT_EQ(load("/breaking.wav"), VLMediaItem::Status::ReadyToPlay);
+    playback.player()->play();
+    EXPECT_EQ(left(4800), VLTestWave::played(0, 4800));
+    const std::shared_ptr<VLAudioMemoryOutput> output = playback.outputs().back();
+    ASSERT_TRUE(playback.runUntil([&] {
+        output->pull(4800);
+        return !playback.failures().empty();
+    }));
+    EXPECT_EQ(playback.failures()[0]->domain(), VLURLErrorDomain);
+    EXPECT_FALSE(playback.hasPlayedToEnd());
+    EXPECT_EQ(playback.player()->rate(), 0);
+    EXPECT_EQ(playback.item().status(), VLMediaItem::Status::ReadyToPlay);
+}
+
 // The server sends the first 200 000 bytes (2.08 s), then holds the rest until the test lets it go: playback
 // waits to minimize stalls, then plays.
 TEST_F(VLRemoteMediaItemTest, WaitsForHeldBytesThenPlays) {
