@@ -85,11 +85,12 @@ TEST_F(VLRemoteMediaItemTest, FailuresKeepTheirDomain) {
 // The server fails the ranges after the first: the item was ready, so its failure comes while playing,
 // with the server's error, and playback pauses without ending.
 TEST_F(VLRemoteMediaItemTest, AFailureWhilePlayingIsToldAsSuch) {
-    std::atomic<int> answers{0};
-    server.route("/breaking.wav", [&](const MediaServer::Request&) {
+    // The server may still answer once the test's body is over: the handler holds what it uses.
+    auto answers = std::make_shared<std::atomic<int>>(0);
+    server.route("/breaking.wav", [this, answers](const MediaServer::Request&) {
         MediaServer::Response failure = MediaServer::Response::text("gone");
         failure.status = 500;
-        return answers++ == 0 ? wave() : failure;
+        return (*answers)++ == 0 ? wave() : failure;
     });
     ASSERT_EQ(load("/breaking.wav"), VLMediaItem::Status::ReadyToPlay);
     playback.player()->play();
@@ -110,12 +111,14 @@ TEST_F(VLRemoteMediaItemTest, AFailureWhilePlayingIsToldAsSuch) {
 TEST_F(VLRemoteMediaItemTest, WaitsForHeldBytesThenPlays) {
     constexpr uint64_t kHeldAfter = 200000;
     auto hold = std::make_shared<VLTestSignal>();
-    std::atomic<int> answers{0};
-    server.route("/held.wav", [&](const MediaServer::Request&) {
+    // Every answer that reaches past that byte stops there until the test lets it go.
+    server.route("/held.wav", [this, hold](const MediaServer::Request& request) {
         MediaServer::Response response = wave();
-        if (answers++ == 0) {
+        const std::string range = request.header("Range").value_or("bytes=0-");
+        const uint64_t start = std::stoull(range.substr(range.find('=') + 1));
+        if (start < kHeldAfter) {
             response.hold = hold;
-            response.holdAfterBytes = kHeldAfter;
+            response.holdAfterBytes = kHeldAfter - start;
         }
         return response;
     });

@@ -11,17 +11,22 @@
 #include <dirent.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 
 namespace {
 
 const std::string kFixtures = VELTO_MEDIA_FIXTURES;
 
-size_t threadCount() {
+// The process's decode threads, by the name the OS keeps of "app.velto.media.decode".
+size_t decodeThreads() {
     size_t count = 0;
     if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(tasks))
-            count += entry->d_name[0] != '.';
+        while (const dirent* entry = readdir(tasks)) {
+            std::ifstream name(std::string("/proc/self/task/") + entry->d_name + "/comm");
+            std::string comm;
+            count += entry->d_name[0] != '.' && std::getline(name, comm) && comm == "app.velto.media";
+        }
         closedir(tasks);
     }
     return count;
@@ -53,7 +58,6 @@ TEST(VLMediaItem, PlaysEachFormat) {
 // Files that are no medium, or that the engine must refuse, fail with a description, and their decode
 // threads end.
 TEST(VLMediaItem, BadFilesFail) {
-    std::optional<size_t> threadsBefore;
     for (const char* name : {"noise.bin", "adtsnoise.aac", "empty.mp3", "text.mp3", "cut.m4a",
                              "nodecoder.wav", "channels65.wav", "rate800k.wav", "playlist.m3u8"}) {
         SCOPED_TRACE(name);
@@ -66,10 +70,7 @@ TEST(VLMediaItem, BadFilesFail) {
         playback.player()->play();
         EXPECT_EQ(playback.player()->timeControlStatus(), VLMediaPlayer::TimeControlStatus::Paused);
         playback.player()->replaceCurrentItem(nullptr);
-        // The process's own threads exist after the first.
-        if (!threadsBefore)
-            threadsBefore = threadCount();
-        EXPECT_EQ(threadCount(), *threadsBefore);
+        EXPECT_EQ(decodeThreads(), 0u);
     }
 }
 
@@ -105,6 +106,7 @@ TEST(VLMediaItem, AMissingFileCantBeMade) {
 TEST(VLMediaItem, LocalItemsAreLoadedWhole) {
     VLMediaPlayback playback;
     ASSERT_EQ(playback.loadFile(kFixtures + "/tone.flac"), VLMediaItem::Status::ReadyToPlay);
+    EXPECT_EQ(decodeThreads(), 1u);
     EXPECT_TRUE(playback.item().isPlaybackLikelyToKeepUp());
     EXPECT_TRUE(playback.item().isPlaybackBufferFull());
     const auto ranges = playback.item().loadedTimeRanges();
