@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -92,6 +93,23 @@ TEST(VLMediaItem, LimitsAreNamed) {
         EXPECT_EQ(playback.item().error()->code(), entry.code)
             << entry.name << ": " << playback.item().error()->localizedDescription();
     }
+}
+
+// Packets damaged after the metadata are skipped: the rest plays to the end.
+TEST(VLMediaItem, DamagedPacketsAreSkipped) {
+    std::ifstream file(kFixtures + "/tone.mp3", std::ios::binary);
+    VLData bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 3000u);
+    for (size_t at = 2000; at < 2400; ++at)
+        bytes[at] = uint8_t(at * 37);
+    VLMediaPlayback playback;
+    ASSERT_EQ(playback.load(std::make_shared<VLMediaMemoryByteSource>(bytes)),
+              VLMediaItem::Status::ReadyToPlay);
+    playback.player()->play();
+    const std::vector<float> output = playback.pullToEnd(96000);
+    EXPECT_TRUE(playback.hasPlayedToEnd());
+    EXPECT_TRUE(playback.failures().empty());
+    EXPECT_GT(output.size() / 2, 36000u);
 }
 
 TEST(VLMediaItem, AMissingFileCantBeMade) {
