@@ -36,7 +36,8 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto source = std::make_shared<BudgetedSource>(VLData(data, data + size));
     VLErrorRef error;
-    std::unique_ptr<VLMediaInput> input = VLMediaInput::open(source, VLMediaInput::kPlayableFormats, nullptr, &error);
+    std::unique_ptr<VLMediaInput> input =
+        VLMediaInput::open(source, VLMediaInput::kPlayableFormats, nullptr, &error);
     if (!input)
         return 0;
     std::unique_ptr<VLMediaAudioDecoder> decoder = VLMediaAudioDecoder::create(*input, 48000, &error);
