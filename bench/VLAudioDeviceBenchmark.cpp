@@ -1,13 +1,17 @@
-// The audio output device against rendering alone. 4 s of an 8-voice graph (sines, each through a gain
-// ramped every second) played through the device to a private PulseAudio server's null sink, against the
-// same 4 s rendered with Context::render in blocks of the stream's request size (20 ms) on one thread, in
-// the same run. Process CPU, all threads; medians. Goal: ≤ 1.5×. Then the device's thread while it is
-// stopped, for 2 s: its voluntary context switches as wake-ups a second. Goal: 0.
+// The audio output device against rendering alone. 4 s of the 8-voice graph of VLAudioNodesBenchmark (square
+// oscillators from 110 to 880 Hz, each through a 2000 Hz low-pass and a gain of 0.125) played through the
+// device to a private PulseAudio server's null sink, against the same 4 s rendered with Context::render in
+// blocks of the stream's request size (20 ms) on one thread, in the same run. Process CPU, all threads, while
+// playing (not while connecting or making the stream); medians. Goal: ≤ 1.5×. Then the device's thread while
+// it is stopped, for 2 s: its voluntary context switches as wake-ups a second. Goal: 0.
 
 #include "Modules/Audio/Device/VLAudioDevice.h"
 #include "Modules/Audio/Graph/VLAudioContext.h"
 #include "Modules/Audio/Graph/VLAudioDestinationNode.h"
 #include "Modules/Audio/Graph/VLAudioGainNode.h"
+#include "Modules/Audio/Nodes/VLAudioBiquadFilterNode.h"
+#include "Modules/Audio/Nodes/VLAudioOscillatorNode.h"
+#include "Modules/Audio/Nodes/VLAudioWaveTable.h"
 #include "Tests/Support/VLPulseAudioTestServer.h"
 #include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkRegistration.h"
@@ -23,7 +27,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,57 +40,33 @@ constexpr uint64_t kFrames = uint64_t(kSampleRate) * kSeconds;
 // The stream's target length, in frames: what the server asks for at a time.
 constexpr uint64_t kRequestFrames = 960;
 
-// One voice: a sine, as an oscillator makes it.
-class SineVoice final : public VLAudio::Node {
-public:
-    SineVoice(VLAudio::Context& context, double frequency)
-        : Node(context, 0, 1), _step(2 * std::numbers::pi * frequency / context.sampleRate()) {}
-
-    void process() override {
-        VLAudio::Bus& bus = outputBus(0);
-        bus.setChannels(1);
-        float* samples = bus.channel(0);
-        for (size_t frame = 0; frame < VLAudio::kRenderQuantumFrames; ++frame)
-            samples[frame] = float(std::sin(_step * double(_position++)));
-        bus.setSilent(false);
-    }
-
-private:
-    const double _step;
-    uint64_t _position = 0;
-};
+// Voice v's pitch: three octaves from 110 Hz in equal steps.
+float voiceFrequency(int voice) {
+    return float(110 * std::exp2(3.0 * voice / (kVoices - 1)));
+}
 
 struct Graph {
     std::shared_ptr<VLAudio::Context> context = std::make_shared<VLAudio::Context>(kSampleRate, 2, 0);
-    std::vector<std::shared_ptr<VLAudio::GainNode>> gains;
-    int armedSecond = -1;
 
     Graph() {
         for (int voice = 0; voice < kVoices; ++voice) {
-            auto sine = std::make_shared<SineVoice>(*context, 220.0 * (voice + 1));
+            auto oscillator = std::make_shared<VLAudio::OscillatorNode>(*context);
+            auto filter = std::make_shared<VLAudio::BiquadFilterNode>(*context);
             auto gain = std::make_shared<VLAudio::GainNode>(*context);
-            context->add(sine);
+            context->add(oscillator);
+            context->add(filter);
             context->add(gain);
-            sine->connect(0, gain.get(), 0);
+            VLAudio::PropertyValue wave;
+            wave.object = VLAudio::WaveTable::standard("square");
+            oscillator->setProperty("wave", wave);
+            oscillator->frequency().setValue(voiceFrequency(voice), 0);
+            filter->frequency().setValue(2000, 0);
+            gain->gain().setValue(0.125f, 0);
+            oscillator->connect(0, filter.get(), 0);
+            filter->connect(0, gain.get(), 0);
             gain->connect(0, context->destination(), 0);
-            gains.push_back(gain);
+            oscillator->start(0, 0, -1);
         }
-    }
-    // Each second, every voice's gain ramps to a new level over the next.
-    void arm(int second) {
-        if (second == armedSecond)
-            return;
-        armedSecond = second;
-        for (int voice = 0; voice < kVoices; ++voice)
-            context->perform([gain = gains[size_t(voice)], voice, second](VLAudio::Context&) {
-                VLAudio::Param& level = gain->gain();
-                level.setValue(float(1 + (voice + second) % 3) / (4.0f * kVoices), second);
-                VLAudio::Param::Event ramp;
-                ramp.kind = VLAudio::Param::Event::LinearRamp;
-                ramp.time = second + 1;
-                ramp.value = float(1 + (voice + second + 1) % 3) / (4.0f * kVoices);
-                level.insertEvent(std::move(ramp));
-            });
     }
 };
 
@@ -107,21 +86,25 @@ void BM_Device(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
+        // Connecting to the server and making the stream are the device's set-up: the 4 s of playing are
+        // timed.
         state.PauseTiming();
         Graph graph;
-        VLAudioDevice device(graph.context);
-        state.ResumeTiming();
-        if (!device.start()) {
+        auto device = std::make_unique<VLAudioDevice>(graph.context);
+        if (!device->start()) {
             state.SkipWithError("the device didn't start");
             return;
         }
-        // The script's thread arms the ramps as time goes by, as a widget's would.
-        while (graph.context->currentFrame() < kFrames) {
-            graph.arm(int(graph.context->currentFrame() / uint64_t(kSampleRate)));
+        const uint64_t start = graph.context->currentFrame();
+        state.ResumeTiming();
+        // The script's thread looks in now and then, as a widget's would.
+        while (graph.context->currentFrame() < start + kFrames) {
             graph.context->collectGarbage();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        device.stop();
+        state.PauseTiming();
+        device.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -134,7 +117,6 @@ void BM_RenderAlone(benchmark::State& state) {
         graph.context->setRendering(true);
         state.ResumeTiming();
         for (uint64_t frame = 0; frame < kFrames; frame += kRequestFrames) {
-            graph.arm(int(frame / uint64_t(kSampleRate)));
             graph.context->render(channels, 2, kRequestFrames);
             benchmark::DoNotOptimize(channels);
         }
