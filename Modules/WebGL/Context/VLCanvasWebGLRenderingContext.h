@@ -1,0 +1,327 @@
+#pragma once
+
+#include "Core/Engine/Binding/VLJSArgument.h"
+#include "Modules/Canvas/GL/VLEGLContext.h"
+#include "Modules/Canvas/VLCanvasRenderingContext.h"
+#include "Modules/WebGL/Context/VLWebGLHeldValue.h"
+#include "Modules/WebGL/Context/VLWebGLQueryScratch.h"
+#include "Modules/WebGL/Context/VLWebGLTextureUnit.h"
+#include "Modules/WebGL/Objects/VLWebGLObjectTable.h"
+#include "Platform/Graphics/VLGLFunctions.h"
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class VLGLTexture;
+class VLWebGLObjectJSBindingBase;
+class VLWebGLTextureJSBinding;
+
+// The WebGL-only enumerants.
+constexpr GLenum kVLWebGLUnpackFlipY = 0x9240;
+constexpr GLenum kVLWebGLUnpackPremultiplyAlpha = 0x9241;
+constexpr GLenum kVLWebGLContextLost = 0x9242;
+constexpr GLenum kVLWebGLUnpackColorspaceConversion = 0x9243;
+constexpr GLenum kVLWebGLMaxClientWaitTimeout = 0x9247;
+
+// The engine of a canvas's "webgl" (version 1) or "webgl2" (version 2) context: every script call ends
+// in one of its methods, which makes its EGL context current and calls GL. It owns a GL context of its
+// own, in a share group of its own; the drawing buffers that stand for WebGL's default framebuffer; the
+// tables that tie GL names to the script's wrapper objects; the texture units; and WebGL's pixel-store
+// flags. Bad arguments never throw: they warn on the widget's console or reach GL, whose errors wait
+// for getError. The on-screen kind adds presentation; this class gives the view renderbuffer no
+// storage.
+//
+// Made with std::make_shared on the runtime's JavaScript thread, where every call runs; the caller sets
+// opacity and multisampling (configureWithAlpha) and calls create(). It may be freed on any thread: its
+// GL objects are deleted in its context, and the script values it keeps are let go on the JavaScript
+// thread.
+class VLCanvasWebGLRenderingContext : public VLCanvasRenderingContext {
+public:
+    static constexpr size_t kTextureUnitCount = 32;
+
+    VLCanvasWebGLRenderingContext(const std::shared_ptr<VLJSBindingContext>& bindingContext, int16_t width,
+                                  int16_t height, uint64_t version = 1);
+    ~VLCanvasWebGLRenderingContext() override;
+
+    uint64_t version() const { return _version; }
+    // Unique in the process, for wrappers to tell their context by.
+    uint64_t serial() const { return _serial; }
+
+    // The script's context attributes: opaque without alpha; multisampled with antialias when GL offers
+    // at least 2 samples, with at most 4.
+    void configureWithAlpha(bool alpha, bool antialias);
+
+    // Names the drawing buffers, then sizes them through resizeToWidth.
+    void create() override;
+    // Stores the size as the canvas and drawing-buffer size; kinds with storage size it too.
+    void resizeToWidth(int16_t width, int16_t height) override;
+    // Resize only when the side changes.
+    void setWidth(int16_t width) override;
+    void setHeight(int16_t height) override;
+    // The multisample colour buffer and the depth-stencil buffer for the drawing-buffer size; the caller
+    // binds the view framebuffer when there is no multisampling.
+    void resizeAuxiliaryBuffers();
+    // Binds the script's framebuffers, renderbuffer and current textures again after internal GL work.
+    void prepare() override;
+    // Clears the whole bound framebuffer to transparent black, keeping the script's clear colour.
+    void clear();
+    GLuint defaultFramebuffer() const { return msaaEnabled() ? _msaaFrameBuffer : _viewFrameBuffer; }
+    GLuint defaultRenderbuffer() const { return msaaEnabled() ? _msaaRenderBuffer : _viewRenderBuffer; }
+    // Runs a block that reads from the read framebuffer; when that is the multisampled default one, it is
+    // resolved into the view framebuffer first, which the block reads.
+    void _readFramebufferWithBlock(const std::function<void()>& block);
+
+    // Attributes, errors and parameters.
+    JSValueRef getContextAttributes(JSContextRef ctx);
+    // The error recorded by the context itself first, then GL's; a lost context answers
+    // CONTEXT_LOST_WEBGL once.
+    JSValueRef getError(JSContextRef ctx);
+    // Keeps the error for getError unless one is waiting already: what the context refuses itself.
+    void recordError(GLenum error);
+    JSValueRef getParameter(JSContextRef ctx, GLenum pname);
+    // Version 2 answers, then those of getParameter.
+    JSValueRef getParameter2(JSContextRef ctx, GLenum pname);
+
+    // Object creation: a new wrapper, entered in its kind's table; null when GL gives no name.
+    JSValueRef createBuffer(JSContextRef ctx);
+    JSValueRef createFramebuffer(JSContextRef ctx);
+    JSValueRef createRenderbuffer(JSContextRef ctx);
+    JSValueRef createProgram(JSContextRef ctx);
+    JSValueRef createShader(JSContextRef ctx, GLenum type);
+    JSValueRef createVertexArrayOES(JSContextRef ctx);
+    JSValueRef createVertexArray(JSContextRef ctx);
+    JSValueRef createQuery(JSContextRef ctx);
+    JSValueRef createSampler(JSContextRef ctx);
+    JSValueRef createTransformFeedback(JSContextRef ctx);
+    JSValueRef createTexture(JSContextRef ctx);
+    JSValueRef fenceSync(JSContextRef ctx, GLenum condition, GLbitfield flags);
+
+    // Deletion by the script: the kind's active slot lets the object go, then the wrapper is invalidated,
+    // which calls the delete of its name below. Every method takes the caller's script context, also
+    // where the script class passes none, to read wrappers with.
+    void deleteBufferObject(JSContextRef ctx, JSValueRef objectRef);
+    void deleteFramebufferObject(JSContextRef ctx, JSValueRef objectRef);
+    void deleteRenderbufferObject(JSContextRef ctx, JSValueRef objectRef);
+    void deleteVertexArrayOES(JSContextRef ctx, JSValueRef objectRef);
+    void deleteVertexArrayObject(JSContextRef ctx, JSValueRef objectRef);
+    void deleteShaderObject(JSContextRef ctx, JSValueRef objectRef);
+    void deleteTextureObject(JSContextRef ctx, JSValueRef objectRef);
+    void deleteProgramObject(JSContextRef ctx, JSValueRef objectRef);
+    void deleteQueryObject(JSContextRef ctx, JSValueRef objectRef);
+    void deleteSamplerObject(JSContextRef ctx, JSValueRef objectRef);
+    void deleteTransformFeedbackObject(JSContextRef ctx, JSValueRef objectRef);
+    void deleteSyncObject(JSContextRef ctx, JSValueRef objectRef);
+    // Each deletes the GL object once, while its name is in the kind's table.
+    void deleteBuffer(GLuint name);
+    void deleteFramebuffer(GLuint name);
+    void deleteRenderbuffer(GLuint name);
+    void deleteShader(GLuint name);
+    void deleteProgram(GLuint name);
+    void deleteVertexArray(GLuint name);
+    void deleteQuery(GLuint name);
+    void deleteSampler(GLuint name);
+    void deleteTransformFeedback(GLuint name);
+    // Out of the table and unbound from every unit; the GL texture goes with its VLGLTexture.
+    void deleteTexture(GLuint name);
+    void deleteSync(GLsync sync);
+
+    // A collected wrapper: its name leaves the tables where it is still its own; the GL object stays.
+    void forgetJSObject(const VLWebGLObjectJSBindingBase* wrapper, GLuint index);
+    // A collected texture's VLGLTexture is kept until the context goes.
+    void adoptTexture(const std::shared_ptr<VLGLTexture>& texture);
+
+    // Binding.
+    void bindBuffer(JSContextRef ctx, GLenum target, JSValueRef bufferRef);
+    // Binds the wrapper's renderbuffer (useRef) or the name; null, a deleted or foreign one, or
+    // kVLWebGLInvalidObjectName binds the default renderbuffer.
+    void bindRenderbuffer(JSContextRef ctx, GLuint renderbuffer, GLenum target, JSValueRef renderbufferRef,
+                          bool useRef);
+    // The same for framebuffers; the default framebuffer also binds the default renderbuffer.
+    void bindFramebuffer(JSContextRef ctx, GLuint framebuffer, GLenum target, JSValueRef framebufferRef,
+                         bool useRef);
+    void bindTexture(JSContextRef ctx, GLenum target, JSValueRef textureRef);
+    void bindVertexArrayOES(JSContextRef ctx, JSValueRef objectRef);
+    void bindVertexArray(JSContextRef ctx, JSValueRef objectRef);
+    // Keeps the object under the key ("query:%u", "sampler:%u", "buffer:%u:%u", "transformFeedback") in
+    // place of what was kept there; a value that is not an object keeps nothing.
+    void _retainBinding(const std::string& key, JSValueRef objectRef, JSContextRef ctx);
+
+    // Texture units.
+    void activeTexture(GLenum texture);
+    static GLenum _textureBindTargetForTarget(GLenum target);
+    // The active unit's texture for the bind target of the target, or nullptr.
+    std::shared_ptr<VLGLTexture> _activedTexture(GLenum target);
+    void _restoreActiveTextureBinding(GLenum target);
+    void _bindTargetTexture(const std::shared_ptr<VLGLTexture>& texture, GLenum target, GLenum bindTarget,
+                            bool keepPixels);
+    void _unbindDeletedTexture(GLuint name);
+
+    // Queries of objects.
+    JSValueRef isBuffer(JSContextRef ctx, JSValueRef objectRef);
+    JSValueRef isFramebuffer(JSContextRef ctx, JSValueRef objectRef);
+    JSValueRef isProgram(JSContextRef ctx, JSValueRef objectRef);
+    JSValueRef isRenderbuffer(JSContextRef ctx, JSValueRef objectRef);
+    JSValueRef isShader(JSContextRef ctx, JSValueRef objectRef);
+    JSValueRef isVertexArrayOES(JSContextRef ctx, JSValueRef objectRef);
+    JSValueRef isTexture(JSContextRef ctx, JSValueRef textureRef);
+    JSValueRef isQuery(JSContextRef ctx, JSValueRef objectRef);
+    JSValueRef isSampler(JSContextRef ctx, JSValueRef objectRef);
+    JSValueRef isTransformFeedback(JSContextRef ctx, JSValueRef objectRef);
+    JSValueRef isVertexArray(JSContextRef ctx, JSValueRef objectRef);
+    JSValueRef isSync(JSContextRef ctx, JSValueRef objectRef);
+    JSValueRef getAttachedShaders(JSContextRef ctx, JSValueRef programRef);
+
+    // Framebuffers and renderbuffers.
+    void framebufferRenderbuffer(JSContextRef ctx, GLenum target, GLenum attachment,
+                                 GLenum renderbuffertarget, JSValueRef renderbufferRef);
+    void framebufferTexture2D(JSContextRef ctx, GLenum target, GLenum attachment, GLenum textarget,
+                              JSValueRef textureRef, GLint level);
+    void renderbufferStorage(GLenum target, GLenum internalformat, GLsizei width, GLsizei height);
+    JSValueRef checkFramebufferStatus(JSContextRef ctx, GLenum target);
+    JSValueRef getFramebufferAttachmentParameter(JSContextRef ctx, GLenum target, GLenum attachment,
+                                                 GLenum pname);
+    JSValueRef getRenderbufferParameter(JSContextRef ctx, GLenum target, GLenum pname);
+
+    // Buffers.
+    JSValueRef getBufferParameter(JSContextRef ctx, GLenum target, GLenum pname);
+    // Of the size without data (useSize), or of the bytes of a typed array or ArrayBuffer.
+    void bufferData(JSContextRef ctx, GLenum target, GLenum usage, GLsizeiptr size, JSValueRef dataRef,
+                    bool useSize);
+    void bufferSubData(JSContextRef ctx, GLenum target, GLintptr offset, JSValueRef dataRef);
+
+    // For the kinds and for tests.
+    int16_t bufferWidth() const { return _bufferWidth; }
+    int16_t bufferHeight() const { return _bufferHeight; }
+    GLuint viewFrameBuffer() const { return _viewFrameBuffer; }
+    GLuint viewRenderBuffer() const { return _viewRenderBuffer; }
+    GLuint msaaFrameBuffer() const { return _msaaFrameBuffer; }
+    GLuint msaaRenderBuffer() const { return _msaaRenderBuffer; }
+    GLuint depthStencilBuffer() const { return _depthStencilBuffer; }
+    GLuint boundFrameBuffer() const { return _boundFrameBuffer; }
+    GLuint boundReadFrameBuffer() const { return _boundReadFrameBuffer; }
+    GLuint boundRenderBuffer() const { return _boundRenderBuffer; }
+    const VLWebGLObjectTable& buffers() const { return _buffers; }
+    const VLWebGLObjectTable& textures() const { return _textures; }
+    const std::vector<std::shared_ptr<VLGLTexture>>& adoptedTextures() const { return _adoptedTextures; }
+    const std::map<std::string, VLWebGLHeldValue>& retainedBindings() const { return _retainedBindings; }
+    size_t activeTextureUnit() const { return _activeTexture; }
+    const VLWebGLTextureUnit& textureUnit(size_t unit) const { return _textureUnits[unit]; }
+    const VLWebGLHeldValue& activeBufferObject() const { return _activeBufferObject; }
+    const VLWebGLHeldValue& activeFramebufferObject() const { return _activeFramebufferObject; }
+    const VLWebGLHeldValue& activeRenderbufferObject() const { return _activeRenderbufferObject; }
+    const VLWebGLHeldValue& activeVertexArrayObject() const { return _activeVertexArrayObject; }
+
+protected:
+    // Stores the size read back from the drawing buffer.
+    void setBufferSize(int16_t width, int16_t height);
+    VLWebGLQueryScratch& scratch() { return _scratch; }
+
+private:
+    // makeContextCurrent for every call: at once while this is the thread's rendering context and its
+    // own EGL context is current, which nothing else shares.
+    void makeCurrent() {
+        if (_serial != tCurrentSerial || !glContext()->isCurrent())
+            makeCurrentAgain();
+    }
+    void makeCurrentAgain();
+    std::shared_ptr<VLCanvasWebGLRenderingContext> sharedWebGLFromThis();
+    // The wrapper of the kind behind the value when this context made it, else nullptr: another
+    // context's objects count as no object here, so that their names never reach this context's GL.
+    template <typename Wrapper = VLWebGLObjectJSBindingBase>
+    Wrapper* ownObject(JSContextRef ctx, JSValueRef value);
+    // The name of an object argument: 0 for a missing one, the index of a wrapper of this context, else
+    // kVLWebGLInvalidObjectName.
+    GLuint objectName(JSContextRef ctx, JSValueRef value);
+    // The WebGL 2 form: 0 for anything but a wrapper of this context whose name reads positive.
+    GLuint objectName2(JSContextRef ctx, JSValueRef value);
+    std::shared_ptr<VLGLTexture> ownTexture(JSContextRef ctx, JSValueRef value);
+    // ownObject for bindTexture, which scripts call most: the few wrappers bound last are found without
+    // asking the engine.
+    VLWebGLTextureJSBinding* recentTexture(JSContextRef ctx, JSValueRef value);
+    // The wrapper's script object, or nullptr without a binding context.
+    JSValueRef scriptObject(JSContextRef ctx, const std::shared_ptr<VLWebGLObjectJSBindingBase>& wrapper);
+    // Made current, a name from makeName and a wrapper of the kind for it, entered in the table; its
+    // script object, or null when GL gave no name.
+    template <typename Wrapper, typename MakeName>
+    JSValueRef createNamed(JSContextRef ctx, VLWebGLObjectTable& table, MakeName makeName);
+    // The delete of a name held in the table: made current, deleted by the call, out of the table.
+    void deleteTabled(VLWebGLObjectTable& table, GLuint name, void (*deleteName)(GLuint));
+    // The slot lets the value go when it holds that very object; then the wrapper is invalidated.
+    void deleteObject(VLWebGLHeldValue* activeSlot, JSContextRef ctx, JSValueRef objectRef);
+    JSValueRef isObject(JSContextRef ctx, GLuint name, GLboolean (*is)(GLuint));
+    // The unit's slot for a target, or nullptr for a target this version does not bind.
+    VLWebGLTextureBinding* textureSlot(VLWebGLTextureUnit& unit, GLenum bindTarget);
+    // The texture's table entry follows a changed GL name.
+    void retagTexture(GLuint oldName, GLuint newName);
+    // The lists GL may write where one value is asked for, at most this long.
+    void sizeScratch();
+    // Every GL name the context still holds, deleted in its context.
+    void deleteGLObjects();
+    // The global context of the binding context while it is bound, else nullptr.
+    JSGlobalContextRef scriptContext() const;
+    // Unprotects the value in the binding context's global context; once that is gone, the value went
+    // with it and is only forgotten.
+    void releaseHeld(VLWebGLHeldValue& held);
+    // Every value held, taken out (still protected).
+    std::vector<JSValueRef> takeScriptValues();
+    // Unprotects them on the JavaScript thread: at once there, else posted there; nothing once the
+    // binding context's global context is gone.
+    void dropScriptValues(std::vector<JSValueRef> values);
+    JSValueRef getParameterBinding(JSContextRef ctx, GLenum pname, const VLWebGLObjectTable& table);
+
+    static thread_local uint64_t tCurrentSerial;
+
+    const uint64_t _version;
+    const uint64_t _serial;
+    int16_t _bufferWidth;
+    int16_t _bufferHeight;
+    GLuint _viewFrameBuffer = 0;
+    GLuint _viewRenderBuffer = 0;
+    GLuint _msaaFrameBuffer = 0;
+    GLuint _msaaRenderBuffer = 0;
+    GLuint _boundFrameBuffer = 0;
+    GLuint _boundRenderBuffer = 0;
+    GLuint _boundReadFrameBuffer = 0;
+    GLuint _depthStencilBuffer = 0;
+    VLWebGLObjectTable _renderbuffers;
+    VLWebGLObjectTable _framebuffers;
+    VLWebGLObjectTable _buffers;
+    VLWebGLObjectTable _textures;
+    VLWebGLObjectTable _programs;
+    VLWebGLObjectTable _shaders;
+    VLWebGLObjectTable _vertexArrays;
+    VLWebGLObjectTable _queries;
+    VLWebGLObjectTable _samplers;
+    VLWebGLObjectTable _transformFeedbacks;
+    std::vector<std::shared_ptr<VLGLTexture>> _adoptedTextures;
+    // Handed out by getExtension; empty until extensions exist.
+    std::map<std::string, VLWebGLHeldValue> _extensions;
+    std::map<std::string, VLWebGLHeldValue> _retainedBindings;
+    std::array<VLWebGLTextureUnit, kTextureUnitCount> _textureUnits;
+    size_t _activeTexture = 0;
+    VLWebGLHeldValue _activeBufferObject;
+    VLWebGLHeldValue _activeFramebufferObject;
+    VLWebGLHeldValue _activeRenderbufferObject;
+    VLWebGLHeldValue _activeVertexArrayObject;
+    uint32_t _unpackFlipY = 0;
+    uint32_t _premultiplyAlpha = 0;
+    // What the context refused itself, answered by getError before GL's errors.
+    GLenum _syntheticError = GL_NO_ERROR;
+    bool _lossReported = false;
+    VLWebGLQueryScratch _scratch;
+    std::array<std::shared_ptr<VLWebGLTextureJSBinding>, 4> _recentTextures;
+    size_t _nextRecentTexture = 0;
+};
+
+template <typename Wrapper>
+Wrapper* VLCanvasWebGLRenderingContext::ownObject(JSContextRef ctx, JSValueRef value) {
+    Wrapper* wrapper = VLJSArgument<Wrapper*>::read(ctx, value);
+    return wrapper && wrapper->belongsTo(*this) ? wrapper : nullptr;
+}
