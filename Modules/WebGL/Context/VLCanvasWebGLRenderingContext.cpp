@@ -87,6 +87,7 @@ void VLCanvasWebGLRenderingContext::create() {
         _boundFrameBuffer = _boundReadFrameBuffer = defaultFramebuffer();
         _boundRenderBuffer = defaultRenderbuffer();
         sizeScratch();
+        glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &_maxVertexAttribs);
         resizeToWidth(width(), height());
     });
 }

@@ -4,9 +4,11 @@
 #include "Modules/Canvas/GL/VLEGLContext.h"
 #include "Modules/Canvas/VLCanvasRenderingContext.h"
 #include "Modules/WebGL/Context/VLWebGLHeldValue.h"
+#include "Modules/WebGL/Context/VLWebGLPassThroughCalls.h"
 #include "Modules/WebGL/Context/VLWebGLQueryScratch.h"
 #include "Modules/WebGL/Context/VLWebGLTextureUnit.h"
 #include "Modules/WebGL/Objects/VLWebGLObjectTable.h"
+#include "Modules/WebGL/Objects/VLWebGLRecentWrappers.h"
 #include "Platform/Graphics/VLGLFunctions.h"
 
 #include <JavaScriptCore/JavaScript.h>
@@ -196,32 +198,164 @@ public:
                     bool useSize);
     void bufferSubData(JSContextRef ctx, GLenum target, GLintptr offset, JSValueRef dataRef);
 
+    // Shaders and programs (programs.cpp). Sources and names are strings only; other values do nothing
+    // (or answer -1 and null). Parameters read into the scratch: the statuses answer booleans.
+    void shaderSource(JSContextRef ctx, JSValueRef shaderRef, JSValueRef sourceRef);
+    void compileShader(JSContextRef ctx, JSValueRef shaderRef);
+    void linkProgram(JSContextRef ctx, JSValueRef programRef);
+    void useProgram(JSContextRef ctx, JSValueRef programRef);
+    void validateProgram(JSContextRef ctx, JSValueRef programRef);
+    void attachShader(JSContextRef ctx, JSValueRef programRef, JSValueRef shaderRef);
+    void detachShader(JSContextRef ctx, JSValueRef programRef, JSValueRef shaderRef);
+    JSValueRef getShaderParameter(JSContextRef ctx, JSValueRef shaderRef, GLenum pname);
+    JSValueRef getProgramParameter(JSContextRef ctx, JSValueRef programRef, GLenum pname);
+    JSValueRef getShaderInfoLog(JSContextRef ctx, JSValueRef shaderRef);
+    JSValueRef getProgramInfoLog(JSContextRef ctx, JSValueRef programRef);
+    JSValueRef getShaderSource(JSContextRef ctx, JSValueRef shaderRef);
+    void bindAttribLocation(JSContextRef ctx, JSValueRef programRef, GLuint index, JSValueRef nameRef);
+    JSValueRef getAttribLocation(JSContextRef ctx, JSValueRef programRef, JSValueRef nameRef);
+    // A new "WebGLUniformLocation", or null.
+    JSValueRef getUniformLocation(JSContextRef ctx, JSValueRef programRef, JSValueRef nameRef);
+    // A "WebGLActiveInfo", or null past the last index.
+    JSValueRef getActiveAttrib(JSContextRef ctx, JSValueRef programRef, GLuint index);
+    JSValueRef getActiveUniform(JSContextRef ctx, JSValueRef programRef, GLuint index);
+    // Fixed answers that ask GL nothing; no value for a type that is neither.
+    JSValueRef getShaderPrecisionFormat(JSContextRef ctx, GLenum shadertype, GLenum precisiontype);
+    // The uniform's value by the type found for its location: version 1 answers no value where that
+    // fails or for other types (samplers), version 2 null, and a number for samplers.
+    JSValueRef getUniform(JSContextRef ctx, JSValueRef programRef, JSValueRef uniformRef);
+    JSValueRef getUniform2(JSContextRef ctx, JSValueRef programRef, JSValueRef uniformRef);
+
+    // Uniforms (uniforms.cpp): numbers read as numbers are read (strings as 0), arrays as
+    // VLJSValueToGLfloatArray and VLJSValueToGLintArray take them, the call made only for values.
+    void uniform1f(JSContextRef ctx, JSValueRef locationRef, JSValueRef xRef);
+    void uniform2f(JSContextRef ctx, JSValueRef locationRef, JSValueRef xRef, JSValueRef yRef);
+    void uniform3f(JSContextRef ctx, JSValueRef locationRef, JSValueRef xRef, JSValueRef yRef,
+                   JSValueRef zRef);
+    void uniform4f(JSContextRef ctx, JSValueRef locationRef, JSValueRef xRef, JSValueRef yRef,
+                   JSValueRef zRef, JSValueRef wRef);
+    void uniform1i(JSContextRef ctx, JSValueRef locationRef, JSValueRef xRef);
+    void uniform2i(JSContextRef ctx, JSValueRef locationRef, JSValueRef xRef, JSValueRef yRef);
+    void uniform3i(JSContextRef ctx, JSValueRef locationRef, JSValueRef xRef, JSValueRef yRef,
+                   JSValueRef zRef);
+    void uniform4i(JSContextRef ctx, JSValueRef locationRef, JSValueRef xRef, JSValueRef yRef,
+                   JSValueRef zRef, JSValueRef wRef);
+    void uniform1fv(JSContextRef ctx, JSValueRef locationRef, JSValueRef dataRef);
+    void uniform2fv(JSContextRef ctx, JSValueRef locationRef, JSValueRef dataRef);
+    void uniform3fv(JSContextRef ctx, JSValueRef locationRef, JSValueRef dataRef);
+    void uniform4fv(JSContextRef ctx, JSValueRef locationRef, JSValueRef dataRef);
+    void uniform1iv(JSContextRef ctx, JSValueRef locationRef, JSValueRef dataRef);
+    void uniform2iv(JSContextRef ctx, JSValueRef locationRef, JSValueRef dataRef);
+    void uniform3iv(JSContextRef ctx, JSValueRef locationRef, JSValueRef dataRef);
+    void uniform4iv(JSContextRef ctx, JSValueRef locationRef, JSValueRef dataRef);
+    // Transpose goes to GL as given (OpenGL ES 2 refuses true).
+    void uniformMatrix2fv(JSContextRef ctx, JSValueRef locationRef, GLboolean transpose, JSValueRef dataRef);
+    void uniformMatrix3fv(JSContextRef ctx, JSValueRef locationRef, GLboolean transpose, JSValueRef dataRef);
+    void uniformMatrix4fv(JSContextRef ctx, JSValueRef locationRef, GLboolean transpose, JSValueRef dataRef);
+
+    // Vertex attributes (attributes.cpp). A context here has client arrays as OpenGL ES allows them,
+    // which WebGL has not: a pointer with an offset and no array buffer is refused, and so is a draw
+    // while an enabled attribute or an element draw has no buffer (INVALID_OPERATION, no GL call). The
+    // check is kept between draws and made again only after a call that can change its answer.
+    // Any non-empty multiple of the component count; the first values are taken.
+    void vertexAttrib1fv(JSContextRef ctx, GLuint indx, JSValueRef valueRef);
+    void vertexAttrib2fv(JSContextRef ctx, GLuint indx, JSValueRef valueRef);
+    void vertexAttrib3fv(JSContextRef ctx, GLuint indx, JSValueRef valueRef);
+    void vertexAttrib4fv(JSContextRef ctx, GLuint indx, JSValueRef valueRef);
+    void vertexAttribPointer(GLuint indx, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                             GLintptr offset);
+    void enableVertexAttribArray(GLuint index);
+    void disableVertexAttribArray(GLuint index);
+    JSValueRef getVertexAttrib(JSContextRef ctx, GLuint index, GLenum pname);
+    JSValueRef getVertexAttribOffset(JSContextRef ctx, GLuint index, GLenum pname);
+    // A call that can change whether draws may read attributes and indices: the check is made again at
+    // the next draw.
+    void vertexStateDidChange() { _drawCheck = DrawCheck::Unknown; }
+
+    // One GL call each: vertexAttrib1f … 4f, vertexAttribDivisorANGLE (the extension's, on OpenGL ES 3's
+    // own call), the fixed-function state, flush and finish.
+#define VL_WEBGL_DECLARE_PASS_THROUGH(method, function, parameters, arguments) void method parameters;
+    VL_WEBGL_PASS_THROUGH_CALLS(VL_WEBGL_DECLARE_PASS_THROUGH)
+#undef VL_WEBGL_DECLARE_PASS_THROUGH
+
+    // Drawing (drawing.cpp): draws and clear set needsPresenting.
+    void drawArrays(GLenum mode, GLint first, GLsizei count);
+    void drawElements(GLenum mode, GLsizei count, GLenum type, GLintptr offset);
+    // The instanced draws for their extension, on OpenGL ES 3's own calls.
+    void drawArraysInstancedANGLE(GLenum mode, GLint first, GLsizei count, GLsizei instanceCount);
+    void drawElementsInstancedANGLE(GLenum mode, GLsizei count, GLenum type, GLintptr indices,
+                                    GLsizei instanceCount);
+    void clear(GLbitfield mask);
+    JSValueRef isEnabled(JSContextRef ctx, GLenum cap);
+
     // For the kinds and for tests.
-    int16_t bufferWidth() const { return _bufferWidth; }
-    int16_t bufferHeight() const { return _bufferHeight; }
-    GLuint viewFrameBuffer() const { return _viewFrameBuffer; }
-    GLuint viewRenderBuffer() const { return _viewRenderBuffer; }
-    GLuint msaaFrameBuffer() const { return _msaaFrameBuffer; }
-    GLuint msaaRenderBuffer() const { return _msaaRenderBuffer; }
-    GLuint depthStencilBuffer() const { return _depthStencilBuffer; }
-    GLuint boundFrameBuffer() const { return _boundFrameBuffer; }
-    GLuint boundReadFrameBuffer() const { return _boundReadFrameBuffer; }
-    GLuint boundRenderBuffer() const { return _boundRenderBuffer; }
-    const VLWebGLObjectTable& buffers() const { return _buffers; }
-    const VLWebGLObjectTable& textures() const { return _textures; }
-    const std::vector<std::shared_ptr<VLGLTexture>>& adoptedTextures() const { return _adoptedTextures; }
-    const std::map<std::string, VLWebGLHeldValue>& retainedBindings() const { return _retainedBindings; }
-    size_t activeTextureUnit() const { return _activeTexture; }
-    const VLWebGLTextureUnit& textureUnit(size_t unit) const { return _textureUnits[unit]; }
-    const VLWebGLHeldValue& activeBufferObject() const { return _activeBufferObject; }
-    const VLWebGLHeldValue& activeFramebufferObject() const { return _activeFramebufferObject; }
-    const VLWebGLHeldValue& activeRenderbufferObject() const { return _activeRenderbufferObject; }
-    const VLWebGLHeldValue& activeVertexArrayObject() const { return _activeVertexArrayObject; }
+    int16_t bufferWidth() const {
+        return _bufferWidth;
+    }
+    int16_t bufferHeight() const {
+        return _bufferHeight;
+    }
+    GLuint viewFrameBuffer() const {
+        return _viewFrameBuffer;
+    }
+    GLuint viewRenderBuffer() const {
+        return _viewRenderBuffer;
+    }
+    GLuint msaaFrameBuffer() const {
+        return _msaaFrameBuffer;
+    }
+    GLuint msaaRenderBuffer() const {
+        return _msaaRenderBuffer;
+    }
+    GLuint depthStencilBuffer() const {
+        return _depthStencilBuffer;
+    }
+    GLuint boundFrameBuffer() const {
+        return _boundFrameBuffer;
+    }
+    GLuint boundReadFrameBuffer() const {
+        return _boundReadFrameBuffer;
+    }
+    GLuint boundRenderBuffer() const {
+        return _boundRenderBuffer;
+    }
+    const VLWebGLObjectTable& buffers() const {
+        return _buffers;
+    }
+    const VLWebGLObjectTable& textures() const {
+        return _textures;
+    }
+    const std::vector<std::shared_ptr<VLGLTexture>>& adoptedTextures() const {
+        return _adoptedTextures;
+    }
+    const std::map<std::string, VLWebGLHeldValue>& retainedBindings() const {
+        return _retainedBindings;
+    }
+    size_t activeTextureUnit() const {
+        return _activeTexture;
+    }
+    const VLWebGLTextureUnit& textureUnit(size_t unit) const {
+        return _textureUnits[unit];
+    }
+    const VLWebGLHeldValue& activeBufferObject() const {
+        return _activeBufferObject;
+    }
+    const VLWebGLHeldValue& activeFramebufferObject() const {
+        return _activeFramebufferObject;
+    }
+    const VLWebGLHeldValue& activeRenderbufferObject() const {
+        return _activeRenderbufferObject;
+    }
+    const VLWebGLHeldValue& activeVertexArrayObject() const {
+        return _activeVertexArrayObject;
+    }
 
 protected:
     // Stores the size read back from the drawing buffer.
     void setBufferSize(int16_t width, int16_t height);
-    VLWebGLQueryScratch& scratch() { return _scratch; }
+    VLWebGLQueryScratch& scratch() {
+        return _scratch;
+    }
 
 private:
     // makeContextCurrent for every call: at once while this is the thread's rendering context and its
@@ -242,9 +376,11 @@ private:
     // The WebGL 2 form: 0 for anything but a wrapper of this context whose name reads positive.
     GLuint objectName2(JSContextRef ctx, JSValueRef value);
     std::shared_ptr<VLGLTexture> ownTexture(JSContextRef ctx, JSValueRef value);
-    // ownObject for bindTexture, which scripts call most: the few wrappers bound last are found without
-    // asking the engine.
-    VLWebGLTextureJSBinding* recentTexture(JSContextRef ctx, JSValueRef value);
+    // ownObject for the calls scripts make most (bindTexture, uniforms): the few wrappers met last are
+    // found without asking the engine.
+    // The cache keeps wrappers of the kind only (as the kind or as a base of it).
+    template <typename Wrapper, typename Kept>
+    Wrapper* recentObject(JSContextRef ctx, JSValueRef value, VLWebGLRecentWrappers<Kept>& recent);
     // The wrapper's script object, or nullptr without a binding context.
     JSValueRef scriptObject(JSContextRef ctx, const std::shared_ptr<VLWebGLObjectJSBindingBase>& wrapper);
     // Made current, a name from makeName and a wrapper of the kind for it, entered in the table; its
@@ -269,6 +405,32 @@ private:
     // Unprotects the value in the binding context's global context; once that is gone, the value went
     // with it and is only forgotten.
     void releaseHeld(VLWebGLHeldValue& held);
+    // The uniform location of a "WebGLUniformLocation" of this context; -1 (which GL ignores) for
+    // anything else.
+    GLint uniformLocation(JSContextRef ctx, JSValueRef locationRef);
+    // A log or source: its length from the parameter, its text from GL, as a script string.
+    JSValueRef objectText(JSContextRef ctx, GLuint object, void (*parameter)(GLuint, GLenum, GLint*),
+                          GLenum lengthName, void (*text)(GLuint, GLsizei, GLsizei*, GLchar*));
+    // A "WebGLActiveInfo" of the attribute or uniform at the index, or null.
+    JSValueRef _activeInfo(JSContextRef ctx, GLuint program, GLuint index, GLenum maxLengthName,
+                           void (*query)(GLuint, GLuint, GLsizei, GLsizei*, GLint*, GLenum*, GLchar*));
+    // The type of the active uniform that has the location, or 0.
+    GLenum uniformType(GLuint program, GLint location);
+    // A uniform's value by its type; nullptr for a type that has no answer of its own.
+    JSValueRef uniformValue(JSContextRef ctx, GLuint program, GLint location, GLenum type);
+    // Made current, each number read for the value type.
+    template <typename Value, typename Set, typename... Numbers>
+    void uniformScalars(JSContextRef ctx, JSValueRef locationRef, Set set, Numbers... numbers);
+    template <typename Value>
+    void uniformVector(JSContextRef ctx, JSValueRef locationRef, JSValueRef dataRef, size_t components,
+                       void (*set)(GLint, GLsizei, const Value*));
+    void uniformMatrix(JSContextRef ctx, JSValueRef locationRef, GLboolean transpose, JSValueRef dataRef,
+                       size_t components, void (*set)(GLint, GLsizei, GLboolean, const GLfloat*));
+    void vertexAttribVector(JSContextRef ctx, GLuint indx, JSValueRef valueRef, size_t components,
+                            void (*set)(GLuint, const GLfloat*));
+    // Whether a draw may run now; a refused one records INVALID_OPERATION.
+    bool mayDraw(bool elements);
+    void checkVertexState();
     // Every value held, taken out (still protected).
     std::vector<JSValueRef> takeScriptValues();
     // Unprotects them on the JavaScript thread: at once there, else posted there; nothing once the
@@ -316,12 +478,28 @@ private:
     GLenum _syntheticError = GL_NO_ERROR;
     bool _lossReported = false;
     VLWebGLQueryScratch _scratch;
-    std::array<std::shared_ptr<VLWebGLTextureJSBinding>, 4> _recentTextures;
-    size_t _nextRecentTexture = 0;
+    GLint _maxVertexAttribs = 0;
+    // Whether every enabled attribute has a buffer, and whether an element buffer is bound, as last
+    // checked; Unknown after a call that can change either.
+    enum class DrawCheck : uint8_t { Unknown, Refused, ArraysOnly, All } _drawCheck = DrawCheck::Unknown;
+    VLWebGLRecentWrappers<VLWebGLTextureJSBinding> _recentTextures;
+    // Uniform locations only.
+    VLWebGLRecentWrappers<VLWebGLObjectJSBindingBase> _recentLocations;
 };
 
 template <typename Wrapper>
 Wrapper* VLCanvasWebGLRenderingContext::ownObject(JSContextRef ctx, JSValueRef value) {
     Wrapper* wrapper = VLJSArgument<Wrapper*>::read(ctx, value);
     return wrapper && wrapper->belongsTo(*this) ? wrapper : nullptr;
+}
+
+template <typename Wrapper, typename Kept>
+Wrapper* VLCanvasWebGLRenderingContext::recentObject(JSContextRef ctx, JSValueRef value,
+                                                     VLWebGLRecentWrappers<Kept>& recent) {
+    if (Kept* wrapper = recent.find(value))
+        return static_cast<Wrapper*>(wrapper);
+    Wrapper* wrapper = ownObject<Wrapper>(ctx, value);
+    if (wrapper)
+        recent.remember(*wrapper);
+    return wrapper;
 }

@@ -41,6 +41,8 @@ void VLCanvasWebGLRenderingContext::bindBuffer(JSContextRef ctx, GLenum target, 
         glBindBuffer(target, 0);
         _activeBufferObject.release(ctx);
     }
+    if (target == GL_ELEMENT_ARRAY_BUFFER)
+        vertexStateDidChange();
 }
 
 void VLCanvasWebGLRenderingContext::bindRenderbuffer(JSContextRef ctx, GLuint renderbuffer, GLenum target,
@@ -109,7 +111,8 @@ void VLCanvasWebGLRenderingContext::bindTexture(JSContextRef ctx, GLenum target,
     VLWebGLTextureBinding* slot = textureSlot(_textureUnits[_activeTexture], target);
     if (!slot)
         return;
-    VLWebGLTextureJSBinding* wrapper = recentTexture(ctx, textureRef);
+    VLWebGLTextureJSBinding* wrapper =
+        recentObject<VLWebGLTextureJSBinding>(ctx, textureRef, _recentTextures);
     const std::shared_ptr<VLGLTexture>& texture = wrapper ? wrapper->texture() : kNoWebGLTexture;
     if (!texture) {
         slot->jsTexture.release(ctx);
@@ -129,21 +132,6 @@ void VLCanvasWebGLRenderingContext::bindTexture(JSContextRef ctx, GLenum target,
     }
 }
 
-VLWebGLTextureJSBinding* VLCanvasWebGLRenderingContext::recentTexture(JSContextRef ctx, JSValueRef value) {
-    // A wrapper's object is its own while its finalizer has not run, and an address is reused only
-    // after that: a value that is a kept wrapper's object is that wrapper's.
-    for (const std::shared_ptr<VLWebGLTextureJSBinding>& recent : _recentTextures) {
-        if (recent && value && recent->jsObject() == value)
-            return recent.get();
-    }
-    VLWebGLTextureJSBinding* wrapper = ownObject<VLWebGLTextureJSBinding>(ctx, value);
-    if (wrapper) {
-        _recentTextures[_nextRecentTexture] = wrapper->sharedFromThis();
-        _nextRecentTexture = (_nextRecentTexture + 1) % _recentTextures.size();
-    }
-    return wrapper;
-}
-
 void VLCanvasWebGLRenderingContext::bindVertexArrayOES(JSContextRef ctx, JSValueRef objectRef) {
     makeCurrent();
     if (isWebGLObjectArgument(ctx, objectRef)) {
@@ -153,6 +141,7 @@ void VLCanvasWebGLRenderingContext::bindVertexArrayOES(JSContextRef ctx, JSValue
         glBindVertexArray(0);
         _activeVertexArrayObject.release(ctx);
     }
+    vertexStateDidChange();
 }
 
 void VLCanvasWebGLRenderingContext::bindVertexArray(JSContextRef ctx, JSValueRef objectRef) {
@@ -160,6 +149,7 @@ void VLCanvasWebGLRenderingContext::bindVertexArray(JSContextRef ctx, JSValueRef
     const GLuint name = objectName2(ctx, objectRef);
     _activeVertexArrayObject.hold(ctx, name != 0 ? objectRef : nullptr);
     glBindVertexArray(name);
+    vertexStateDidChange();
 }
 
 void VLCanvasWebGLRenderingContext::_retainBinding(const std::string& key, JSValueRef objectRef,

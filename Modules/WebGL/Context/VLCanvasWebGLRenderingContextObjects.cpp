@@ -190,7 +190,9 @@ void VLCanvasWebGLRenderingContext::deleteTabled(VLWebGLObjectTable& table, GLui
 }
 
 void VLCanvasWebGLRenderingContext::deleteBuffer(GLuint name) {
+    // GL takes a deleted buffer off the bound vertex array's attributes and element binding.
     deleteTabled(_buffers, name, [](GLuint name) { VLGLDeleteBuffers(1, &name); });
+    vertexStateDidChange();
 }
 
 void VLCanvasWebGLRenderingContext::deleteFramebuffer(GLuint name) {
@@ -230,7 +232,9 @@ void VLCanvasWebGLRenderingContext::deleteProgram(GLuint name) {
 }
 
 void VLCanvasWebGLRenderingContext::deleteVertexArray(GLuint name) {
+    // Deleting the bound one binds the default vertex array.
     deleteTabled(_vertexArrays, name, [](GLuint name) { glDeleteVertexArrays(1, &name); });
+    vertexStateDidChange();
 }
 
 void VLCanvasWebGLRenderingContext::deleteQuery(GLuint name) {

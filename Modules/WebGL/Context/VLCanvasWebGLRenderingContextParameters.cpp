@@ -3,6 +3,7 @@
 #include "Modules/WebGL/Context/VLCanvasWebGLRenderingContext.h"
 
 #include "Core/Engine/JS/VLJSValueBridge.h"
+#include "Modules/WebGL/Context/VLWebGLJSValues.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 
 #include <algorithm>
@@ -11,19 +12,6 @@
 namespace {
 
 constexpr GLint kWebGLMaxTextureUnits = 32;
-
-// A typed array of the kind holding the values.
-template <typename Value>
-JSValueRef makeWebGLTypedArray(JSContextRef ctx, JSTypedArrayType type, const Value* values, size_t count) {
-    JSObjectRef array = JSObjectMakeTypedArray(ctx, type, count, nullptr);
-    if (!array)
-        return JSValueMakeNull(ctx);
-    if (count > 0) {
-        auto* bytes = static_cast<Value*>(JSObjectGetTypedArrayBytesPtr(ctx, array, nullptr));
-        std::copy_n(values, count, bytes);
-    }
-    return array;
-}
 
 std::string webGLString(GLenum name) {
     const auto* text = reinterpret_cast<const char*>(glGetString(name));
@@ -78,7 +66,7 @@ JSValueRef VLCanvasWebGLRenderingContext::getParameter(JSContextRef ctx, GLenum 
     case kVLWebGLUnpackColorspaceConversion:
         return JSValueMakeBoolean(ctx, false);
     case GL_COMPRESSED_TEXTURE_FORMATS:
-        return makeWebGLTypedArray<float>(ctx, kJSTypedArrayTypeFloat32Array, nullptr, 0);
+        return VLWebGLMakeTypedArray<GLfloat>(ctx, kJSTypedArrayTypeFloat32Array, nullptr, 0);
     case GL_ALIASED_POINT_SIZE_RANGE:
     case GL_ALIASED_LINE_WIDTH_RANGE:
     case GL_DEPTH_RANGE:
@@ -87,23 +75,20 @@ JSValueRef VLCanvasWebGLRenderingContext::getParameter(JSContextRef ctx, GLenum 
         std::array<GLfloat, 4> values{};
         glGetFloatv(pname, values.data());
         const bool pair = pname != GL_COLOR_CLEAR_VALUE && pname != GL_BLEND_COLOR;
-        return makeWebGLTypedArray(ctx, kJSTypedArrayTypeFloat32Array, values.data(), pair ? 2 : 4);
+        return VLWebGLMakeTypedArray(ctx, kJSTypedArrayTypeFloat32Array, values.data(), pair ? 2 : 4);
     }
     case GL_VIEWPORT:
     case GL_SCISSOR_BOX:
     case GL_MAX_VIEWPORT_DIMS: {
         std::array<GLint, 4> values{};
         glGetIntegerv(pname, values.data());
-        return makeWebGLTypedArray(ctx, kJSTypedArrayTypeInt32Array, values.data(),
-                                   pname == GL_MAX_VIEWPORT_DIMS ? 2 : 4);
+        return VLWebGLMakeTypedArray(ctx, kJSTypedArrayTypeInt32Array, values.data(),
+                                     pname == GL_MAX_VIEWPORT_DIMS ? 2 : 4);
     }
     case GL_COLOR_WRITEMASK: {
         std::array<GLboolean, 4> mask{};
         glGetBooleanv(pname, mask.data());
-        std::array<JSValueRef, 4> values{};
-        for (size_t index = 0; index < mask.size(); ++index)
-            values[index] = JSValueMakeBoolean(ctx, mask[index] != GL_FALSE);
-        return JSObjectMakeArray(ctx, values.size(), values.data(), nullptr);
+        return VLWebGLMakeBooleanArray(ctx, mask.data(), mask.size());
     }
     case GL_CULL_FACE:
     case GL_DEPTH_TEST:

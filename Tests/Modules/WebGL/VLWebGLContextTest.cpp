@@ -36,21 +36,23 @@ std::string VLWebGLContextTest::json(JSValueRef value) const {
     return text ? text.utf8() : "?";
 }
 
-std::string VLWebGLContextTest::elements(JSValueRef value) const {
-    JSValueRef function = evaluate("(value => JSON.stringify(Array.from(value)))");
+std::string VLWebGLContextTest::apply(std::string_view function, JSValueRef value) const {
+    JSObjectRef callable = JSValueToObject(ctx(), evaluate(function), nullptr);
     JSValueRef exception = nullptr;
-    JSValueRef text = JSObjectCallAsFunction(ctx(), JSValueToObject(ctx(), function, nullptr), nullptr, 1,
-                                             &value, &exception);
+    JSValueRef argument = value ? value : JSValueMakeUndefined(ctx());
+    JSValueRef text =
+        callable ? JSObjectCallAsFunction(ctx(), callable, nullptr, 1, &argument, &exception) : nullptr;
     return exception ? "?" : VLJSValueToNSString(ctx(), text).value_or("?");
+}
+
+std::string VLWebGLContextTest::elements(JSValueRef value) const {
+    return apply("(value => JSON.stringify(Array.from(value)))", value);
 }
 
 std::string VLWebGLContextTest::kind(JSValueRef value) const {
     if (!value || !JSValueIsObject(ctx(), value))
         return value && JSValueIsNull(ctx(), value) ? "null" : json(value);
-    JSValueRef function = evaluate("(value => Object.prototype.toString.call(value).slice(8, -1))");
-    JSValueRef name =
-        JSObjectCallAsFunction(ctx(), JSValueToObject(ctx(), function, nullptr), nullptr, 1, &value, nullptr);
-    return VLJSValueToNSString(ctx(), name).value_or("?");
+    return apply("(value => Object.prototype.toString.call(value).slice(8, -1))", value);
 }
 
 double VLWebGLContextTest::number(JSValueRef value) const {
@@ -81,6 +83,27 @@ void VLWebGLContextTest::collectGarbage() {
 void VLWebGLContextTest::TearDown() {
     onJSThread([&] { context = nullptr; });
     VLCanvasRuntimeTest::TearDown();
+}
+
+JSValueRef VLWebGLContextTest::string(std::string_view text) const {
+    return VLJSValueFromNSString(ctx(), text);
+}
+
+JSValueRef VLWebGLContextTest::shader(GLenum type, std::string_view source) const {
+    JSValueRef shader = context->createShader(ctx(), type);
+    context->shaderSource(ctx(), shader, string(source));
+    context->compileShader(ctx(), shader);
+    return shader;
+}
+
+JSValueRef VLWebGLContextTest::program(std::string_view vertexSource, std::string_view fragmentSource) const {
+    JSValueRef program = context->createProgram(ctx());
+    context->attachShader(ctx(), program, shader(GL_VERTEX_SHADER, vertexSource));
+    context->attachShader(ctx(), program, shader(GL_FRAGMENT_SHADER, fragmentSource));
+    context->linkProgram(ctx(), program);
+    EXPECT_EQ(json(context->getProgramParameter(ctx(), program, GL_LINK_STATUS)), "true")
+        << VLJSValueToNSString(ctx(), context->getProgramInfoLog(ctx(), program)).value_or("?");
+    return program;
 }
 
 GLenum VLWebGLContextTest::glError() {

@@ -23,6 +23,8 @@ protected:
     // The value as JSON text ("null", "true", "[1,2]"; typed arrays as objects of their indexes), or
     // "undefined".
     std::string json(JSValueRef value) const;
+    // The text that a script function (its source) answers for the value.
+    std::string apply(std::string_view function, JSValueRef value) const;
     // The elements of an array or typed array as JSON ("[0.25,1]").
     std::string elements(JSValueRef value) const;
     // The class of an object ("Float32Array", "WebGLBuffer"), or the JSON text of a primitive.
@@ -31,6 +33,12 @@ protected:
     // From the test's thread: collects the script heap, with no stale address of an object left on the
     // JavaScript thread's stack, and hands collected bindings their willCollectGarbage().
     void collectGarbage();
+    // A script string.
+    JSValueRef string(std::string_view text) const;
+    // A shader of the type compiled from the source, through the context's methods.
+    JSValueRef shader(GLenum type, std::string_view source) const;
+    // A program linked from the two sources, through the context's methods; it must link.
+    JSValueRef program(std::string_view vertexSource, std::string_view fragmentSource) const;
     // GL's error flag, read and cleared with raw GL.
     static GLenum glError();
 
