@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,59 @@ public:
     void clear(GLbitfield mask);
     JSValueRef isEnabled(JSContextRef ctx, GLenum cap);
 
+    // Pixel store, uploads and read-back (pixels.cpp, uploads.cpp, video.cpp, textures.cpp). Misuse that
+    // a script survives warns on its console (two kinds of wrong image source as errors) and uploads
+    // nothing; GL's errors stay in GL. Every size is counted in 64 bits: one too large counts as too
+    // small. A size from a script beyond the largest texture allocates nothing.
+    // The WebGL flags are kept raw; version 1 passes only the two alignments to GL, version 2 all names.
+    void pixelStorei(GLenum pname, GLint param);
+    uint32_t unpackFlipY() const {
+        return _unpackFlipY;
+    }
+    uint32_t premultiplyAlpha() const {
+        return _premultiplyAlpha;
+    }
+    // The forms of texImage2D and texSubImage2D by their argument count. A texture handed in by the
+    // binding is taken as the source; else the value is a video, another picture (a canvas, ImageData, a
+    // canvas image, an image bitmap) or, for the nine-argument forms, pixels in a typed array or null.
+    void texImage2DWithArgc6(JSContextRef ctx, GLenum target, GLint level, GLint internalformat,
+                             GLenum format, GLenum type, JSValueRef drawableRef,
+                             const std::shared_ptr<VLGLTexture>& texture);
+    void texImage2DWithArgc9(JSContextRef ctx, GLenum target, GLint level, GLint internalformat,
+                             GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type,
+                             JSValueRef drawableRef, const std::shared_ptr<VLGLTexture>& texture);
+    void texSubImage2DWithArgc7(JSContextRef ctx, GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                                GLenum format, GLenum type, JSValueRef drawableRef,
+                                const std::shared_ptr<VLGLTexture>& texture);
+    void texSubImage2DWithArgc9(JSContextRef ctx, GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                                GLsizei width, GLsizei height, GLenum format, GLenum type,
+                                JSValueRef dataRef);
+    void compressedTexImage2D(JSContextRef ctx, GLenum target, GLint level, GLenum internalformat,
+                              GLsizei width, GLsizei height, GLint border, JSValueRef dataRef);
+    void compressedTexSubImage2D(JSContextRef ctx, GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                                 GLsizei width, GLsizei height, GLenum format, JSValueRef dataRef);
+    // From the read framebuffer (resolved when it is the multisampled default one).
+    void copyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width,
+                        GLsizei height);
+    void copyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y,
+                           GLsizei width, GLsizei height);
+    // Into the view's own bytes, when its kind fits the type and it holds them all.
+    void readPixels(JSContextRef ctx, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                    GLenum type, JSValueRef dataRef);
+    // Filters and wraps are kept in the texture and take effect at once; other names go to GL.
+    void texParameterf(GLenum target, GLenum pname, GLfloat param);
+    void texParameteri(GLenum target, GLenum pname, GLint param);
+    JSValueRef getTexParameter(JSContextRef ctx, GLenum target, GLenum pname);
+    void generateMipmap(GLenum target);
+    // A video's frame: 0 when the value is no video, 1 when handled (uploaded, or nothing to upload), 2
+    // when the fallback through a frame texture is to upload it. `prepare` binds the target and answers
+    // its name. Width and height -1 take the frame's size.
+    int _uploadVideo(JSValueRef value, GLenum target, GLint level, GLint internalformat, GLsizei width,
+                     GLsizei height, GLenum format, GLenum type, bool sub, GLint xoffset, GLint yoffset,
+                     const std::function<GLuint()>& prepare);
+    // Makes GL record INVALID_VALUE, as an upload of a video without a size does.
+    static void _noVideoError();
+
     // For the kinds and for tests.
     int16_t bufferWidth() const {
         return _bufferWidth;
@@ -431,6 +485,47 @@ private:
     // Whether a draw may run now; a refused one records INVALID_OPERATION.
     bool mayDraw(bool elements);
     void checkVertexState();
+    // The bytes of a typed array for an upload of the size, format and type: nothing (no upload) when
+    // the kind does not fit the type (silently) or the view is too small (with a warning naming the
+    // function); for no data or null, zeros, or no bytes at all for a size beyond the largest texture
+    // (GL refuses it). Flipped and premultiplied as the pixel store says, in a copy, else in place.
+    struct Pixels {
+        const void* bytes = nullptr;
+        std::unique_ptr<uint8_t[]> copy;
+    };
+    std::optional<Pixels> _uploadPixels(JSContextRef ctx, JSValueRef dataRef, GLsizei width, GLsizei height,
+                                        GLenum format, GLenum type, const char* function);
+    // The active unit's texture and wrapper for an upload to the target (TEXTURE_2D or a cube face), and
+    // the target they bind to; false for another target, or with no texture bound (INVALID_OPERATION).
+    struct UploadTarget {
+        std::shared_ptr<VLGLTexture> texture;
+        GLenum bindTarget = 0;
+        GLuint oldName = 0;
+    };
+    std::optional<UploadTarget> _preTexImage2D(GLenum target);
+    // After an upload: a changed name moves the texture's table entry, and the texture is bound again.
+    void _sufTexImage2D(const UploadTarget& upload);
+    // Picture sources: at the given size (cropped or padded), or at the source's own.
+    void _midTexImage2dWithArgc9(GLenum target, GLint level, GLint internalformat, GLsizei width,
+                                 GLsizei height, GLenum format, GLenum type, const UploadTarget& upload,
+                                 const std::shared_ptr<VLGLTexture>& source);
+    void _sufTexImage2dWithArgc6(GLenum target, GLint level, GLint internalformat, GLenum format, GLenum type,
+                                 const UploadTarget& upload, const std::shared_ptr<VLGLTexture>& source);
+    template <typename Value>
+    void texParameter(GLenum target, GLenum pname, Value param, void (*set)(GLenum, GLenum, Value));
+    // Whether a rectangle of a texture image lies within what a texture can hold; else INVALID_VALUE is
+    // recorded as GL would record it, with no GL call: Mesa's own check of such values overflows and
+    // ends the process (glTexImage2D 2^26 wide, glTexSubImage2D at offsets near 2^31).
+    bool rectangleFits(GLint x, GLint y, GLsizei width, GLsizei height);
+    // Whether the target may take the source's storage instead of a copy of its pixels.
+    bool sharesSource(GLenum target, GLint level, GLsizei width, GLsizei height, VLGLTexture& source);
+    // The source's RGBA pixels cropped or padded to the size, flipped and un-premultiplied as the pixel
+    // store and the source say; empty for a size beyond the largest texture, which GL refuses without
+    // pixels; nothing when memory runs out (recorded).
+    std::optional<std::vector<uint8_t>> _pixelsOfSourceTexture(VLGLTexture& source, GLsizei width,
+                                                               GLsizei height);
+    void warn(const std::string& text);
+    void consoleError(const std::string& text);
     // Every value held, taken out (still protected).
     std::vector<JSValueRef> takeScriptValues();
     // Unprotects them on the JavaScript thread: at once there, else posted there; nothing once the

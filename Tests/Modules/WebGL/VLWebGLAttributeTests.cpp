@@ -12,11 +12,12 @@ namespace {
 
 using Pixel = std::array<uint8_t, 4>;
 
-constexpr const char* kVertexShader = "attribute vec2 position;\n"
-                                      "attribute vec2 offset;\n"
-                                      "void main() { gl_Position = vec4(position + offset, 0.0, 1.0); }\n";
-constexpr const char* kFragmentShader = "precision mediump float;\n"
-                                        "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+constexpr const char* kAttributeVertexShader =
+    "attribute vec2 position;\n"
+    "attribute vec2 offset;\n"
+    "void main() { gl_Position = vec4(position + offset, 0.0, 1.0); }\n";
+constexpr const char* kAttributeFragmentShader = "precision mediump float;\n"
+                                                 "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
 
 class VLWebGLAttributeTest : public VLWebGLContextTest {
 public:
@@ -24,8 +25,8 @@ public:
     void makeDrawing(uint64_t version = 1) {
         context = make({.version = version});
         JSValueRef program = context->createProgram(ctx());
-        context->attachShader(ctx(), program, shader(GL_VERTEX_SHADER, kVertexShader));
-        context->attachShader(ctx(), program, shader(GL_FRAGMENT_SHADER, kFragmentShader));
+        context->attachShader(ctx(), program, shader(GL_VERTEX_SHADER, kAttributeVertexShader));
+        context->attachShader(ctx(), program, shader(GL_FRAGMENT_SHADER, kAttributeFragmentShader));
         context->bindAttribLocation(ctx(), program, 0, string("position"));
         context->bindAttribLocation(ctx(), program, 1, string("offset"));
         context->linkProgram(ctx(), program);
@@ -216,11 +217,11 @@ TEST_F(VLWebGLAttributeTest, TheKeptCheckFollowsEveryChange) {
            },
            true, false}}},
     };
-    for (const auto& [name, steps] : sequences) {
-        SCOPED_TRACE(name);
+    for (const auto& sequence : sequences) {
+        SCOPED_TRACE(sequence.first);
         onJSThread([&] {
             makeDrawing();
-            for (const Step& step : steps) {
+            for (const Step& step : sequence.second) {
                 SCOPED_TRACE(step.name);
                 step.run(*this, *context, ctx());
                 context->drawArrays(GL_TRIANGLES, 0, 3);

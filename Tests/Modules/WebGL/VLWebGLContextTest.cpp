@@ -106,6 +106,44 @@ JSValueRef VLWebGLContextTest::program(std::string_view vertexSource, std::strin
     return program;
 }
 
+void VLWebGLContextTest::keepConsole() const {
+    evaluate("globalThis.kept = [];"
+             "console.warn = text => kept.push('warn: ' + text.replace(/^\\[[^\\]]*\\] /, ''));"
+             "console.error = text => kept.push('error: ' + text.replace(/^\\[[^\\]]*\\] /, ''));");
+}
+
+std::vector<std::string> VLWebGLContextTest::takeConsole() const {
+    std::vector<std::string> lines;
+    JSObjectRef kept = JSValueToObject(ctx(), evaluate("kept.splice(0)"), nullptr);
+    const double length = VLJSValueToNumberFast(ctx(), VLGetJSObjectProperty(ctx(), kept, "length"));
+    for (unsigned index = 0; index < unsigned(length); ++index)
+        lines.push_back(VLJSValueToNSString(ctx(), JSObjectGetPropertyAtIndex(ctx(), kept, index, nullptr))
+                            .value_or("?"));
+    return lines;
+}
+
+std::vector<std::array<uint8_t, 4>> VLWebGLContextTest::texturePixels(GLuint texture, int32_t width,
+                                                                      int32_t height) {
+    GLint drawFramebuffer = 0;
+    GLint readFramebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    std::vector<std::array<uint8_t, 4>> pixels(size_t(width) * size_t(height));
+    GLint alignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    glDeleteFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFramebuffer));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
+    return pixels;
+}
+
 GLenum VLWebGLContextTest::glError() {
     return glGetError();
 }

@@ -6,9 +6,11 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // WebGL contexts on llvmpipe with the runtime's script context for the objects they hand out. Tests run
 // their bodies on the JavaScript thread (onJSThread) and let their contexts go there.
@@ -39,6 +41,13 @@ protected:
     JSValueRef shader(GLenum type, std::string_view source) const;
     // A program linked from the two sources, through the context's methods; it must link.
     JSValueRef program(std::string_view vertexSource, std::string_view fragmentSource) const;
+    // From now on the script's console.warn and console.error keep their texts, without the time.
+    void keepConsole() const;
+    // The texts kept since, as "warn: text" and "error: text", and forgets them.
+    std::vector<std::string> takeConsole() const;
+    // The RGBA pixels of a texture's level 0, read through a framebuffer of their own with raw GL; rows
+    // from the first uploaded.
+    static std::vector<std::array<uint8_t, 4>> texturePixels(GLuint texture, int32_t width, int32_t height);
     // GL's error flag, read and cleared with raw GL.
     static GLenum glError();
 

@@ -11,20 +11,21 @@ namespace {
 
 using VLWebGLUniformTest = VLWebGLContextTest;
 
-constexpr const char* kVertexShader = "attribute vec2 position;\n"
-                                      "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
-constexpr const char* kFragmentShader = "precision mediump float;\n"
-                                        "uniform vec3 v3[2];\n"
-                                        "uniform vec2 v2;\n"
-                                        "uniform float f;\n"
-                                        "uniform float fa[4];\n"
-                                        "uniform mat3 m3;\n"
-                                        "uniform ivec4 iv4;\n"
-                                        "uniform int i;\n"
-                                        "void main() {\n"
-                                        "  gl_FragColor = vec4(v3[0] + v3[1] + m3[2], f + fa[3] + v2.x)"
-                                        " * float(iv4.w + i);\n"
-                                        "}\n";
+constexpr const char* kUniformVertexShader = "attribute vec2 position;\n"
+                                             "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
+constexpr const char* kUniformFragmentShader =
+    "precision mediump float;\n"
+    "uniform vec3 v3[2];\n"
+    "uniform vec2 v2;\n"
+    "uniform float f;\n"
+    "uniform float fa[4];\n"
+    "uniform mat3 m3;\n"
+    "uniform ivec4 iv4;\n"
+    "uniform int i;\n"
+    "void main() {\n"
+    "  gl_FragColor = vec4(v3[0] + v3[1] + m3[2], f + fa[3] + v2.x)"
+    " * float(iv4.w + i);\n"
+    "}\n";
 
 // Each row sets a uniform through the context and reads the value back with getUniform, or shows that
 // no GL call was made.
@@ -102,7 +103,7 @@ TEST_F(VLWebGLUniformTest, EachShapeTakesItsValuesAsThePartsRulesSay) {
     onJSThread([&] {
         context = make();
         VLCanvasWebGLRenderingContext& gl = *context;
-        JSValueRef program = this->program(kVertexShader, kFragmentShader);
+        JSValueRef program = this->program(kUniformVertexShader, kUniformFragmentShader);
         gl.useProgram(ctx(), program);
         for (const Row& row : rows) {
             SCOPED_TRACE(row.name);
