@@ -26,6 +26,9 @@ class VLGLTexture;
 class VLWebGLObjectJSBindingBase;
 class VLWebGLTextureJSBinding;
 
+// Declares a method of VL_WEBGL_PASS_THROUGH_CALLS.
+#define VL_WEBGL_DECLARE_PASS_THROUGH(method, function, parameters, arguments) void method parameters;
+
 // The WebGL-only enumerants.
 constexpr GLenum kVLWebGLUnpackFlipY = 0x9240;
 constexpr GLenum kVLWebGLUnpackPremultiplyAlpha = 0x9241;
@@ -275,9 +278,7 @@ public:
 
     // One GL call each: vertexAttrib1f … 4f, vertexAttribDivisorANGLE (the extension's, on OpenGL ES 3's
     // own call), the fixed-function state, flush and finish.
-#define VL_WEBGL_DECLARE_PASS_THROUGH(method, function, parameters, arguments) void method parameters;
-    VL_WEBGL_PASS_THROUGH_CALLS(VL_WEBGL_DECLARE_PASS_THROUGH)
-#undef VL_WEBGL_DECLARE_PASS_THROUGH
+    VL_WEBGL_PASS_THROUGH_CALLS(VL_WEBGL_DECLARE_PASS_THROUGH);
 
     // Drawing (drawing.cpp): draws and clear set needsPresenting.
     void drawArrays(GLenum mode, GLint first, GLsizei count);
@@ -295,12 +296,8 @@ public:
     // small. A size from a script beyond the largest texture allocates nothing.
     // The WebGL flags are kept raw; version 1 passes only the two alignments to GL, version 2 all names.
     void pixelStorei(GLenum pname, GLint param);
-    uint32_t unpackFlipY() const {
-        return _unpackFlipY;
-    }
-    uint32_t premultiplyAlpha() const {
-        return _premultiplyAlpha;
-    }
+    uint32_t unpackFlipY() const { return _unpackFlipY; }
+    uint32_t premultiplyAlpha() const { return _premultiplyAlpha; }
     // The forms of texImage2D and texSubImage2D by their argument count. A texture handed in by the
     // binding is taken as the source; else the value is a video, another picture (a canvas, ImageData, a
     // canvas image, an image bitmap) or, for the nine-argument forms, pixels in a typed array or null.
@@ -343,73 +340,30 @@ public:
     static void _noVideoError();
 
     // For the kinds and for tests.
-    int16_t bufferWidth() const {
-        return _bufferWidth;
-    }
-    int16_t bufferHeight() const {
-        return _bufferHeight;
-    }
-    GLuint viewFrameBuffer() const {
-        return _viewFrameBuffer;
-    }
-    GLuint viewRenderBuffer() const {
-        return _viewRenderBuffer;
-    }
-    GLuint msaaFrameBuffer() const {
-        return _msaaFrameBuffer;
-    }
-    GLuint msaaRenderBuffer() const {
-        return _msaaRenderBuffer;
-    }
-    GLuint depthStencilBuffer() const {
-        return _depthStencilBuffer;
-    }
-    GLuint boundFrameBuffer() const {
-        return _boundFrameBuffer;
-    }
-    GLuint boundReadFrameBuffer() const {
-        return _boundReadFrameBuffer;
-    }
-    GLuint boundRenderBuffer() const {
-        return _boundRenderBuffer;
-    }
-    const VLWebGLObjectTable& buffers() const {
-        return _buffers;
-    }
-    const VLWebGLObjectTable& textures() const {
-        return _textures;
-    }
-    const std::vector<std::shared_ptr<VLGLTexture>>& adoptedTextures() const {
-        return _adoptedTextures;
-    }
-    const std::map<std::string, VLWebGLHeldValue>& retainedBindings() const {
-        return _retainedBindings;
-    }
-    size_t activeTextureUnit() const {
-        return _activeTexture;
-    }
-    const VLWebGLTextureUnit& textureUnit(size_t unit) const {
-        return _textureUnits[unit];
-    }
-    const VLWebGLHeldValue& activeBufferObject() const {
-        return _activeBufferObject;
-    }
-    const VLWebGLHeldValue& activeFramebufferObject() const {
-        return _activeFramebufferObject;
-    }
-    const VLWebGLHeldValue& activeRenderbufferObject() const {
-        return _activeRenderbufferObject;
-    }
-    const VLWebGLHeldValue& activeVertexArrayObject() const {
-        return _activeVertexArrayObject;
-    }
+    int16_t bufferWidth() const { return _bufferWidth; }
+    int16_t bufferHeight() const { return _bufferHeight; }
+    GLuint viewFrameBuffer() const { return _viewFrameBuffer; }
+    GLuint viewRenderBuffer() const { return _viewRenderBuffer; }
+    GLuint msaaFrameBuffer() const { return _msaaFrameBuffer; }
+    GLuint msaaRenderBuffer() const { return _msaaRenderBuffer; }
+    GLuint depthStencilBuffer() const { return _depthStencilBuffer; }
+    GLuint boundFrameBuffer() const { return _boundFrameBuffer; }
+    GLuint boundReadFrameBuffer() const { return _boundReadFrameBuffer; }
+    GLuint boundRenderBuffer() const { return _boundRenderBuffer; }
+    const VLWebGLObjectTable& buffers() const { return _buffers; }
+    const VLWebGLObjectTable& textures() const { return _textures; }
+    const std::vector<std::shared_ptr<VLGLTexture>>& adoptedTextures() const { return _adoptedTextures; }
+    const std::map<std::string, VLWebGLHeldValue>& retainedBindings() const { return _retainedBindings; }
+    size_t activeTextureUnit() const { return _activeTexture; }
+    const VLWebGLTextureUnit& textureUnit(size_t unit) const { return _textureUnits[unit]; }
+    const VLWebGLHeldValue& activeBufferObject() const { return _activeBufferObject; }
+    const VLWebGLHeldValue& activeFramebufferObject() const { return _activeFramebufferObject; }
+    const VLWebGLHeldValue& activeRenderbufferObject() const { return _activeRenderbufferObject; }
+    const VLWebGLHeldValue& activeVertexArrayObject() const { return _activeVertexArrayObject; }
 
 protected:
     // Stores the size read back from the drawing buffer.
     void setBufferSize(int16_t width, int16_t height);
-    VLWebGLQueryScratch& scratch() {
-        return _scratch;
-    }
 
 private:
     // makeContextCurrent for every call: at once while this is the thread's rendering context and its
@@ -495,8 +449,9 @@ private:
     };
     std::optional<Pixels> _uploadPixels(JSContextRef ctx, JSValueRef dataRef, GLsizei width, GLsizei height,
                                         GLenum format, GLenum type, const char* function);
-    // The active unit's texture and wrapper for an upload to the target (TEXTURE_2D or a cube face), and
-    // the target they bind to; false for another target, or with no texture bound (INVALID_OPERATION).
+    // The active unit's texture for an upload to the target (TEXTURE_2D or a cube face), the target it
+    // binds to and its name before the upload; nothing for another target, or with no texture bound
+    // (INVALID_OPERATION, where OpenGL ES would fill its default texture).
     struct UploadTarget {
         std::shared_ptr<VLGLTexture> texture;
         GLenum bindTarget = 0;
