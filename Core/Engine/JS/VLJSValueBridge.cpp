@@ -5,9 +5,13 @@
 #include "Platform/Foundation/VLUnicode.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -16,6 +20,8 @@ constexpr std::string_view kSourceURLScheme = "velto://";
 // Room made at once for the elements of one array. A script can nest 64 arrays that each claim a million
 // elements: what they really hold is bounded by the budget, so larger arrays grow as they fill.
 constexpr size_t kMaxArrayReservation = 4096;
+// The fewest nested values of an object whose conversion is kept for the paths that reach it again.
+constexpr size_t kSmallestKeptConversion = 16;
 
 // The global "Array" constructor and its prototype when the conversion started, looked up once.
 void findArray(JSContextRef ctx, VLJSConversionState& state) {
@@ -41,14 +47,6 @@ bool isArray(JSContextRef ctx, JSObjectRef object, VLJSConversionState& state) {
         JSObjectGetPrototype(ctx, object) == state.arrayPrototype)
         return true;
     return JSValueIsInstanceOfConstructor(ctx, object, state.arrayConstructor, nullptr);
-}
-
-bool isOnStack(const VLJSConversionState& state, JSValueRef object) {
-    for (size_t i = 0; i < state.depth; ++i) {
-        if (state.stack[i] == object)
-            return true;
-    }
-    return false;
 }
 
 // A length as an element count: negative and NaN count as 0, fractions are cut, and only the low
@@ -114,9 +112,16 @@ VLValue convertDate(JSContextRef ctx, JSValueRef value) {
     return std::isnan(milliseconds) ? VLValue::null() : VLValue(VLDate{milliseconds / 1000});
 }
 
-VLValue convertObject(JSContextRef ctx, JSValueRef value, VLJSConversionState& state) {
-    if (state.depth >= kVLJSConversionMaxDepth || isOnStack(state, value))
-        return {};
+// The place on the stack of an object being converted, or nothing.
+std::optional<size_t> stackPlace(const VLJSConversionState& state, JSValueRef object) {
+    for (size_t i = 0; i < state.depth; ++i) {
+        if (state.stack[i] == object)
+            return i;
+    }
+    return std::nullopt;
+}
+
+VLValue convertObjectOnce(JSContextRef ctx, JSValueRef value, VLJSConversionState& state) {
     // A value of the object type is its object: no conversion call needed.
     JSObjectRef object = const_cast<JSObjectRef>(value);
     if (state.convertsDates && JSValueIsDate(ctx, value))
@@ -126,6 +131,35 @@ VLValue convertObject(JSContextRef ctx, JSValueRef value, VLJSConversionState& s
     if (JSValueGetTypedArrayType(ctx, value, nullptr) != kJSTypedArrayTypeNone)
         return convertTypedArray(ctx, value);
     return convertDictionary(ctx, object, state);
+}
+
+VLValue convertObject(JSContextRef ctx, JSValueRef value, VLJSConversionState& state) {
+    if (state.depth >= kVLJSConversionMaxDepth)
+        return {};
+    if (const std::optional<size_t> place = stackPlace(state, value)) {
+        state.shallowestCut = std::min(state.shallowestCut, *place);
+        return {};
+    }
+    const VLJSConversionState::ObjectAtDepth key{value, state.depth};
+    if (const auto found = state.converted.find(key); found != state.converted.end()) {
+        if (state.budget < found->second.nestedValues) {
+            state.failed = true;
+            return {};
+        }
+        state.budget -= found->second.nestedValues;
+        return found->second.value;
+    }
+    const size_t budgetBefore = state.budget;
+    const size_t outerCut = std::exchange(state.shallowestCut, SIZE_MAX);
+    VLValue converted = convertObjectOnce(ctx, value, state);
+    // A cycle that closed on this object or below it is the object's own; one above it is the path's.
+    // Small objects are converted again rather than kept: what that costs is bounded by their size, and
+    // the table stays small for plain trees.
+    const size_t nestedValues = budgetBefore - state.budget;
+    if (!state.failed && state.shallowestCut >= state.depth && nestedValues >= kSmallestKeptConversion)
+        state.converted.emplace(key, VLJSConversionState::Converted{converted, nestedValues});
+    state.shallowestCut = std::min(outerCut, state.shallowestCut);
+    return converted;
 }
 
 void VLJSTypedArrayBytesDeallocator(void*, void* context) {
@@ -446,6 +480,16 @@ JSValueRef VLJSValueFromNSString(JSContextRef ctx, std::string_view string) {
     return JSValueMakeString(ctx, text.get());
 }
 
+JSValueRef VLJSValueFromWTF8String(JSContextRef ctx, std::string_view string) {
+    return ctx ? JSValueMakeString(ctx, VLJSString::fromWTF8(string).get()) : nullptr;
+}
+
+std::optional<std::string> VLJSValueToWTF8String(JSContextRef ctx, JSValueRef value) {
+    if (!ctx || !value || !JSValueIsString(ctx, value))
+        return std::nullopt;
+    return VLJSString::adopt(JSValueToStringCopy(ctx, value, nullptr)).wtf8();
+}
+
 JSValueRef VLJSValueFromUTF8String(JSContextRef ctx, const char* string) {
     if (!ctx)
         return nullptr;
@@ -478,9 +522,54 @@ void VLJSValueToUTF8String(JSContextRef ctx, JSValueRef value, char* buffer, siz
     JSStringGetUTF8CString(string.get(), buffer, bufferSize);
 }
 
+namespace {
+
+// On 64-bit machines a JavaScriptCore value is its own encoding: int32 numbers carry the number tag in
+// their top 15 bits, doubles are offset by 2^49 so that some of those bits are set, true and false are
+// the immediates 7 and 6, and everything else (null, undefined, cells: strings, objects) is no number.
+constexpr uint64_t kJSValueNumberTag = 0xfffe000000000000;
+constexpr uint64_t kJSValueDoubleEncodeOffset = uint64_t(1) << 49;
+constexpr uint64_t kJSValueTrue = 0x07;
+
+double decodeJSValueNumber(JSValueRef value) {
+    const uint64_t bits = reinterpret_cast<uintptr_t>(value);
+    if ((bits & kJSValueNumberTag) == kJSValueNumberTag)
+        return static_cast<int32_t>(static_cast<uint32_t>(bits));
+    if ((bits & kJSValueNumberTag) != 0)
+        return std::bit_cast<double>(bits - kJSValueDoubleEncodeOffset);
+    return bits == kJSValueTrue ? 1 : 0;
+}
+
+// Whether the engine encodes values so, checked once against values it made: otherwise every read asks
+// it.
+bool jsValueEncodingIsKnown(JSContextRef ctx) {
+    static const bool known = [ctx] {
+        if constexpr (sizeof(JSValueRef) != sizeof(uint64_t))
+            return false;
+        const auto same = [](JSValueRef value, double expected) {
+            const double decoded = decodeJSValueNumber(value);
+            return std::isnan(expected)
+                       ? std::isnan(decoded)
+                       : decoded == expected && std::signbit(decoded) == std::signbit(expected);
+        };
+        for (double number : {7.0, -2147483648.0, 1.5, -0.0, 1e300, -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN()}) {
+            if (!same(JSValueMakeNumber(ctx, number), number))
+                return false;
+        }
+        return same(JSValueMakeBoolean(ctx, true), 1) && same(JSValueMakeBoolean(ctx, false), 0) &&
+               same(JSValueMakeNull(ctx), 0) && same(JSValueMakeUndefined(ctx), 0);
+    }();
+    return known;
+}
+
+} // namespace
+
 double VLJSValueToNumberFast(JSContextRef ctx, JSValueRef value) {
     if (!ctx || !value)
         return 0;
+    if (jsValueEncodingIsKnown(ctx))
+        return decodeJSValueNumber(value);
     switch (JSValueGetType(ctx, value)) {
     case kJSTypeNumber:
         return JSValueToNumber(ctx, value, nullptr);
