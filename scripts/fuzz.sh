@@ -10,7 +10,8 @@
 # script-value target checks leaks only at exit, since JavaScriptCore keeps caches it makes lazily and a
 # check after each input would find them every time; so do the content host's frames and HTTP heads, whose
 # readers' threads may still be letting go of an input's objects when it returns), and
-# Tests/Fuzz/<target>.dict the keywords of its format. The coverage at the start and at the end of each run is printed.
+# Tests/Fuzz/<target>.dict the keywords of its format. The coverage at the start and at the end of each run
+# is printed.
 # Outside CI, and unless VELTO_FUZZ_KEEP=0, the inputs found that add coverage to all the seeds and are no
 # larger than $VELTO_FUZZ_KEEP_BYTES (4096 by default) are then kept in Tests/Fuzz/Seeds/<target>/, named
 # by their SHA-1, for the replay of the seeds to cover them from then on.

@@ -11,9 +11,9 @@
 # $VELTO_TSAN_BUILD_DIR), and run there.
 set -euo pipefail
 
-# The suites whose code runs on several threads: run loop and timers, dispatch and main queues, the storage
-# queue, the content host's connection, the network's requests, sockets and broadcast hub, and the capture
-# of system audio. A suite runs whole, or after "=" only the tests that the GoogleTest filter names. Tests
+# The suites whose code runs on several threads: run loop and timers, dispatch and main queues, the HTTP and
+# WebSocket sessions, the broadcast hub, the storage queue, the content host's connection and the
+# system-audio monitor. A suite runs whole, or after "=" only the tests that the GoogleTest filter names. Tests
 # that run scripts are left out: JavaScriptCore's collector stops the threads that use it with a signal,
 # which ThreadSanitizer holds back from a thread that spins without a call it intercepts, and the test
 # then waits for ever. So is the capture from a real PulseAudio server: libpulse hands its objects between
