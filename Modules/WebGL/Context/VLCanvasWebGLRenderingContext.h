@@ -95,6 +95,11 @@ public:
     // Version 2 answers, then those of getParameter.
     JSValueRef getParameter2(JSContextRef ctx, GLenum pname);
 
+    // Extensions (extensions.cpp): the names offered, as a new array; an extension's object, the same
+    // one for the context's life, or null.
+    JSValueRef getSupportedExtensions(JSContextRef ctx);
+    JSValueRef getExtension(JSContextRef ctx, JSValueRef nameRef);
+
     // Object creation: a new wrapper, entered in its kind's table; null when GL gives no name.
     JSValueRef createBuffer(JSContextRef ctx);
     JSValueRef createFramebuffer(JSContextRef ctx);

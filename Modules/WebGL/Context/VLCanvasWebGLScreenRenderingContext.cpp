@@ -1,0 +1,153 @@
+#include "Modules/WebGL/Context/VLCanvasWebGLScreenRenderingContext.h"
+
+#include "Modules/Canvas/GL/VLEGLContext.h"
+#include "Modules/Canvas/GL/VLEGLLayer.h"
+#include "Modules/Canvas/GL/VLGLMultisampleResolve.h"
+#include "Modules/Canvas/GL/VLGLPixelStore.h"
+#include "Modules/Canvas/GL/VLGLTexture.h"
+#include "Modules/Canvas/GL/VLGLTexturePixels.h"
+#include "Modules/WebGL/Objects/VLWebGLObjectJSBindingBase.h"
+
+#include <new>
+#include <vector>
+
+VLCanvasWebGLScreenRenderingContext::VLCanvasWebGLScreenRenderingContext(
+    const std::shared_ptr<VLJSBindingContext>& bindingContext, int16_t width, int16_t height,
+    uint64_t version)
+    : VLCanvasWebGLRenderingContext(bindingContext, width, height, version),
+      VLCanvasScreenContext(static_cast<VLCanvasRenderingContext&>(*this)) {}
+
+// Presenting
+
+bool VLCanvasWebGLScreenRenderingContext::needsPresenting() {
+    return VLCanvasRenderingContext::needsPresenting() && !isContextLost();
+}
+
+bool VLCanvasWebGLScreenRenderingContext::present() {
+    makeContextCurrent();
+    if (!VLCanvasRenderingContext::needsPresenting() || checkContextLost()) {
+        setNeedsPresenting(false);
+        return false;
+    }
+    if (msaaEnabled()) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFrameBuffer());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, viewFrameBuffer());
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaRenderBuffer());
+        glResolveMultisampleFramebufferAPPLE();
+    }
+    bindViewBuffers();
+    const bool presented = glContext()->presentRenderbuffer(GL_RENDERBUFFER);
+    // The next frame starts from the script's clear values and masks, over the whole buffer.
+    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebuffer());
+    const bool scissored = glIsEnabled(GL_SCISSOR_TEST);
+    if (scissored)
+        glDisable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (scissored)
+        glEnable(GL_SCISSOR_TEST);
+    prepare();
+    // A frame that found no surface is dropped, not kept for the next present.
+    setNeedsPresenting(false);
+    return presented;
+}
+
+void VLCanvasWebGLScreenRenderingContext::finish() {
+    makeContextCurrent();
+    glFinish();
+}
+
+void VLCanvasWebGLScreenRenderingContext::didLoseContext(int reset) {
+    VLCanvasWebGLRenderingContext::didLoseContext(reset);
+    tellDelegateOfLoss();
+}
+
+// Bindings
+
+VLCanvasWebGLScreenRenderingContext::SavedBindings VLCanvasWebGLScreenRenderingContext::saveBindings() const {
+    const auto marked = [](GLuint name, GLuint defaultName) {
+        return name == defaultName ? kVLWebGLInvalidObjectName : name;
+    };
+    return {marked(boundFrameBuffer(), defaultFramebuffer()),
+            marked(boundReadFrameBuffer(), defaultFramebuffer()),
+            marked(boundRenderBuffer(), defaultRenderbuffer())};
+}
+
+void VLCanvasWebGLScreenRenderingContext::restoreBindings(const SavedBindings& saved) {
+    // The default framebuffer binds the default renderbuffer too: the renderbuffer comes after it.
+    bindFramebuffer(nullptr, saved.framebuffer, GL_FRAMEBUFFER, nullptr, false);
+    if (saved.readFramebuffer != saved.framebuffer)
+        bindFramebuffer(nullptr, saved.readFramebuffer, GL_READ_FRAMEBUFFER, nullptr, false);
+    bindRenderbuffer(nullptr, saved.renderbuffer, GL_RENDERBUFFER, nullptr, false);
+}
+
+void VLCanvasWebGLScreenRenderingContext::bindViewBuffers() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, viewFrameBuffer());
+    glBindRenderbuffer(GL_RENDERBUFFER, viewRenderBuffer());
+}
+
+// Size
+
+void VLCanvasWebGLScreenRenderingContext::resizeToWidth(int16_t width, int16_t height) {
+    VLCanvasWebGLRenderingContext::resizeToWidth(width, height);
+    const std::shared_ptr<VLEGLLayer> layer = _updateView();
+    const SavedBindings saved = saveBindings();
+    bindViewBuffers();
+    glContext()->renderbufferStorage(GL_RENDERBUFFER, layer, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, viewRenderBuffer());
+    // The drawing buffer is what GL made, which may be less than asked.
+    GLint bufferWidth = 0;
+    GLint bufferHeight = 0;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &bufferWidth);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &bufferHeight);
+    setBufferSize(int16_t(bufferWidth), int16_t(bufferHeight));
+    resizeAuxiliaryBuffers();
+    glViewport(0, 0, bufferWidth, bufferHeight);
+    clear();
+    restoreBindings(saved);
+}
+
+void VLCanvasWebGLScreenRenderingContext::performBlockInRenderingContext(const std::function<void()>& block) {
+    if (!block)
+        return;
+    const std::shared_ptr<VLCanvasRenderingContext> previous = VLCanvasRenderingContextGetCurrent();
+    makeContextCurrent();
+    const SavedBindings saved = saveBindings();
+    bindViewBuffers();
+    block();
+    restoreBindings(saved);
+    if (previous)
+        previous->makeContextCurrent();
+}
+
+// Picture
+
+std::shared_ptr<VLGLTexture> VLCanvasWebGLScreenRenderingContext::texture() {
+    const std::shared_ptr<VLCanvasRenderingContext> previous = VLCanvasRenderingContextGetCurrent();
+    const std::shared_ptr<VLEGLContext> previousGLContext = VLEGLContext::currentContext();
+    makeContextCurrent();
+    const int32_t width = bufferWidth() > 0 ? bufferWidth() : 0;
+    const int32_t height = bufferHeight() > 0 ? bufferHeight() : 0;
+    const size_t bytesPerRow = size_t(width) * 4;
+    std::vector<uint8_t> pixels;
+    try {
+        pixels.resize(bytesPerRow * size_t(height));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    // After a present the drawing buffer was cleared: the last frame is in the view framebuffer.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER,
+                      VLCanvasRenderingContext::needsPresenting() ? defaultFramebuffer() : viewFrameBuffer());
+    _readFramebufferWithBlock([&] {
+        VLGLWithDefaultPixelStore(
+            [&] { glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()); });
+    });
+    VLGLTextureFlipPixelsY(pixels.data(), bytesPerRow, size_t(height));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, boundFrameBuffer());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, boundReadFrameBuffer());
+    // The texture belongs to whoever asked: this context shares its objects with no other.
+    if (previous)
+        previous->makeContextCurrent();
+    else if (previousGLContext)
+        VLEGLContext::setCurrentContext(previousGLContext);
+    return VLGLTexture::createWithWidth(width, height, pixels);
+}
