@@ -27,6 +27,10 @@ std::shared_ptr<VLWSView> VLCanvasScreenContext::view() const {
     return _canvasView;
 }
 
+std::shared_ptr<VLSurface> VLCanvasScreenContext::presentedSurface() const {
+    return _canvasView ? _canvasView->eglLayer()->presentedSurface() : nullptr;
+}
+
 void VLCanvasScreenContext::tellDelegateOfLoss() {
     if (std::shared_ptr<VLRenderingPresentableDelegate> delegate = presentableDelegate())
         delegate->renderingPresentableDidLoseContext(*this);

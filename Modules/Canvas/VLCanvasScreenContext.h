@@ -10,6 +10,7 @@ class VLCanvasView;
 class VLEGLLayer;
 class VLGLTexture;
 class VLRenderingPresentableDelegate;
+class VLSurface;
 class VLWSView;
 
 // What every on-screen canvas context (2D and WebGL) shares: the VLCanvasView whose layer shows its
@@ -47,6 +48,8 @@ public:
     virtual std::shared_ptr<VLGLTexture> texture() = 0;
 
 protected:
+    // The surface that shows the frame presented last, or nullptr before the first present.
+    std::shared_ptr<VLSurface> presentedSurface() const;
     // A GPU loss, after the context's own report: the delegate tells the script.
     void tellDelegateOfLoss();
 

@@ -7,7 +7,10 @@
 #include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Modules/Canvas/GL/VLGLTexturePixels.h"
 #include "Modules/WebGL/Objects/VLWebGLObjectJSBindingBase.h"
+#include "Platform/Graphics/VLPixelSource.h"
+#include "Platform/Graphics/VLSurface.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -125,29 +128,55 @@ std::shared_ptr<VLGLTexture> VLCanvasWebGLScreenRenderingContext::texture() {
     const std::shared_ptr<VLCanvasRenderingContext> previous = VLCanvasRenderingContextGetCurrent();
     const std::shared_ptr<VLEGLContext> previousGLContext = VLEGLContext::currentContext();
     makeContextCurrent();
-    const int32_t width = bufferWidth() > 0 ? bufferWidth() : 0;
-    const int32_t height = bufferHeight() > 0 ? bufferHeight() : 0;
-    const size_t bytesPerRow = size_t(width) * 4;
+    const int32_t width = std::max<int32_t>(bufferWidth(), 0);
+    const int32_t height = std::max<int32_t>(bufferHeight(), 0);
     std::vector<uint8_t> pixels;
     try {
-        pixels.resize(bytesPerRow * size_t(height));
+        pixels.resize(size_t(width) * 4 * size_t(height));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    // After a present the drawing buffer was cleared: the last frame is in the view framebuffer.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER,
-                      VLCanvasRenderingContext::needsPresenting() ? defaultFramebuffer() : viewFrameBuffer());
-    _readFramebufferWithBlock([&] {
-        VLGLWithDefaultPixelStore(
-            [&] { glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()); });
-    });
-    VLGLTextureFlipPixelsY(pixels.data(), bytesPerRow, size_t(height));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, boundFrameBuffer());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, boundReadFrameBuffer());
+    // The frame presented last is on its surface: without multisampling, the view framebuffer was the
+    // drawing buffer that the present cleared.
+    if (VLCanvasRenderingContext::needsPresenting() || !copyPresentedFrame(width, height, pixels))
+        readDrawingBuffer(width, height, pixels);
     // The texture belongs to whoever asked: this context shares its objects with no other.
     if (previous)
         previous->makeContextCurrent();
     else if (previousGLContext)
         VLEGLContext::setCurrentContext(previousGLContext);
     return VLGLTexture::createWithWidth(width, height, pixels);
+}
+
+bool VLCanvasWebGLScreenRenderingContext::copyPresentedFrame(int32_t width, int32_t height,
+                                                             std::vector<uint8_t>& pixels) const {
+    const std::shared_ptr<VLSurface> surface = presentedSurface();
+    if (!surface || surface->width() != uint32_t(width) || surface->height() != uint32_t(height))
+        return false;
+    surface->lendPixels([&](const VLPixels& shown) {
+        // Upright BGRA rows, as the texture wants them but for the byte order.
+        for (uint32_t y = 0; y < shown.height; ++y) {
+            const uint8_t* source = shown.bytes + y * shown.rowBytes;
+            uint8_t* row = pixels.data() + size_t(y) * size_t(width) * 4;
+            for (uint32_t x = 0; x < shown.width; ++x, source += 4, row += 4) {
+                row[0] = source[2];
+                row[1] = source[1];
+                row[2] = source[0];
+                row[3] = source[3];
+            }
+        }
+    });
+    return true;
+}
+
+void VLCanvasWebGLScreenRenderingContext::readDrawingBuffer(int32_t width, int32_t height,
+                                                            std::vector<uint8_t>& pixels) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, defaultFramebuffer());
+    _readFramebufferWithBlock([&] {
+        VLGLWithDefaultPixelStore(
+            [&] { glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()); });
+    });
+    VLGLTextureFlipPixelsY(pixels.data(), size_t(width) * 4, size_t(height));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, boundFrameBuffer());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, boundReadFrameBuffer());
 }

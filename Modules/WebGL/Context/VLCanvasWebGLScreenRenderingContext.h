@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class VLGLTexture;
 
@@ -39,8 +40,8 @@ public:
     // script's bindings and the rendering context current before come back afterwards.
     void performBlockInRenderingContext(const std::function<void()>& block);
 
-    // The frame being drawn when one is pending, else the one presented last, upright, in a new texture
-    // of the rendering context that was current (else of this one).
+    // The frame being drawn when one is pending, else the one presented last (read from the surface that
+    // shows it), upright, in a new texture of the rendering context that was current (else of this one).
     std::shared_ptr<VLGLTexture> texture() override;
 
 private:
@@ -53,4 +54,8 @@ private:
     SavedBindings saveBindings() const;
     void restoreBindings(const SavedBindings& saved);
     void bindViewBuffers() const;
+    // The frame presented last, as upright RGBA rows; false when no surface of the size shows one.
+    bool copyPresentedFrame(int32_t width, int32_t height, std::vector<uint8_t>& pixels) const;
+    // The drawing buffer (resolved when multisampled), as upright RGBA rows.
+    void readDrawingBuffer(int32_t width, int32_t height, std::vector<uint8_t>& pixels);
 };

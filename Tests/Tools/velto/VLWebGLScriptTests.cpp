@@ -27,14 +27,16 @@ struct ScriptCase {
 
 // WebGL packages run as a widget runs them, on llvmpipe, each printing what it saw: the class (its
 // object, its 136 methods and 309 constants against WebGL 1.0's, how each kind of argument is read,
-// short and foreign calls), a textured triangle, frames cleared after each present, and a sweep of every
-// method with hostile arguments that neither throws nor converts any of them.
+// short and foreign calls), a textured triangle, frames cleared after each present, a sweep of every
+// method with hostile arguments that neither throws nor converts any of them, and a WebGL canvas drawn
+// upright into a 2D one, before and after its frame is presented.
 TEST(VLWebGLScriptTests, WebGLPackagesPrintWhatTheirScriptsExpect) {
     const ScriptCase cases[] = {
         {"class", "the WebGLRenderingContext class"},
         {"triangle", "a textured triangle"},
         {"frames", "frames cleared after each present"},
         {"sweep", "every method with hostile arguments"},
+        {"into2d", "a WebGL canvas drawn into a 2D canvas"},
     };
     for (const ScriptCase& script : cases) {
         SCOPED_TRACE(script.what);
