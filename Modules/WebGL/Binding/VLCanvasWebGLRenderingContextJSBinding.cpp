@@ -41,7 +41,7 @@ void VLCanvasWebGLRenderingContextJSBinding::describe(
     b.getter<"canvas", &Self::canvas>();
     b.getter<"drawingBufferWidth", &Self::drawingBufferWidth>();
     b.getter<"drawingBufferHeight", &Self::drawingBufferHeight>();
-    VL_WEBGL_RENDERING_CONTEXT_METHODS(VL_WEBGL_DESCRIBE_METHOD, VL_WEBGL_DESCRIBE_OWN_METHOD)
+    VL_WEBGL_RENDERING_CONTEXT_METHODS(VL_WEBGL_DESCRIBE_METHOD, VL_WEBGL_DESCRIBE_METHOD)
     b.constants({VL_WEBGL_RENDERING_CONTEXT_CONSTANTS(VL_JS_CONSTANT_ENTRY)});
     // Digits as names: an object answers them at its indexes 0 and 1.
     b.constant("0", 0);

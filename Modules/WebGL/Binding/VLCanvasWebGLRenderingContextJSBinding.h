@@ -16,12 +16,10 @@ class VLCanvasWebGLRenderingContext;
 
 // Declares a method of VL_WEBGL_RENDERING_CONTEXT_METHODS.
 #define VL_WEBGL_DECLARE_METHOD(name, minimum, parameters, ...) VL_JS_DECLARE_METHOD(name, , parameters)
-// Registers it with the builder `b`. The forwarding methods run under the engine's lock, as none of them
-// waits on another thread or runs script; those with rules of their own (image sources among them) do not.
+// Registers it with the builder `b`. The engine's lock is not held over the calls: the forwarded
+// methods read numbers and recent wrappers without engine calls, so taking it again costs more than it
+// saves.
 #define VL_WEBGL_DESCRIBE_METHOD(name, minimum, parameters, ...)                                             \
-    b.method<#name, &std::remove_reference_t<decltype(b)>::Class::name,                                      \
-             VLJSLockedCall(VLJSMinimum(minimum))>();
-#define VL_WEBGL_DESCRIBE_OWN_METHOD(name, minimum, parameters)                                              \
     b.method<#name, &std::remove_reference_t<decltype(b)>::Class::name, VLJSMinimum(minimum)>();
 
 // "WebGLRenderingContext": the script face of a canvas's WebGL context, made by the canvas's
