@@ -1,8 +1,11 @@
 #include "Tests/Tools/velto/VLVeltoProcess.h"
 #include "Tests/Tools/velto/VLVeltoScreenshot.h"
 
+#include "Tests/Support/VLTemporaryDirectory.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -47,6 +50,19 @@ TEST(VLWebGLScriptTests, WebGLPackagesPrintWhatTheirScriptsExpect) {
                   VLVeltoProcess::contentsOf(webGLPackage(script.package) + "/expected.txt"));
         EXPECT_EQ(outcome.err, "");
     }
+}
+
+// regl 2.1.1 on a WebGL canvas: it clears blue, draws a red triangle over the lower-left half with
+// createREGL({gl}) and reads it back with regl.read(). The package is the fixture with regl's built file
+// from the cache beside it.
+TEST(VLWebGLScriptTests, ReglDrawsAndReadsBackThroughTheContext) {
+    namespace fs = std::filesystem;
+    const VLTemporaryDirectory folder;
+    fs::copy(webGLPackage("regl"), folder.path(), fs::copy_options::recursive);
+    fs::copy_file(fs::path(VELTO_REGL_DIR) / "regl.js", folder / "regl.js");
+    const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + folder.path().string() + "'");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(withoutLogTimes(outcome.out), VLVeltoProcess::contentsOf(webGLPackage("regl") + "/expected.txt"));
 }
 
 // Four blue windows 120 × 40 at x 100, from y 100 every 50 points, each with a 40 × 20 WebGL canvas at
