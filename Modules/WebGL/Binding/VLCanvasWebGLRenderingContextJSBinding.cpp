@@ -8,7 +8,7 @@
 
 namespace {
 
-using Self = VLCanvasWebGLRenderingContextJSBinding;
+using WebGLBinding = VLCanvasWebGLRenderingContextJSBinding;
 
 // What a native method answers, as the script method returns it: nothing for a method without a value.
 template <typename Call>
@@ -22,7 +22,7 @@ JSValueRef forwardResult(const Call& call) {
 }
 
 template <typename T>
-T read(JSContextRef ctx, JSValueRef value) {
+T webGLArgument(JSContextRef ctx, JSValueRef value) {
     return VLJSArgument<T>::read(ctx, value);
 }
 
@@ -38,9 +38,9 @@ size_t countGiven(size_t required, const Optional&... optional) {
 
 void VLCanvasWebGLRenderingContextJSBinding::describe(
     VLJSClassBuilder<VLCanvasWebGLRenderingContextJSBinding>& b) {
-    b.getter<"canvas", &Self::canvas>();
-    b.getter<"drawingBufferWidth", &Self::drawingBufferWidth>();
-    b.getter<"drawingBufferHeight", &Self::drawingBufferHeight>();
+    b.getter<"canvas", &WebGLBinding::canvas>();
+    b.getter<"drawingBufferWidth", &WebGLBinding::drawingBufferWidth>();
+    b.getter<"drawingBufferHeight", &WebGLBinding::drawingBufferHeight>();
     VL_WEBGL_RENDERING_CONTEXT_METHODS(VL_WEBGL_DESCRIBE_METHOD, VL_WEBGL_DESCRIBE_METHOD)
     b.constants({VL_WEBGL_RENDERING_CONTEXT_CONSTANTS(VL_JS_CONSTANT_ENTRY)});
     // Digits as names: an object answers them at its indexes 0 and 1.
@@ -71,7 +71,7 @@ JSValueRef VLCanvasWebGLRenderingContextJSBinding::drawingBufferHeight(JSContext
 
 // The forwarding methods, from the list.
 #define VL_WEBGL_DEFINE_FORWARD(name, minimum, parameters, call)                                             \
-    JSValueRef Self::name(VL_JS_METHOD_PARAMETERS parameters) {                                              \
+    JSValueRef WebGLBinding::name(VL_JS_METHOD_PARAMETERS parameters) {                                      \
         VLCanvasWebGLRenderingContext* const native = context();                                             \
         if (!native)                                                                                         \
             return nullptr;                                                                                  \
@@ -85,7 +85,7 @@ VL_WEBGL_RENDERING_CONTEXT_METHODS(VL_WEBGL_DEFINE_FORWARD, VL_WEBGL_SKIP_OWN)
 
 // The methods with rules of their own.
 
-JSValueRef Self::isContextLost(JSContextRef ctx) {
+JSValueRef WebGLBinding::isContextLost(JSContextRef ctx) {
     VLCanvasWebGLRenderingContext* const native = context();
     if (!native)
         return nullptr;
@@ -93,49 +93,50 @@ JSValueRef Self::isContextLost(JSContextRef ctx) {
     return JSValueMakeBoolean(ctx, native->checkContextLost());
 }
 
-JSValueRef Self::bufferData(JSContextRef ctx, GLenum target, JSValueRef data, GLenum usage) {
+JSValueRef WebGLBinding::bufferData(JSContextRef ctx, GLenum target, JSValueRef data, GLenum usage) {
     if (VLCanvasWebGLRenderingContext* const native = context()) {
         // A size only when the script gave a number, not anything that reads as one.
         if (JSValueIsNumber(ctx, data))
-            native->bufferData(ctx, target, usage, read<GLsizeiptr>(ctx, data), nullptr, true);
+            native->bufferData(ctx, target, usage, webGLArgument<GLsizeiptr>(ctx, data), nullptr, true);
         else
             native->bufferData(ctx, target, usage, 0, data, false);
     }
     return nullptr;
 }
 
-JSValueRef Self::bufferSubData(JSContextRef ctx, GLenum target, GLintptr offset, JSValueRef data) {
+JSValueRef WebGLBinding::bufferSubData(JSContextRef ctx, GLenum target, GLintptr offset, JSValueRef data) {
     if (VLCanvasWebGLRenderingContext* const native = context(); native && JSValueIsObject(ctx, data))
         native->bufferSubData(ctx, target, offset, data);
     return nullptr;
 }
 
-JSValueRef Self::compressedTexImage2D(JSContextRef ctx, GLenum target, GLint level, GLenum internalformat,
-                                      GLsizei width, GLsizei height, GLint border, JSValueRef data) {
+JSValueRef WebGLBinding::compressedTexImage2D(JSContextRef ctx, GLenum target, GLint level,
+                                              GLenum internalformat, GLsizei width, GLsizei height,
+                                              GLint border, JSValueRef data) {
     if (VLCanvasWebGLRenderingContext* const native = context(); native && JSValueIsObject(ctx, data))
         native->compressedTexImage2D(ctx, target, level, internalformat, width, height, border, data);
     return nullptr;
 }
 
-JSValueRef Self::compressedTexSubImage2D(JSContextRef ctx, GLenum target, GLint level, GLint xoffset,
-                                         GLint yoffset, GLsizei width, GLsizei height, GLenum format,
-                                         JSValueRef data) {
+JSValueRef WebGLBinding::compressedTexSubImage2D(JSContextRef ctx, GLenum target, GLint level, GLint xoffset,
+                                                 GLint yoffset, GLsizei width, GLsizei height, GLenum format,
+                                                 JSValueRef data) {
     if (VLCanvasWebGLRenderingContext* const native = context(); native && JSValueIsObject(ctx, data))
         native->compressedTexSubImage2D(ctx, target, level, xoffset, yoffset, width, height, format, data);
     return nullptr;
 }
 
-JSValueRef Self::readPixels(JSContextRef ctx, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
-                            GLenum type, JSValueRef pixels) {
+JSValueRef WebGLBinding::readPixels(JSContextRef ctx, GLint x, GLint y, GLsizei width, GLsizei height,
+                                    GLenum format, GLenum type, JSValueRef pixels) {
     if (VLCanvasWebGLRenderingContext* const native = context(); native && JSValueIsObject(ctx, pixels))
         native->readPixels(ctx, x, y, width, height, format, type, pixels);
     return nullptr;
 }
 
-JSValueRef Self::texImage2D(JSContextRef ctx, GLenum target, GLint level, GLenum internalformat,
-                            JSValueRef a3, JSValueRef a4, JSValueRef a5, std::optional<JSValueRef> a6,
-                            std::optional<JSValueRef> a7, std::optional<JSValueRef> a8,
-                            std::optional<JSValueRef> a9) {
+JSValueRef WebGLBinding::texImage2D(JSContextRef ctx, GLenum target, GLint level, GLenum internalformat,
+                                    JSValueRef a3, JSValueRef a4, JSValueRef a5, std::optional<JSValueRef> a6,
+                                    std::optional<JSValueRef> a7, std::optional<JSValueRef> a8,
+                                    std::optional<JSValueRef> a9) {
     VLCanvasWebGLRenderingContext* const native = context();
     if (!native)
         return nullptr;
@@ -143,13 +144,14 @@ JSValueRef Self::texImage2D(JSContextRef ctx, GLenum target, GLint level, GLenum
     // internalformat, format, type, source); any other count does nothing.
     switch (countGiven(6, a6, a7, a8, a9)) {
     case 9:
-        native->texImage2DWithArgc9(ctx, target, level, GLint(internalformat), read<GLsizei>(ctx, a3),
-                                    read<GLsizei>(ctx, a4), read<GLint>(ctx, a5), read<GLenum>(ctx, *a6),
-                                    read<GLenum>(ctx, *a7), *a8, nullptr);
+        native->texImage2DWithArgc9(ctx, target, level, GLint(internalformat),
+                                    webGLArgument<GLsizei>(ctx, a3), webGLArgument<GLsizei>(ctx, a4),
+                                    webGLArgument<GLint>(ctx, a5), webGLArgument<GLenum>(ctx, *a6),
+                                    webGLArgument<GLenum>(ctx, *a7), *a8, nullptr);
         break;
     case 6:
-        native->texImage2DWithArgc6(ctx, target, level, GLint(internalformat), read<GLenum>(ctx, a3),
-                                    read<GLenum>(ctx, a4), a5, nullptr);
+        native->texImage2DWithArgc6(ctx, target, level, GLint(internalformat), webGLArgument<GLenum>(ctx, a3),
+                                    webGLArgument<GLenum>(ctx, a4), a5, nullptr);
         break;
     default:
         break;
@@ -157,9 +159,10 @@ JSValueRef Self::texImage2D(JSContextRef ctx, GLenum target, GLint level, GLenum
     return nullptr;
 }
 
-JSValueRef Self::texSubImage2D(JSContextRef ctx, GLenum target, GLint level, GLint xoffset, GLint yoffset,
-                               JSValueRef a4, JSValueRef a5, JSValueRef a6, std::optional<JSValueRef> a7,
-                               std::optional<JSValueRef> a8, std::optional<JSValueRef> a9) {
+JSValueRef WebGLBinding::texSubImage2D(JSContextRef ctx, GLenum target, GLint level, GLint xoffset,
+                                       GLint yoffset, JSValueRef a4, JSValueRef a5, JSValueRef a6,
+                                       std::optional<JSValueRef> a7, std::optional<JSValueRef> a8,
+                                       std::optional<JSValueRef> a9) {
     VLCanvasWebGLRenderingContext* const native = context();
     if (!native)
         return nullptr;
@@ -167,13 +170,13 @@ JSValueRef Self::texSubImage2D(JSContextRef ctx, GLenum target, GLint level, GLi
     // yoffset, format, type, source); any other count does nothing.
     switch (countGiven(7, a7, a8, a9)) {
     case 9:
-        native->texSubImage2DWithArgc9(ctx, target, level, xoffset, yoffset, read<GLsizei>(ctx, a4),
-                                       read<GLsizei>(ctx, a5), read<GLenum>(ctx, a6), read<GLenum>(ctx, *a7),
-                                       *a8);
+        native->texSubImage2DWithArgc9(ctx, target, level, xoffset, yoffset, webGLArgument<GLsizei>(ctx, a4),
+                                       webGLArgument<GLsizei>(ctx, a5), webGLArgument<GLenum>(ctx, a6),
+                                       webGLArgument<GLenum>(ctx, *a7), *a8);
         break;
     case 7:
-        native->texSubImage2DWithArgc7(ctx, target, level, xoffset, yoffset, read<GLenum>(ctx, a4),
-                                       read<GLenum>(ctx, a5), a6, nullptr);
+        native->texSubImage2DWithArgc7(ctx, target, level, xoffset, yoffset, webGLArgument<GLenum>(ctx, a4),
+                                       webGLArgument<GLenum>(ctx, a5), a6, nullptr);
         break;
     default:
         break;

@@ -202,3 +202,16 @@ TEST_F(VLWebGLScreenContextTest, ThePictureIsTheFrameJustPresentedOrTheOneBeingD
         });
     }
 }
+
+// The context keeps its canvas weakly and stays usable once the canvas is gone.
+TEST_F(VLWebGLScreenContextTest, TheCanvasReadsNullOnceItsBindingIsGone) {
+    auto widget = launch("globalThis.lone = new Velto.Canvas().getContext('webgl');\n"
+                         "globalThis.before = lone.canvas instanceof Velto.Canvas;\n");
+    EXPECT_EQ(widget->evaluate("String(before)"), "true");
+    widget->collectGarbage();
+    EXPECT_EQ(widget->evaluate("String(lone.canvas)"), "null");
+    EXPECT_EQ(widget->evaluate("lone.clearColor(1, 0, 0, 1); lone.clear(lone.COLOR_BUFFER_BIT);"
+                               "const p = new Uint8Array(4); lone.readPixels(0, 0, 1, 1, lone.RGBA, "
+                               "lone.UNSIGNED_BYTE, p); p.join()"),
+              "255,0,0,255");
+}
