@@ -4,6 +4,8 @@
 // script's calls are. Prints the medians of the process's CPU time (llvmpipe draws on threads of its
 // own) against that floor, their repetitions taking turns.
 // Goal: within 1.5x, that is the class reads its arguments and forwards without further cost.
+// The same for 10,000 calls of ANGLE_instanced_arrays's ext.drawArraysInstancedANGLE(TRIANGLES, 0, 3, 2),
+// then gl.finish(), against the native context's drawArraysInstancedANGLE and finish: goal within 1.5x.
 // Run pinned: taskset -c 2 VLWebGLScriptBenchmark.
 
 #include "Core/Engine/Binding/VLJSBindingContext.h"
@@ -25,6 +27,7 @@
 namespace {
 
 constexpr int kPairs = 10000;
+constexpr int kInstancedDraws = 10000;
 
 // Made by main: the context with its program bound and a triangle to draw, its script object, the
 // colour uniform's location, the numbers set and the script that makes the calls.
@@ -35,6 +38,7 @@ struct Setup {
     JSValueRef location = nullptr;
     std::array<JSValueRef, 4> numbers{};
     JSObjectRef draws = nullptr;
+    JSObjectRef instancedDraws = nullptr;
 };
 Setup* gSetup = nullptr;
 
@@ -85,9 +89,20 @@ bool makeDrawing(Setup& setup) {
         };
     })())"),
                                   nullptr);
-    if (!setup.location || !setup.draws)
+    setup.instancedDraws = JSValueToObject(ctx, evaluate(ctx, R"((() => {
+        const ext = gl.getExtension('ANGLE_instanced_arrays');
+        const TRIANGLES = gl.TRIANGLES;
+        return () => {
+            for (let i = 0; i < 10000; ++i)
+                ext.drawArraysInstancedANGLE(TRIANGLES, 0, 3, 2);
+            gl.finish();
+        };
+    })())"),
+                                           nullptr);
+    if (!setup.location || !setup.draws || !setup.instancedDraws)
         return false;
     JSValueProtect(ctx, setup.draws);
+    JSValueProtect(ctx, setup.instancedDraws);
     const double values[] = {0.25, 0.5, 0.75, 1};
     for (size_t index = 0; index < setup.numbers.size(); ++index)
         setup.numbers[index] = JSValueMakeNumber(ctx, values[index]);
@@ -114,6 +129,22 @@ void BM_NativeDraws(benchmark::State& state) {
     }
 }
 
+void BM_ScriptInstancedDraws(benchmark::State& state) {
+    JSGlobalContextRef ctx = gSetup->script.globalContext();
+    for (auto _ : state)
+        JSObjectCallAsFunction(ctx, gSetup->instancedDraws, nullptr, 0, nullptr, nullptr);
+}
+
+void BM_NativeInstancedDraws(benchmark::State& state) {
+    VLOffscreenCanvasWebGLContext& gl = *gSetup->context;
+    const VLJSAPILock lock(gSetup->script.globalContext());
+    for (auto _ : state) {
+        for (int index = 0; index < kInstancedDraws; ++index)
+            gl.drawArraysInstancedANGLE(GL_TRIANGLES, 0, 3, 2);
+        gl.finish();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -128,13 +159,20 @@ int main(int argc, char** argv) {
     VLBenchmarkInitializeInterleaved(argc, argv);
     VLBenchmarkRegisterProcessCPU("BM_NativeDraws", BM_NativeDraws, 5, benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_ScriptDraws", BM_ScriptDraws, 5, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_NativeInstancedDraws", BM_NativeInstancedDraws, 5,
+                                  benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_ScriptInstancedDraws", BM_ScriptInstancedDraws, 5,
+                                  benchmark::kMillisecond);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("10,000 uniform4f and drawArrays pairs from a script, 1 × 1", "BM_ScriptDraws",
                         "BM_NativeDraws", 1.5);
+    reporter.printRatio("10,000 drawArraysInstancedANGLE from a script, 1 × 1", "BM_ScriptInstancedDraws",
+                        "BM_NativeInstancedDraws", 1.5);
     benchmark::Shutdown();
     gSetup = nullptr;
     JSValueUnprotect(setup.script.globalContext(), setup.draws);
+    JSValueUnprotect(setup.script.globalContext(), setup.instancedDraws);
     setup.context = nullptr;
     setup.bindingContext->unbindJSContext();
     VLEGLContext::setCurrentContext(nullptr);

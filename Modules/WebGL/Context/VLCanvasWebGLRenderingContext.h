@@ -24,6 +24,7 @@
 
 class VLGLTexture;
 class VLWebGLObjectJSBindingBase;
+struct VLWebGLExtension;
 class VLWebGLTextureJSBinding;
 
 // Declares a method of VL_WEBGL_PASS_THROUGH_CALLS.
@@ -95,10 +96,15 @@ public:
     // Version 2 answers, then those of getParameter.
     JSValueRef getParameter2(JSContextRef ctx, GLenum pname);
 
-    // Extensions (extensions.cpp): the names offered, as a new array; an extension's object, the same
-    // one for the context's life, or null.
+    // Extensions (Extensions/…Extensions.cpp): the WebGL names of the extensions offered, in their table's
+    // order, as a new array; an extension's object for a name string, the same one for the context's
+    // life, or null.
     JSValueRef getSupportedExtensions(JSContextRef ctx);
     JSValueRef getExtension(JSContextRef ctx, JSValueRef nameRef);
+    // GL's extension string, made current; nothing when GL gives none.
+    std::optional<std::string> glExtensionString();
+    // Tests stand in GL's extension and version strings (llvmpipe's are fixed).
+    void setGLStringsForTesting(std::optional<std::string> extensions, std::string version);
 
     // Object creation: a new wrapper, entered in its kind's table; null when GL gives no name.
     JSValueRef createBuffer(JSContextRef ctx);
@@ -492,6 +498,8 @@ private:
     // binding context's global context is gone.
     void dropScriptValues(std::vector<JSValueRef> values);
     JSValueRef getParameterBinding(JSContextRef ctx, GLenum pname, const VLWebGLObjectTable& table);
+    // Whether this context offers the extension on its GL.
+    bool offersExtension(const VLWebGLExtension& extension);
 
     static thread_local uint64_t tCurrentSerial;
 
@@ -518,8 +526,13 @@ private:
     VLWebGLObjectTable _samplers;
     VLWebGLObjectTable _transformFeedbacks;
     std::vector<std::shared_ptr<VLGLTexture>> _adoptedTextures;
-    // Handed out by getExtension; empty until extensions exist.
+    // Handed out by getExtension, by name.
     std::map<std::string, VLWebGLHeldValue> _extensions;
+    struct GLStrings {
+        std::optional<std::string> extensions;
+        std::string version;
+    };
+    std::optional<GLStrings> _glStringsForTesting;
     std::map<std::string, VLWebGLHeldValue> _retainedBindings;
     std::array<VLWebGLTextureUnit, kTextureUnitCount> _textureUnits;
     size_t _activeTexture = 0;

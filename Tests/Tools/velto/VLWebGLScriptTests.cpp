@@ -32,14 +32,13 @@ struct ScriptCase {
 // object, its 136 methods and 309 constants against WebGL 1.0's, how each kind of argument is read,
 // short and foreign calls), a textured triangle, frames cleared after each present, a sweep of every
 // method with hostile arguments that neither throws nor converts any of them, and a WebGL canvas drawn
-// upright into a 2D one, before and after its frame is presented.
+// upright into a 2D one, before and after its frame is presented; and WebGL 1's extensions on llvmpipe
+// (the list, names, classes and constants, vertex array objects, instanced draws, ASTC's profiles).
 TEST(VLWebGLScriptTests, WebGLPackagesPrintWhatTheirScriptsExpect) {
     const ScriptCase cases[] = {
-        {"class", "the WebGLRenderingContext class"},
-        {"triangle", "a textured triangle"},
-        {"frames", "frames cleared after each present"},
-        {"sweep", "every method with hostile arguments"},
-        {"into2d", "a WebGL canvas drawn into a 2D canvas"},
+        {"class", "the WebGLRenderingContext class"},        {"triangle", "a textured triangle"},
+        {"frames", "frames cleared after each present"},     {"sweep", "every method with hostile arguments"},
+        {"into2d", "a WebGL canvas drawn into a 2D canvas"}, {"extensions", "WebGL 1's extensions"},
     };
     for (const ScriptCase& script : cases) {
         SCOPED_TRACE(script.what);
@@ -62,7 +61,8 @@ TEST(VLWebGLScriptTests, ReglDrawsAndReadsBackThroughTheContext) {
     fs::copy_file(fs::path(VELTO_REGL_DIR) / "regl.js", folder / "regl.js");
     const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + folder.path().string() + "'");
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(withoutLogTimes(outcome.out), VLVeltoProcess::contentsOf(webGLPackage("regl") + "/expected.txt"));
+    EXPECT_EQ(withoutLogTimes(outcome.out),
+              VLVeltoProcess::contentsOf(webGLPackage("regl") + "/expected.txt"));
 }
 
 // Four blue windows 120 × 40 at x 100, from y 100 every 50 points, each with a 40 × 20 WebGL canvas at
