@@ -36,26 +36,27 @@ std::shared_ptr<VLEGLLayer> gLayer = std::make_shared<VLEGLLayer>();
 std::shared_ptr<VLCanvas2DScreenRenderingContext> gCanvas;
 std::shared_ptr<VLCanvasWebGLScreenRenderingContext> gWebGLCanvas;
 
-void BM_glReadPixels(benchmark::State& state) {
+// The floor: a read-back of the framebuffer and one pass over its bytes, with a clear of every buffer after
+// it when `clear`.
+void readBack(benchmark::State& state, bool clear) {
     std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
     std::vector<uint8_t> copy(pixels.size());
     for (auto _ : state) {
         glReadPixels(0, 0, kWidth, kHeight, GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels.data());
         std::memcpy(copy.data(), pixels.data(), pixels.size());
-        benchmark::DoNotOptimize(copy.data());
-    }
-}
-
-void BM_glReadPixelsAndClear(benchmark::State& state) {
-    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
-    std::vector<uint8_t> copy(pixels.size());
-    for (auto _ : state) {
-        glReadPixels(0, 0, kWidth, kHeight, GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels.data());
-        std::memcpy(copy.data(), pixels.data(), pixels.size());
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (clear)
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         benchmark::DoNotOptimize(copy.data());
     }
     glFinish();
+}
+
+void BM_glReadPixels(benchmark::State& state) {
+    readBack(state, false);
+}
+
+void BM_glReadPixelsAndClear(benchmark::State& state) {
+    readBack(state, true);
 }
 
 void BM_presentRenderbuffer(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include "Modules/Canvas/VLCanvasRenderingContext.h"
 #include "Modules/Canvas/VLCanvasView.h"
 #include "Platform/Foundation/VLMainQueue.h"
+#include "Platform/Graphics/VLGLFunctions.h"
 
 VLCanvasScreenContext::VLCanvasScreenContext(VLCanvasRenderingContext& context)
     : _context(context), _style(0, 0, context.width(), context.height()) {}
@@ -13,6 +14,11 @@ VLCanvasScreenContext::VLCanvasScreenContext(VLCanvasRenderingContext& context)
 VLCanvasScreenContext::~VLCanvasScreenContext() {
     if (_canvasView)
         VLMainQueue::async([view = std::move(_canvasView)] { view->removeFromSuperview(); });
+}
+
+void VLCanvasScreenContext::finish() {
+    _context.makeContextCurrent();
+    glFinish();
 }
 
 std::shared_ptr<VLRenderingPresentableDelegate> VLCanvasScreenContext::presentableDelegate() const {

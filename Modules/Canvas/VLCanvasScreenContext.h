@@ -30,6 +30,8 @@ public:
     VLCanvasScreenContext(const VLCanvasScreenContext&) = delete;
     VLCanvasScreenContext& operator=(const VLCanvasScreenContext&) = delete;
 
+    // Completes the context's GPU work.
+    void finish() override;
     std::shared_ptr<VLRenderingPresentableDelegate> presentableDelegate() const override;
     void setPresentableDelegate(std::weak_ptr<VLRenderingPresentableDelegate> delegate) override;
     std::shared_ptr<VLWSView> view() const override;

@@ -41,11 +41,6 @@ bool VLCanvas2DScreenRenderingContext::present() {
     return presented;
 }
 
-void VLCanvas2DScreenRenderingContext::finish() {
-    makeContextCurrent();
-    glFinish();
-}
-
 void VLCanvas2DScreenRenderingContext::didLoseContext(int reset) {
     VLCanvas2DRenderingContext::didLoseContext(reset);
     tellDelegateOfLoss();

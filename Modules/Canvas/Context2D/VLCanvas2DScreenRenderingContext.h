@@ -23,7 +23,6 @@ public:
 
     // Presentable.
     bool present() override;
-    void finish() override;
     // Something drawn or pending in the batch, and the context not lost.
     bool needsPresenting() override;
 

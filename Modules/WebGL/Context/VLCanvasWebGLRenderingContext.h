@@ -375,6 +375,10 @@ public:
 protected:
     // Stores the size read back from the drawing buffer.
     void setBufferSize(int16_t width, int16_t height);
+    // With the view framebuffer and renderbuffer bound, gives the renderbuffer storage through the block,
+    // attaches it, takes the size GL made as the drawing buffer's, sizes the other buffers, sets the
+    // viewport and clears. The kinds restore the script's bindings afterwards.
+    void attachViewStorage(const std::function<void()>& storage);
 
 private:
     // makeContextCurrent for every call: at once while this is the thread's rendering context and its

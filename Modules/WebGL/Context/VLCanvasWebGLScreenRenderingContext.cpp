@@ -54,11 +54,6 @@ bool VLCanvasWebGLScreenRenderingContext::present() {
     return presented;
 }
 
-void VLCanvasWebGLScreenRenderingContext::finish() {
-    makeContextCurrent();
-    glFinish();
-}
-
 void VLCanvasWebGLScreenRenderingContext::didLoseContext(int reset) {
     VLCanvasWebGLRenderingContext::didLoseContext(reset);
     tellDelegateOfLoss();
@@ -94,18 +89,7 @@ void VLCanvasWebGLScreenRenderingContext::resizeToWidth(int16_t width, int16_t h
     VLCanvasWebGLRenderingContext::resizeToWidth(width, height);
     const std::shared_ptr<VLEGLLayer> layer = _updateView();
     const SavedBindings saved = saveBindings();
-    bindViewBuffers();
-    glContext()->renderbufferStorage(GL_RENDERBUFFER, layer, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, viewRenderBuffer());
-    // The drawing buffer is what GL made, which may be less than asked.
-    GLint bufferWidth = 0;
-    GLint bufferHeight = 0;
-    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &bufferWidth);
-    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &bufferHeight);
-    setBufferSize(int16_t(bufferWidth), int16_t(bufferHeight));
-    resizeAuxiliaryBuffers();
-    glViewport(0, 0, bufferWidth, bufferHeight);
-    clear();
+    attachViewStorage([&] { glContext()->renderbufferStorage(GL_RENDERBUFFER, layer, width, height); });
     restoreBindings(saved);
 }
 

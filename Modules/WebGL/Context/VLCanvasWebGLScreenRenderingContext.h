@@ -26,7 +26,6 @@ public:
 
     // Presentable.
     bool present() override;
-    void finish() override;
     // Something drawn since the last present, and the context not lost.
     bool needsPresenting() override;
 

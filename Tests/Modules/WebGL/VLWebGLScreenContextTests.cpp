@@ -1,5 +1,4 @@
 #include "Core/Engine/Binding/VLJSBindingFunctions.h"
-#include "Core/Runtime/Rendering/VLFrameSourceFactory.h"
 #include "Core/Runtime/Rendering/VLScreenUpdate.h"
 #include "Core/Runtime/VLRuntime.h"
 #include "Modules/Canvas/Element/VLCanvasJSBinding.h"
@@ -11,10 +10,8 @@
 #include "Platform/Foundation/VLMainQueue.h"
 #include "Platform/Foundation/VLNotificationCenter.h"
 #include "Platform/Graphics/VLPixelSource.h"
-#include "Platform/WindowServer/VLWindowServer.h"
+#include "Tests/Support/VLCanvasWidgetTest.h"
 #include "Tests/Support/VLGLCallCounter.h"
-#include "Tests/Support/VLGLTest.h"
-#include "Tests/Support/VLManualFrameSourceFactory.h"
 #include "Tests/Support/VLTestWidget.h"
 
 #include <gtest/gtest.h>
@@ -84,25 +81,7 @@ Pixel texturePixel(VLGLTexture& texture, int32_t x, int32_t y) {
     return rgba;
 }
 
-// Widgets with WebGL canvases on a fresh window server, whose rendering ticks only a test fires: the
-// tests present by hand, on the JavaScript thread.
-class VLWebGLScreenContextTest : public VLGLTest {
-protected:
-    void SetUp() override {
-        sharedContext(2);
-        VLWindowServer::setShared(std::make_shared<VLWindowServer>());
-        VLFrameSourceFactory::setShared(_frames);
-    }
-    void TearDown() override {
-        VLFrameSourceFactory::setShared(nullptr);
-        VLWindowServer::setShared(nullptr);
-        VLGLTest::TearDown();
-    }
-
-private:
-    const std::shared_ptr<VLManualFrameSourceFactory> _frames =
-        std::make_shared<VLManualFrameSourceFactory>();
-};
+using VLWebGLScreenContextTest = VLCanvasWidgetTest;
 
 } // namespace
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,11 +13,6 @@ namespace {
 
 std::string webGLPackage(const std::string& name) {
     return std::string(VELTO_FIXTURES) + "/webgl/" + name;
-}
-
-// The engine's own warnings and errors carry the time.
-std::string withoutLogTimes(const std::string& out) {
-    return std::regex_replace(out, std::regex("(^|\n)(warn|error): \\[[-0-9]+ [:0-9]+\\] "), "$1$2: ");
 }
 
 struct ScriptCase {
@@ -45,7 +39,7 @@ TEST(VLWebGLScriptTests, WebGLPackagesPrintWhatTheirScriptsExpect) {
         const VLVeltoProcess::Outcome outcome =
             VLVeltoProcess::run("run '" + webGLPackage(script.package) + "'");
         EXPECT_EQ(outcome.status, 0);
-        EXPECT_EQ(withoutLogTimes(outcome.out),
+        EXPECT_EQ(VLVeltoProcess::withoutLogTimes(outcome.out),
                   VLVeltoProcess::contentsOf(webGLPackage(script.package) + "/expected.txt"));
         EXPECT_EQ(outcome.err, "");
     }
@@ -61,7 +55,7 @@ TEST(VLWebGLScriptTests, ReglDrawsAndReadsBackThroughTheContext) {
     fs::copy_file(fs::path(VELTO_REGL_DIR) / "regl.js", folder / "regl.js");
     const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + folder.path().string() + "'");
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(withoutLogTimes(outcome.out),
+    EXPECT_EQ(VLVeltoProcess::withoutLogTimes(outcome.out),
               VLVeltoProcess::contentsOf(webGLPackage("regl") + "/expected.txt"));
 }
 
