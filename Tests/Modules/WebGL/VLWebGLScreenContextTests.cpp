@@ -26,8 +26,8 @@
 namespace {
 
 using Pixel = std::array<uint8_t, 4>;
-constexpr Pixel kRed = {255, 0, 0, 255};
-constexpr Pixel kGreen = {0, 255, 0, 255};
+constexpr Pixel kScreenRed = {255, 0, 0, 255};
+constexpr Pixel kScreenGreen = {0, 255, 0, 255};
 
 // A widget running the script after a canvas `c` sized 300 × 150 in a window never shown, with its WebGL
 // context `gl`.
@@ -102,8 +102,8 @@ TEST_F(VLWebGLScreenContextTest, APresentShowsTheFrameAndAPresentWithNothingDraw
             EXPECT_FALSE(context->present());
             EXPECT_EQ(clears.calls(), 0);
         });
-        EXPECT_EQ(shownPixel(*layer, 0, 0), kRed);
-        EXPECT_EQ(shownPixel(*layer, 299, 149), kRed);
+        EXPECT_EQ(shownPixel(*layer, 0, 0), kScreenRed);
+        EXPECT_EQ(shownPixel(*layer, 299, 149), kScreenRed);
     }
 }
 
@@ -172,12 +172,12 @@ TEST_F(VLWebGLScreenContextTest, ThePictureIsTheFrameJustPresentedOrTheOneBeingD
             std::shared_ptr<VLGLTexture> presented = context->texture();
             ASSERT_NE(presented, nullptr);
             EXPECT_EQ(presented->width(), 300);
-            EXPECT_EQ(texturePixel(*presented, 0, 0), kRed);
+            EXPECT_EQ(texturePixel(*presented, 0, 0), kScreenRed);
             context->makeContextCurrent();
             context->clearColor(0, 1, 0, 1);
             context->clear(GL_COLOR_BUFFER_BIT);
             std::shared_ptr<VLGLTexture> drawing = context->texture();
-            EXPECT_EQ(texturePixel(*drawing, 299, 149), kGreen);
+            EXPECT_EQ(texturePixel(*drawing, 299, 149), kScreenGreen);
         });
     }
 }
