@@ -109,9 +109,6 @@ void VLCanvasWebGLScreenRenderingContext::performBlockInRenderingContext(const s
 // Picture
 
 std::shared_ptr<VLGLTexture> VLCanvasWebGLScreenRenderingContext::texture() {
-    const std::shared_ptr<VLCanvasRenderingContext> previous = VLCanvasRenderingContextGetCurrent();
-    const std::shared_ptr<VLEGLContext> previousGLContext = VLEGLContext::currentContext();
-    makeContextCurrent();
     const int32_t width = std::max<int32_t>(bufferWidth(), 0);
     const int32_t height = std::max<int32_t>(bufferHeight(), 0);
     std::vector<uint8_t> pixels;
@@ -120,6 +117,9 @@ std::shared_ptr<VLGLTexture> VLCanvasWebGLScreenRenderingContext::texture() {
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    const std::shared_ptr<VLCanvasRenderingContext> previous = VLCanvasRenderingContextGetCurrent();
+    const std::shared_ptr<VLEGLContext> previousGLContext = VLEGLContext::currentContext();
+    makeContextCurrent();
     // The frame presented last is on its surface: without multisampling, the view framebuffer was the
     // drawing buffer that the present cleared.
     if (VLCanvasRenderingContext::needsPresenting() || !copyPresentedFrame(width, height, pixels))
