@@ -11,6 +11,7 @@
 #include "Core/Runtime/VLFileSystemManager.h"
 #include "Core/Runtime/VLRuntime.h"
 #include "Platform/Foundation/VLFileIO.h"
+#include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -111,7 +112,8 @@ BENCHMARK(BM_ReadFileSyncFromAScript)
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // The script's repetitions take turns with the floor's, so that a busy moment weighs on both alike.
+    VLBenchmarkInitializeInterleaved(argc, argv);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("readFileSync of 64 MiB into bytes, CPU time", "BM_ReadFileSyncFromAScript",
