@@ -9,6 +9,8 @@
 #include "Tests/Support/VLJSTestContext.h"
 #include "Tests/Support/VLLogCapture.h"
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -145,6 +147,17 @@ TEST(VLRuntimeModuleScripts, JoinsTheEventsScriptWithTheModuleScript) {
     EXPECT_EQ("", withoutEvents.moduleScript("fonts"));
     VLLogFlush();
     EXPECT_THAT(capture.lines().back(), testing::HasSubstr("Failed to load events.js"));
+}
+
+TEST(VLRuntimeModuleScripts, ARuntimeRunsTheEventsScriptWithItsFirstPreludeOnly) {
+    const std::string head = *VLRuntimeResourceScript("events") + '\n';
+    const std::map<std::string, std::string> scripts = VLRuntimeJSBindingContext(nullptr).polyfillScripts();
+    EXPECT_EQ(1, std::count_if(scripts.begin(), scripts.end(), [&](const auto& keyAndScript) {
+                  return keyAndScript.second.starts_with(head);
+              }));
+    // The first in key order keeps it; the later ones keep the rest of their text.
+    EXPECT_EQ(VLRuntimeModuleScript("fonts"), scripts.at("Fonts"));
+    EXPECT_EQ(VLRuntimeModuleScript("storage"), head + scripts.at("Storage"));
 }
 
 TEST(VLRuntimeModuleScripts, TheEventsScriptGivesModulesEventTargets) {
