@@ -1,0 +1,255 @@
+#include "Modules/Audio/Graph/VLAudioContext.h"
+
+#include "Modules/Audio/Graph/VLAudioDestinationNode.h"
+#include "Modules/Audio/Graph/VLAudioFlushToZeroScope.h"
+#include "Modules/Audio/Graph/VLAudioListenerNode.h"
+#include "Modules/Audio/Graph/VLAudioScheduledSourceNode.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+namespace VLAudio {
+
+namespace {
+
+// Room made on the JavaScript thread so that the render thread's lists grow only past these sizes.
+constexpr size_t kReservedGraphEntries = 64;
+// Silent frames of a released node whose tail is taken as elapsed.
+constexpr uint64_t kTailElapsed = uint64_t(std::numeric_limits<int64_t>::max());
+
+} // namespace
+
+Context::Context(float sampleRate, uint32_t channels, uint64_t length)
+    : _sampleRate(sampleRate), _offline(length != 0), _length(length) {
+    Node::silentBus(); // made here rather than on the render thread
+    _nodes.reserve(kReservedGraphEntries);
+    _activeSources.reserve(kReservedGraphEntries);
+    _automaticPulls.reserve(kReservedGraphEntries);
+    _removable.reserve(kReservedGraphEntries);
+    _renderNotifications.reserve(kReservedGraphEntries);
+    _notifications.reserve(kReservedGraphEntries);
+    auto destination = std::make_shared<DestinationNode>(*this, std::max(channels, 1u));
+    auto listener = std::make_shared<ListenerNode>(*this);
+    _destination = destination.get();
+    _listener = listener.get();
+    destination->setId(kDestinationIdentifier);
+    listener->setId(kListenerIdentifier);
+    _nodes.emplace(kDestinationIdentifier, std::move(destination));
+    _nodes.emplace(kListenerIdentifier, std::move(listener));
+}
+
+// The nodes go in no particular order: each first forgets its connections, so that none is left pointing
+// at one already freed.
+Context::~Context() {
+    for (auto& [id, node] : _nodes)
+        node->forgetConnections();
+    _pendingCommands.clear();
+    _drainingCommands.clear();
+}
+
+uint32_t Context::add(std::shared_ptr<Node> node) {
+    const uint32_t id = ++_lastNodeId;
+    node->setId(id);
+    // The table entry is made here, so that the render thread links it in without allocating.
+    NodeTable staging;
+    auto entry =
+        std::make_shared<NodeTable::node_type>(staging.extract(staging.emplace(id, std::move(node)).first));
+    perform([entry](Context& context) { context._insert(std::move(*entry)); });
+    return id;
+}
+
+void Context::_insert(NodeTable::node_type entry) {
+    _nodes.insert(std::move(entry));
+}
+
+void Context::perform(Command command) {
+    if (_rendering.load()) {
+        {
+            std::lock_guard lock(_commandMutex);
+            _pendingCommands.push_back(std::move(command));
+        }
+        collectGarbage();
+        return;
+    }
+    std::lock_guard lock(_graphMutex);
+    _drainCommands(); // commands queued while rendering go first
+    command(*this);
+    _collectReleasedNodes();
+}
+
+void Context::setRendering(bool on) {
+    _rendering.exchange(on);
+    if (on)
+        return;
+    std::lock_guard lock(_graphMutex);
+    _drainCommands();
+    _collectReleasedNodes();
+}
+
+Node* Context::node(uint32_t id) const {
+    const auto found = _nodes.find(id);
+    return found == _nodes.end() ? nullptr : found->second.get();
+}
+
+void Context::addActiveSource(ScheduledSourceNode* source) {
+    if (std::find(_activeSources.begin(), _activeSources.end(), source) == _activeSources.end())
+        _activeSources.push_back(source);
+}
+
+void Context::addAutomaticPull(Node* node) {
+    if (std::find(_automaticPulls.begin(), _automaticPulls.end(), node) == _automaticPulls.end())
+        _automaticPulls.push_back(node);
+}
+
+void Context::retire(std::shared_ptr<void> object) {
+    if (object)
+        _garbage.retire(std::move(object));
+}
+
+void Context::retire(std::vector<std::vector<float>>& buffers) {
+    for (std::vector<float>& buffer : buffers) {
+        if (buffer.capacity() > 0)
+            _garbage.retireBuffer(std::move(buffer));
+    }
+    buffers.clear();
+}
+
+std::vector<Context::Notification> Context::takeNotifications() {
+    std::lock_guard lock(_notificationMutex);
+    std::vector<Notification> taken = _notifications;
+    _notifications.clear();
+    _wakePending.exchange(false);
+    return taken;
+}
+
+void Context::_drainCommands() {
+    {
+        std::unique_lock lock(_commandMutex, std::try_to_lock);
+        if (!lock.owns_lock() || _pendingCommands.empty())
+            return;
+        _pendingCommands.swap(_drainingCommands);
+    }
+    for (Command& command : _drainingCommands)
+        command(*this);
+    // An executed command may hold the last reference to a node or a buffer: it is freed with the garbage.
+    _garbage.dropCommands(_drainingCommands);
+}
+
+bool Context::renderQuantum(Bus& out) {
+    std::unique_lock lock(_graphMutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    FlushToZeroScope flushToZero;
+    _drainCommands();
+    const Bus* rendered = _destination->pull(0);
+    out.zero();
+    out.sumFrom(*rendered, ChannelInterpretation::Speakers);
+    // Lists re-read at each step: a pull may add to them.
+    for (size_t i = 0; i < _automaticPulls.size(); ++i)
+        _automaticPulls[i]->pull(0);
+    for (size_t i = 0; i < _activeSources.size(); ++i) {
+        if (_activeSources[i]->outputCount() > 0)
+            _activeSources[i]->pull(0);
+    }
+    std::erase_if(_activeSources, [](const ScheduledSourceNode* source) {
+        return source->state() == ScheduledSourceNode::Finished;
+    });
+    ++_quantumIndex;
+    _currentFrame.fetch_add(kRenderQuantumFrames);
+    _collectReleasedNodes();
+    return true;
+}
+
+void Context::_collectReleasedNodes() {
+    const bool rendering = _rendering.load();
+    do {
+        _removable.clear();
+        for (const auto& [id, node] : _nodes) {
+            if (!node->isReleased())
+                continue;
+            if (node->hasInputs())
+                node->setSilentFrames(0);
+            else
+                node->setSilentFrames(rendering ? node->silentFrames() + kRenderQuantumFrames : kTailElapsed);
+            if (node->canBeRemoved())
+                _removable.push_back(node.get());
+        }
+        for (Node* node : _removable)
+            _remove(node);
+        // Without rendering, a removal can leave other released nodes without inputs: scan again.
+    } while (!_removable.empty() && !rendering);
+    _removable.clear();
+
+    bool wake = _garbage.handOver();
+    if (!_renderNotifications.empty()) {
+        std::unique_lock lock(_notificationMutex, std::try_to_lock);
+        if (lock.owns_lock()) {
+            _notifications.insert(_notifications.end(), _renderNotifications.begin(),
+                                  _renderNotifications.end());
+            _renderNotifications.clear();
+            wake = true;
+        }
+    }
+    if (wake && !_wakePending.exchange(true) && _wakeUp)
+        _wakeUp();
+}
+
+void Context::_remove(Node* node) {
+    node->disconnectAll();
+    std::erase(_activeSources, node);
+    std::erase(_automaticPulls, node);
+    const auto found = _nodes.find(node->id());
+    if (found != _nodes.end() && found->second.get() == node)
+        _garbage.dropNode(_nodes.extract(found)); // freed with the garbage, on the JavaScript thread
+}
+
+void Context::render(float* const* channels, uint32_t channelCount, uint64_t frames) {
+    uint64_t written = 0;
+    while (written < frames) {
+        if (_positionInQuantum == kRenderQuantumFrames) {
+            _outputBus.setChannels(channelCount);
+            if (!renderQuantum(_outputBus))
+                _outputBus.zero();
+            _applyOutputGain();
+            _positionInQuantum = 0;
+        }
+        const uint64_t count = std::min(kRenderQuantumFrames - _positionInQuantum, frames - written);
+        const uint32_t lastChannel = _outputBus.channels() - 1;
+        for (uint32_t c = 0; c < channelCount; ++c) {
+            std::memcpy(channels[c] + written,
+                        _outputBus.channel(std::min(c, lastChannel)) + _positionInQuantum,
+                        count * sizeof(float));
+        }
+        _positionInQuantum += count;
+        written += count;
+    }
+}
+
+// Clips, then ramps from the last quantum's gain to the current one over this quantum.
+void Context::_applyOutputGain() {
+    const float gain = _outputGain.load(std::memory_order_relaxed);
+    const float previous = _hasLastAppliedGain ? _lastAppliedGain : gain;
+    _lastAppliedGain = gain;
+    _hasLastAppliedGain = true;
+    const uint32_t channels = _outputBus.channels();
+    for (uint32_t c = 0; c < channels; ++c)
+        vectorClip(_outputBus.channel(c));
+    if (previous == 1.0f && gain == 1.0f)
+        return;
+    if (previous == gain) {
+        for (uint32_t c = 0; c < channels; ++c)
+            vectorScaleInPlace(_outputBus.channel(c), gain);
+        return;
+    }
+    std::array<float, kRenderQuantumFrames> ramp;
+    const float step = (gain - previous) * (1.0f / float(kRenderQuantumFrames));
+    for (size_t i = 0; i < kRenderQuantumFrames; ++i)
+        ramp[i] = previous + float(i + 1) * step;
+    ramp[kRenderQuantumFrames - 1] = gain; // exactly, whatever the rounding of the steps
+    for (uint32_t c = 0; c < channels; ++c)
+        vectorMultiplyInPlace(_outputBus.channel(c), ramp.data());
+}
+
+} // namespace VLAudio

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "Modules/Audio/Graph/VLAudioBus.h"
+#include "Modules/Audio/Graph/VLAudioContextGarbage.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace VLAudio {
+
+class DestinationNode;
+class ListenerNode;
+class Node;
+class ScheduledSourceNode;
+
+inline constexpr uint32_t kDestinationIdentifier = 1;
+inline constexpr uint32_t kListenerIdentifier = 2;
+
+// One audio graph: its nodes, the hand-off of changes from the JavaScript thread to the render thread as
+// commands, the render loop in quanta of 128 frames, the hand-back of dropped objects and of ended sources
+// to the JavaScript thread, and the output gain with hard clipping.
+//
+// Threads: the JavaScript thread (add, perform, collectGarbage, takeNotifications, setRendering, the
+// output gain) and one render thread at a time, a device's callback or an offline loop (render,
+// renderQuantum). The render thread only try-locks and frees nothing it drops; while it renders, graph
+// changes reach it only as commands. While nothing renders, commands run at once on the JavaScript
+// thread under the graph mutex.
+class Context final {
+public:
+    using Command = ContextGarbage::Command;
+    struct Notification {
+        uint32_t kind;
+        uint32_t node;
+    };
+    static constexpr uint32_t kSourceEnded = 0;
+
+    // A length of 0 makes a real-time context; `channels` is the destination's channel count.
+    Context(float sampleRate, uint32_t channels, uint64_t length);
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    float sampleRate() const { return _sampleRate; }
+    bool isOffline() const { return _offline; }
+    uint64_t length() const { return _length; }
+    float outputGain() const { return _outputGain.load(std::memory_order_relaxed); }
+    void setOutputGain(float gain) { _outputGain.exchange(gain, std::memory_order_relaxed); }
+    // Frames rendered so far; any thread.
+    uint64_t currentFrame() const { return _currentFrame.load(std::memory_order_relaxed); }
+    uint64_t quantumIndex() const { return _quantumIndex; }
+    DestinationNode* destination() const { return _destination; }
+    ListenerNode* listener() const { return _listener; }
+    bool isRendering() const { return _rendering.load(); }
+    // Called on the render thread when ended sources or garbage wait for the JavaScript thread; at most
+    // one call is outstanding until takeNotifications(). It must neither block nor allocate. Set it
+    // before rendering starts.
+    void setWakeUp(std::function<void()> wakeUp) { _wakeUp = std::move(wakeUp); }
+
+    // Gives the node its id at once; the node joins the graph when the command this sends has run.
+    uint32_t add(std::shared_ptr<Node> node);
+    void perform(Command command);
+    // A device or offline renderer switches rendering on before it starts calling render(), and off once
+    // it has stopped, which runs the commands queued meanwhile.
+    void setRendering(bool on);
+    // For commands, which run while the graph is held.
+    Node* node(uint32_t id) const;
+
+    // Whoever holds the graph:
+    void addActiveSource(ScheduledSourceNode* source);
+    void addAutomaticPull(Node* node);
+    void notify(Notification notification) { _renderNotifications.push_back(notification); }
+    // Objects that the render thread may still be using, freed later on the JavaScript thread.
+    void retire(std::shared_ptr<void> object);
+    // Each buffer that owns storage; leaves `buffers` empty.
+    void retire(std::vector<std::vector<float>>& buffers);
+
+    // JavaScript thread:
+    std::vector<Notification> takeNotifications();
+    void collectGarbage() { _garbage.collect(); }
+
+    // Render thread: one quantum into `out`; false, touching nothing, when the graph is held elsewhere.
+    bool renderQuantum(Bus& out);
+    // Fills `frames` frames of `channelCount` planar buffers, in blocks of any size: a quantum can be
+    // split between calls. Device channels past the graph's 32 repeat its last channel.
+    void render(float* const* channels, uint32_t channelCount, uint64_t frames);
+
+private:
+    void _insert(NodeTable::node_type entry);
+    void _drainCommands();
+    void _collectReleasedNodes();
+    void _remove(Node* node);
+    void _applyOutputGain();
+
+    const float _sampleRate;
+    const bool _offline;
+    const uint64_t _length;
+    std::atomic<float> _outputGain{1.0f};   // set by the JavaScript thread, read by the render thread
+    std::atomic<uint64_t> _currentFrame{0}; // advanced by the render thread, read by any
+    std::function<void()> _wakeUp;          // set by the JavaScript thread before rendering
+    DestinationNode* _destination;          // owned by the node table
+    ListenerNode* _listener;                // owned by the node table
+    uint32_t _lastNodeId = 2;               // JavaScript thread
+
+    // Whoever holds the graph mutex (the render thread while rendering):
+    uint64_t _quantumIndex = 0;
+    NodeTable _nodes;
+    std::vector<ScheduledSourceNode*> _activeSources;
+    std::vector<Node*> _automaticPulls;
+    std::vector<Node*> _removable; // scratch of _collectReleasedNodes
+    std::vector<Notification> _renderNotifications;
+    std::vector<Command> _drainingCommands;
+    Bus _outputBus{2}; // and the position and gain fields below: the render thread
+    uint64_t _positionInQuantum = kRenderQuantumFrames;
+    float _lastAppliedGain = 1.0f;
+    bool _hasLastAppliedGain = false;
+
+    std::atomic<bool> _rendering{false};
+    std::mutex _graphMutex;
+    std::mutex _commandMutex;
+    std::vector<Command> _pendingCommands; // guarded by _commandMutex
+    std::mutex _notificationMutex;
+    std::vector<Notification> _notifications; // guarded by _notificationMutex
+    std::atomic<bool> _wakePending{false};
+    ContextGarbage _garbage;
+};
+
+static_assert(sizeof(Context::Notification) == 8);
+
+} // namespace VLAudio

@@ -1,0 +1,179 @@
+#include "Modules/Audio/Graph/VLAudioNode.h"
+
+#include "Modules/Audio/Graph/VLAudioContext.h"
+
+#include <algorithm>
+
+namespace VLAudio {
+
+Node::Node(Context& context, uint32_t inputs, uint32_t outputs)
+    : _context(context), _inputSources(inputs), _inputBuses(inputs, Bus(1)), _outputBuses(outputs, Bus(1)) {}
+
+Node::~Node() = default;
+
+void Node::setProperty(const std::string&, const PropertyValue&) {}
+
+bool Node::canBeRemoved() {
+    return _released && !hasInputs() && double(_silentFrames) >= double(_context.sampleRate()) * tailTime();
+}
+
+const Bus& Node::silentBus() {
+    static const Bus bus(1);
+    return bus;
+}
+
+Param& Node::addParameter(float defaultValue, float minimum, float maximum, bool aRate) {
+    return *_parameters.emplace_back(
+        std::make_unique<Param>(_context, defaultValue, minimum, maximum, aRate));
+}
+
+double Node::currentTime() const {
+    return double(_context.currentFrame()) / double(_context.sampleRate());
+}
+
+const Bus* Node::pull(uint32_t output) {
+    if (output >= outputCount())
+        return &silentBus();
+    const uint64_t quantum = _context.quantumIndex();
+    if (_lastProcessedQuantum == quantum)
+        return &_outputBuses[output];
+    if (_pulling) // a cycle without a delay came back here
+        return &silentBus();
+    _pulling = true;
+    pullInputs();
+    process();
+    _lastProcessedQuantum = quantum;
+    _pulling = false;
+    return &_outputBuses[output];
+}
+
+void Node::pullInputs() {
+    const auto interpretation = ChannelInterpretation(_channelInterpretation);
+    for (uint32_t input = 0; input < inputCount(); ++input) {
+        const std::vector<Source>& sources = _inputSources[input];
+        uint32_t largest = 1;
+        if (!sources.empty()) {
+            largest = 0;
+            for (const Source& source : sources)
+                largest = std::max(largest, source.node->pull(source.output)->channels());
+        }
+        Bus& bus = _inputBuses[input];
+        bus.setChannels(computedChannels(input, largest));
+        bus.zero();
+        for (const Source& source : sources)
+            bus.sumFrom(*source.node->pull(source.output), interpretation);
+    }
+}
+
+uint32_t Node::computedChannels(uint32_t, uint32_t sourceChannels) const {
+    switch (_channelCountMode) {
+    case Max:
+        return sourceChannels;
+    case ClampedMax:
+        return std::min(_channelCount, sourceChannels);
+    default:
+        return _channelCount;
+    }
+}
+
+void Node::connect(uint32_t output, Node* node, uint32_t input) {
+    if (!node || output >= outputCount() || input >= node->inputCount())
+        return;
+    for (const Destination& destination : _destinations) {
+        if (destination.node == node && destination.output == output && destination.input == input)
+            return;
+    }
+    _destinations.push_back({output, node, input, nullptr});
+    node->_inputSources[input].push_back({this, output});
+}
+
+void Node::connect(uint32_t output, Param* param) {
+    if (!param || output >= outputCount())
+        return;
+    for (const Destination& destination : _destinations) {
+        if (destination.param == param && destination.output == output)
+            return;
+    }
+    _destinations.push_back({output, nullptr, 0, param});
+    param->inputs().push_back({this, output});
+}
+
+// The predicates below cut the other end of each connection they remove; erase_if calls them once each.
+void Node::disconnect(int32_t output, Node* node, int32_t input) {
+    std::erase_if(_destinations, [&](const Destination& destination) {
+        if (output >= 0 && destination.output != uint32_t(output))
+            return false;
+        if (!destination.node) {
+            if (node)
+                return false;
+            removeSource(destination.param->inputs(), this, destination.output);
+            return true;
+        }
+        if (node && (destination.node != node || (input >= 0 && destination.input != uint32_t(input))))
+            return false;
+        std::erase_if(destination.node->_inputSources[destination.input], [&](const Source& source) {
+            return source.node == this && source.output == destination.output;
+        });
+        return true;
+    });
+}
+
+void Node::disconnect(int32_t output, Param* param) {
+    if (!param)
+        return;
+    std::erase_if(_destinations, [&](const Destination& destination) {
+        if (destination.param != param || (output >= 0 && destination.output != uint32_t(output)))
+            return false;
+        removeSource(param->inputs(), this, destination.output);
+        return true;
+    });
+}
+
+// The lists walked are moved aside while the other ends cut their sides, then moved back empty: no copy
+// is allocated and no storage freed, since this runs on the render thread when a node is removed.
+void Node::disconnectAll() {
+    disconnect(-1, nullptr, -1);
+    for (std::vector<Source>& list : _inputSources) {
+        std::vector<Source> sources = std::move(list);
+        list.clear();
+        for (const Source& source : sources)
+            source.node->disconnect(int32_t(source.output), this, -1);
+        sources.clear();
+        list = std::move(sources);
+    }
+    for (const std::unique_ptr<Param>& param : _parameters) {
+        std::vector<Param::Input> inputs = std::move(param->inputs());
+        param->inputs().clear();
+        for (const Param::Input& input : inputs)
+            input.node->disconnect(int32_t(input.output), param.get());
+        inputs.clear();
+        param->inputs() = std::move(inputs);
+    }
+}
+
+void Node::forgetConnections() {
+    _destinations.clear();
+    for (std::vector<Source>& sources : _inputSources)
+        sources.clear();
+    for (const std::unique_ptr<Param>& param : _parameters)
+        param->inputs().clear();
+}
+
+bool Node::hasInputs() const {
+    for (const std::vector<Source>& sources : _inputSources) {
+        if (!sources.empty())
+            return true;
+    }
+    for (const std::unique_ptr<Param>& param : _parameters) {
+        if (!param->inputs().empty())
+            return true;
+    }
+    return false;
+}
+
+void removeSource(std::vector<Param::Input>& inputs, Node* node, uint32_t output) {
+    std::erase_if(inputs,
+                  [&](const Param::Input& input) { return input.node == node && input.output == output; });
+}
+
+} // namespace VLAudio

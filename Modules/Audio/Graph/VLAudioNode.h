@@ -1,0 +1,121 @@
+#pragma once
+
+#include "Modules/Audio/Graph/VLAudioBus.h"
+#include "Modules/Audio/Graph/VLAudioParam.h"
+#include "Modules/Audio/Graph/VLAudioPropertyValue.h"
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VLAudio {
+
+class Context;
+
+// The base of every processing block of the graph: numbered inputs and outputs, connections to other
+// nodes' inputs and to parameters, the channel-count policy of its inputs, its parameters, and the pull
+// by which the render thread evaluates the graph backwards from the destination once per quantum.
+//
+// Made on the JavaScript thread and freed there (the context hands removed nodes back). Everything else
+// runs on whichever thread holds the graph: the render thread, or the JavaScript thread while the context
+// is not rendering. A node holds no lock.
+class Node {
+public:
+    enum ChannelCountMode : uint32_t { Max = 0, ClampedMax = 1, Explicit = 2 };
+    struct Source {
+        Node* node;
+        uint32_t output;
+    };
+    struct Destination {
+        uint32_t output;
+        Node* node; // null for a parameter connection
+        uint32_t input;
+        Param* param; // null for a node connection
+    };
+
+    Node(Context& context, uint32_t inputs, uint32_t outputs);
+    virtual ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    // The output's bus for the current quantum, processing the node at most once per quantum.
+    virtual const Bus* pull(uint32_t output);
+    virtual void process() = 0;
+    virtual double tailTime() const { return 0.0; }
+    // Names a node does not know are ignored.
+    virtual void setProperty(const std::string& name, const PropertyValue& value);
+    virtual bool canBeRemoved();
+
+    Context& context() const { return _context; }
+    uint32_t id() const { return _id; }
+    void setId(uint32_t id) { _id = id; }
+    uint32_t channelCount() const { return _channelCount; }
+    void setChannelCount(uint32_t count) { _channelCount = count; }
+    uint32_t channelCountMode() const { return _channelCountMode; }
+    void setChannelCountMode(uint32_t mode) { _channelCountMode = mode; }
+    uint32_t channelInterpretation() const { return _channelInterpretation; }
+    void setChannelInterpretation(uint32_t interpretation) { _channelInterpretation = interpretation; }
+    const std::vector<std::unique_ptr<Param>>& parameters() const { return _parameters; }
+    bool isReleased() const { return _released; }
+    void setReleased(bool released) { _released = released; }
+    uint64_t silentFrames() const { return _silentFrames; }
+    void setSilentFrames(uint64_t frames) { _silentFrames = frames; }
+
+    uint32_t inputCount() const { return uint32_t(_inputSources.size()); }
+    uint32_t outputCount() const { return uint32_t(_outputBuses.size()); }
+    const std::vector<Source>& inputSources(uint32_t input) const { return _inputSources[input]; }
+    const std::vector<Destination>& destinations() const { return _destinations; }
+    Bus& inputBus(uint32_t input) { return _inputBuses[input]; }
+    Bus& outputBus(uint32_t output) { return _outputBuses[output]; }
+
+    void connect(uint32_t output, Node* node, uint32_t input);
+    void connect(uint32_t output, Param* param);
+    // A negative output or input means every one; a null node means every node and every input, and then
+    // the parameter connections of the output(s) too.
+    void disconnect(int32_t output, Node* node, int32_t input);
+    void disconnect(int32_t output, Param* param);
+    // Cuts every connection from and to this node and its parameters.
+    void disconnectAll();
+    // Empties this node's own lists without touching the other ends: for a graph being destroyed whole,
+    // whose connections would otherwise keep cycles of nodes.
+    void forgetConnections();
+    bool hasInputs() const;
+    // The channel count of an input whose sources have at most `sourceChannels` channels.
+    uint32_t computedChannels(uint32_t input, uint32_t sourceChannels) const;
+    void pullInputs();
+
+    // One mono bus of silence for every context, read where a cycle comes back to a node being pulled.
+    static const Bus& silentBus();
+
+protected:
+    Param& addParameter(float defaultValue, float minimum, float maximum, bool aRate);
+    // The context time of the current quantum's first frame.
+    double currentTime() const;
+    uint64_t lastProcessedQuantum() const { return _lastProcessedQuantum; }
+    void setLastProcessedQuantum(uint64_t quantum) { _lastProcessedQuantum = quantum; }
+    bool isPulling() const { return _pulling; }
+    void setPulling(bool pulling) { _pulling = pulling; }
+
+private:
+    Context& _context;
+    uint32_t _id = 0;
+    uint32_t _channelCount = 2;
+    uint32_t _channelCountMode = Max;
+    uint32_t _channelInterpretation = uint32_t(ChannelInterpretation::Speakers);
+    std::vector<std::unique_ptr<Param>> _parameters;
+    bool _released = false;
+    uint64_t _silentFrames = 0;
+    std::vector<std::vector<Source>> _inputSources;
+    std::vector<Destination> _destinations;
+    std::vector<Bus> _inputBuses;
+    std::vector<Bus> _outputBuses;
+    uint64_t _lastProcessedQuantum = std::numeric_limits<uint64_t>::max();
+    bool _pulling = false;
+};
+
+// Removes every input {node, output} from a parameter's input list.
+void removeSource(std::vector<Param::Input>& inputs, Node* node, uint32_t output);
+
+} // namespace VLAudio
