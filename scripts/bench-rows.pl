@@ -90,6 +90,7 @@ my @rows;
 my $wakeUps; # the heading of the wake-up table being read
 while (my $line = <STDIN>) {
     chomp $line;
+    $line =~ s/\e\[[0-9;]*m//g; # the console reporter's colours
     if ($line =~ /^(.*?)\s*\(goal:?\s*(.*?)\),?\s*wake-ups per second by thread:\s*$/) {
         $wakeUps = [$1, $2];
     } elsif ($line =~ /^(.*), wake-ups per second by thread:\s*$/) {
