@@ -5,6 +5,7 @@
 // within 1.3x the floor. Run pinned: taskset -c 2 VLFileSystemBenchmark.
 
 #include "Core/Engine/JS/VLJSEngine.h"
+#include "Core/Engine/JS/VLJSGarbageCollection.h"
 #include "Core/Engine/RunLoop/VLRunLoop.h"
 #include "Core/Engine/RunLoop/VLRunLoopThread.h"
 #include "Core/Runtime/VLBundle.h"
@@ -61,7 +62,7 @@ struct Fixture {
         const std::shared_ptr<VLJSEngine>& engine = runtime->engine();
         engine->runLoop()->performBlockSync([&engine] {
             if (VLJSContext* context = engine->context())
-                JSGarbageCollect(context->globalContext());
+                VLJSCollectGarbageNow(context->globalContext());
         });
     }
 };
