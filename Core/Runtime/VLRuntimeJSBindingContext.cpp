@@ -6,8 +6,6 @@
 #include "Core/Runtime/VLRuntimeModule.h"
 #include "Core/Runtime/VLRuntimeModuleScripts.h"
 
-#include <utility>
-
 namespace {
 
 const VLRuntimeModule& moduleOf(const VLPart& part) {
@@ -48,25 +46,15 @@ std::map<std::string, std::string> VLRuntimeJSBindingContext::polyfillScripts() 
         if (std::optional<std::string> script = moduleOf(part).polyfillScript())
             scripts[moduleKey(part.partClass()->name())] = *script;
     }
-    runSharedHeadOnce(scripts);
     return scripts;
 }
 
-void VLRuntimeJSBindingContext::runSharedHeadOnce(std::map<std::string, std::string>& scripts) {
-    // The preludes run one after another in one context, and the events script that several begin with
-    // makes its globals only where they are missing: after the first, it would be parsed and compiled
-    // only to return at once.
+const std::string& VLRuntimeJSBindingContext::sharedPreludeHead() const {
     static const std::string head = [] {
         const std::optional<std::string> events = VLRuntimeModuleScripts::shared().resourceScript("events");
         return events ? *events + '\n' : std::string();
     }();
-    if (head.empty())
-        return;
-    bool ran = false;
-    for (auto& [key, script] : scripts) {
-        if (script.starts_with(head) && std::exchange(ran, true))
-            script.erase(0, head.size());
-    }
+    return head;
 }
 
 const VLJSClassInfo* VLRuntimeJSBindingContext::bindingClassForName(std::string_view name) const {

@@ -22,14 +22,13 @@ public:
 
     std::string scopeName() const override { return "VeltoRuntime"; }
     // One prelude per module that has one, under the module's class name without "VL" and "Module".
-    // The shared events script that module preludes begin with is left in the first of them only.
     std::map<std::string, std::string> polyfillScripts() const override;
+    // The shared events script and its line feed, which the preludes of several modules begin with.
+    const std::string& sharedPreludeHead() const override;
     const VLJSClassInfo* bindingClassForName(std::string_view name) const override;
 
     std::shared_ptr<VLRuntime> runtime() const { return _runtime.lock(); }
 
 private:
-    static void runSharedHeadOnce(std::map<std::string, std::string>& scripts);
-
     std::weak_ptr<VLRuntime> _runtime;
 };

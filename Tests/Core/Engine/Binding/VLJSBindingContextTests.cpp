@@ -110,6 +110,31 @@ TEST_F(VLJSBindingContextTest, RuntimeScopeOffersTheModulesOfTheRegistry) {
     run([&] { runtimeContext->unbindJSContext(); });
 }
 
+// Preludes that begin with a shared head of two lines, which counts the times it runs.
+class VLSharedHeadContext final : public VLJSBindingContext {
+public:
+    std::map<std::string, std::string> polyfillScripts() const override {
+        return {{"A", sharedPreludeHead() + "var a = heads"},
+                {"B", "var b = heads"},
+                {"C", sharedPreludeHead() + "var c = [heads, new Error().line]"}};
+    }
+    const std::string& sharedPreludeHead() const override {
+        static const std::string head = "var heads = (globalThis.heads || 0) + 1;\n// the head's end\n";
+        return head;
+    }
+};
+
+TEST_F(VLJSBindingContextTest, ASharedPreludeHeadRunsWithTheFirstPreludeOnly) {
+    auto context = std::make_shared<VLSharedHeadContext>();
+    run([&] { context->bindJSContext(ctx, nullptr, nullptr); });
+    // The later prelude's own text keeps the line it has in the whole.
+    EXPECT_EQ("1 1 1,3", evaluate("[a, b, c].join(' ')"));
+    run([&] { context->unbindJSContext(); });
+    EXPECT_EQ("", VLCoreJSBindingContext().sharedPreludeHead());
+    EXPECT_EQ(*VLRuntimeResourceScript("events") + '\n',
+              VLRuntimeJSBindingContext(nullptr).sharedPreludeHead());
+}
+
 TEST_F(VLJSBindingContextTest, CoreScopeRunsItsPreludeUnderItsName) {
     auto coreContext = std::make_shared<VLCoreJSBindingContext>(VLCoreJSBindingContext::Contents{
         {&VLJSClassLoader::loadNativeClass<VLOtherJSBinding>()}, "var preludeURL = new Error().sourceURL"});
@@ -147,17 +172,6 @@ TEST(VLRuntimeModuleScripts, JoinsTheEventsScriptWithTheModuleScript) {
     EXPECT_EQ("", withoutEvents.moduleScript("fonts"));
     VLLogFlush();
     EXPECT_THAT(capture.lines().back(), testing::HasSubstr("Failed to load events.js"));
-}
-
-TEST(VLRuntimeModuleScripts, ARuntimeRunsTheEventsScriptWithItsFirstPreludeOnly) {
-    const std::string head = *VLRuntimeResourceScript("events") + '\n';
-    const std::map<std::string, std::string> scripts = VLRuntimeJSBindingContext(nullptr).polyfillScripts();
-    EXPECT_EQ(1, std::count_if(scripts.begin(), scripts.end(), [&](const auto& keyAndScript) {
-                  return keyAndScript.second.starts_with(head);
-              }));
-    // The first in key order keeps it; the later ones keep the rest of their text.
-    EXPECT_EQ(VLRuntimeModuleScript("fonts"), scripts.at("Fonts"));
-    EXPECT_EQ(VLRuntimeModuleScript("storage"), head + scripts.at("Storage"));
 }
 
 TEST(VLRuntimeModuleScripts, TheEventsScriptGivesModulesEventTargets) {
