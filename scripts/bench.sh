@@ -3,7 +3,8 @@
 # every program of bench/ (or those named as arguments, e.g. VLStorageBenchmark) pinned to one core, or
 # to as many as its header's taskset line names, and prints one table of the figures the programs print
 # against their goals, with the machine's 1-minute load before and after each program. The cores are
-# taken in order from $VELTO_BENCH_CORES (default 7,6). Each program's whole output is kept in
+# taken in order from $VELTO_BENCH_CORES (default 7,6); a program still running after
+# $VELTO_BENCH_TIMEOUT seconds (default 1200) is ended. Each program's whole output is kept in
 # <build folder>/bench-output/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,7 +42,9 @@ for program in "${programs[@]}"; do
     before=$(load)
     echo "bench: $program on core(s) $pinned, load $before" >&2
     status=0
-    taskset -c "$pinned" "$build_dir/bench/$program" > "$output_dir/$program.txt" 2>&1 || status=$?
+    # A program that hangs is ended (exit status 124) rather than holding up the table.
+    timeout "${VELTO_BENCH_TIMEOUT:-1200}" taskset -c "$pinned" "$build_dir/bench/$program" \
+        > "$output_dir/$program.txt" 2>&1 || status=$?
     after=$(load)
     perl scripts/bench-rows.pl "$program" "$status" "$before" "$after" < "$output_dir/$program.txt" \
         >> "$rows"
