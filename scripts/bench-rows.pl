@@ -13,7 +13,8 @@ use warnings;
 use utf8;
 use open qw(:std :encoding(UTF-8));
 
-my $number = qr/-?\d[\d,]*(?:\.\d+)?/;
+# A number standing alone (not the 256 of "sha256sum"), with or without thousands separators.
+my $number = qr/(?<![\w.])-?(?:\d{1,3}(?:,\d{3})+|\d+)(?:\.\d+)?/;
 my $unit = qr/(?:ns|µs|us|ms|s|KiB|MiB|GiB|bytes|B|MiB\/s|fps|%)(?![\w\/])/;
 my $spread = qr/(?:\s*±\s*\d+(?:\.\d+)?%)?/;
 my $quantity = qr/$number(?:\s*$unit)?$spread/;
@@ -102,6 +103,6 @@ while (my $line = <STDIN>) {
         push @rows, $row;
     }
 }
-push @rows, ["(no figure printed, exit status $status)", "", "", "", "", "no"] if !@rows;
+push @rows, ["(no figure against a goal; see its output)", "", "", "", "", $status == 0 ? "?" : "no"] if !@rows;
 push @rows, ["(exit status $status)", "", "", "", "", "no"] if @rows && $status != 0;
 print join("\t", $program, @$_, $loadBefore, $loadAfter), "\n" for @rows;
