@@ -148,7 +148,8 @@ function(velto_bundle_npm_scripts variable)
     message(FATAL_ERROR "The bundled npm scripts are missing; scripts/setup.sh makes them")
   endif()
   foreach(input cmake/package.json cmake/package-lock.json scripts/bundle-npm-scripts.sh scripts/npm/url-entry.js
-                scripts/npm/url-loader.js scripts/npm/web-streams-polyfill-loader.js)
+                scripts/npm/url-loader.js scripts/npm/url-globals.js scripts/npm/web-streams-polyfill-loader.js
+                scripts/npm/single-byte-indexes.js Tests/Fixtures/encoding/single-byte-indexes.json)
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                                                                    "${PROJECT_SOURCE_DIR}/${input}")
   endforeach()

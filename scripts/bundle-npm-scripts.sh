@@ -6,7 +6,9 @@
 #   Modules/web-streams-polyfill.js           the loader of web-streams-polyfill's classes
 #   Modules/Deferred/web-streams-polyfill.js  its published dist/ponyfill.js, which the loader runs
 #   Modules/url.js                            the loader of URL and URLSearchParams
-#   Modules/Deferred/url.js                   core-js-pure's URL and URLSearchParams, bundled by esbuild
+#   Modules/Deferred/url.js                   whatwg-url's URL and URLSearchParams, bundled by esbuild
+#   Modules/Deferred/single-byte-indexes.js   the single-byte encodings' index tables, from the table
+#                                             in Tests/Fixtures/encoding that the tests read too
 # A deferred script is made into a function only when a widget first needs its classes, so that a
 # launch does not even parse it.
 # The folder is named after a digest of the lock file, the loaders and this script, so a change to any
@@ -15,8 +17,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cache_root="${VELTO_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/velto}"
-inputs=(cmake/package.json cmake/package-lock.json scripts/npm/url-entry.js scripts/npm/url-loader.js
-        scripts/npm/web-streams-polyfill-loader.js scripts/bundle-npm-scripts.sh)
+inputs=(cmake/package.json cmake/package-lock.json scripts/npm/url-entry.js scripts/npm/url-loader.js scripts/npm/url-globals.js
+        scripts/npm/web-streams-polyfill-loader.js scripts/npm/single-byte-indexes.js
+        Tests/Fixtures/encoding/single-byte-indexes.json scripts/bundle-npm-scripts.sh)
 digest="$(cat "${inputs[@]}" | sha256sum | cut -c1-16)"
 folder="$cache_root/scripts-$digest"
 
@@ -40,7 +43,7 @@ build() {
     echo "bundle-npm-scripts: installing the pinned script packages" >&2
     (cd "$staging" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >&2)
     mkdir -p "$staging/kept/Modules/Deferred" "$staging/kept/licenses/web-streams-polyfill" \
-        "$staging/kept/licenses/core-js-pure"
+        "$staging/kept/licenses/url"
 
     local streams="$modules/web-streams-polyfill"
     local names
@@ -50,12 +53,27 @@ build() {
     cp "$streams/dist/ponyfill.js" "$staging/kept/Modules/Deferred/web-streams-polyfill.js"
     cp "$streams/LICENSE" "$staging/kept/licenses/web-streams-polyfill/LICENSE"
 
-    local urls="$modules/core-js-pure"
+    local urls="$modules/whatwg-url"
     cp scripts/npm/url-entry.js "$staging/url-entry.js"
+    # @exodus/bytes/encoding.js only adds the legacy multi-byte encoders, which the URL classes never
+    # use (they percent-encode UTF-8): it stays out, and with it 150 KB of tables.
+    : >"$staging/empty.js"
     "$modules/.bin/esbuild" "$staging/url-entry.js" --bundle --minify --format=cjs --platform=neutral \
+        --main-fields=main,module --inject:scripts/npm/url-globals.js \
+        --alias:@exodus/bytes/encoding.js="$staging/empty.js" \
         --legal-comments=none --log-level=warning --outfile="$staging/kept/Modules/Deferred/url.js"
     fill_loader scripts/npm/url-loader.js "$(version_of "$urls")" "" >"$staging/kept/Modules/url.js"
-    cp "$urls/LICENSE" "$staging/kept/licenses/core-js-pure/LICENSE"
+    # The licence of every package in the bundle.
+    local package
+    for package in whatwg-url tr46 punycode webidl-conversions @exodus/bytes; do
+        local licences=("$modules/$package"/LICENSE*)
+        cp "${licences[0]}" "$staging/kept/licenses/url/$(basename "$package")-$(basename "${licences[0]}")"
+    done
+
+    mkdir -p "$staging/kept/licenses/encoding-indexes"
+    node scripts/npm/single-byte-indexes.js Tests/Fixtures/encoding/single-byte-indexes.json \
+        >"$staging/kept/Modules/Deferred/single-byte-indexes.js"
+    cp Tests/Fixtures/encoding/LICENSE.md "$staging/kept/licenses/encoding-indexes/LICENSE.md"
 }
 
 if [ ! -f "$folder/.complete" ]; then

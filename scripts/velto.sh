@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Velto when needed and runs the velto tool with the given arguments.
+# Builds the velto tool when needed (with the content host it launches, and nothing else: no test or
+# benchmark) and runs it with the given arguments.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/build.sh" > /dev/null
+VELTO_BUILD_TARGETS=velto "$root/scripts/build.sh" > /dev/null
 exec "$root/${VELTO_BUILD_DIR:-build}/Tools/velto/velto" "$@"

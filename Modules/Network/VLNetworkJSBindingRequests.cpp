@@ -361,6 +361,9 @@ void VLNetworkJSBinding::deliverResponse(double identifier, const VLHTTPResponse
                                                                  "redirect mode is \"error\"")));
             return;
         }
+    } else if (response.contentType()) {
+        // The whole media type, parameters and all, as fetch answers for a data: URL.
+        headers.emplace_back("Content-Type", *response.contentType());
     } else if (response.MIMEType()) {
         const std::optional<std::string>& charset = response.textEncodingName();
         headers.emplace_back("Content-Type", *response.MIMEType() + (charset ? ";charset=" + *charset : ""));

@@ -12,6 +12,7 @@
 #include "Modules/Network/VLNetworkError.h"
 #include "Modules/Network/VLNetworkWebSocketDelegate.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
+#include "Platform/Network/VLURLError.h"
 #include "Platform/Network/VLWebSocketSession.h"
 #include "Platform/Network/VLWebSocketTask.h"
 
@@ -247,6 +248,12 @@ void VLNetworkJSBinding::socketDidComplete(uint64_t taskIdentifier, const VLErro
         const int64_t code = socket->closeCode;
         const std::string reason = socket->closeReason;
         _closeSocket(*identifier, code, reason, true, std::nullopt);
+        return;
+    }
+    // A connection that was open and whose peer went away without a close frame was closed, not
+    // failed: the script hears of its close alone, as the web reports it.
+    if (socket->opened && error && error->code() == VLURLErrorNetworkConnectionLost) {
+        _closeSocket(*identifier, 1006, "", false, std::nullopt);
         return;
     }
     std::string failure = error ? error->localizedDescription() : "";

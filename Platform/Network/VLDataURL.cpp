@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -24,15 +26,6 @@ bool isQuotedStringCharacter(char c) {
 
 bool isToken(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), isTokenCharacter);
-}
-
-template <typename Predicate>
-std::string_view trimmed(std::string_view text, Predicate isSpace) {
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 // The value of an HTTP quoted string starting at `position` (on its opening quote), its escapes
@@ -57,55 +50,91 @@ std::string quotedStringValue(std::string_view input, size_t& position) {
     return value;
 }
 
+size_t endOf(std::string_view input, char c, size_t from) {
+    return std::min(input.find(c, from), input.size());
+}
+
+std::string_view withoutTrailingWhitespace(std::string_view text) {
+    while (!text.empty() && isHTTPWhitespace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 struct MediaType {
     std::string essence;
-    std::optional<std::string> charset;
+    // Names lower-cased, each once, in the order first given.
+    std::vector<std::pair<std::string, std::string>> parameters;
+
+    const std::string* parameter(std::string_view name) const {
+        for (const auto& [key, value] : parameters) {
+            if (key == name)
+                return &value;
+        }
+        return nullptr;
+    }
+
+    // The MIME Sniffing Standard's serialisation: a value that is empty or not a token is quoted.
+    std::string serialized() const {
+        std::string text = essence;
+        for (const auto& [name, value] : parameters) {
+            text += ';' + name + '=';
+            if (isToken(value)) {
+                text += value;
+                continue;
+            }
+            text += '"';
+            for (const char c : value) {
+                if (c == '"' || c == '\\')
+                    text += '\\';
+                text += c;
+            }
+            text += '"';
+        }
+        return text;
+    }
 };
 
-// The MIME Sniffing Standard's MIME type parser, keeping only what a response needs.
+// The MIME Sniffing Standard's MIME type parser.
 std::optional<MediaType> parseMediaType(std::string_view input) {
-    input = trimmed(input, isHTTPWhitespace);
+    while (!input.empty() && isHTTPWhitespace(input.front()))
+        input.remove_prefix(1);
+    input = withoutTrailingWhitespace(input);
     const size_t slash = input.find('/');
     if (slash == std::string_view::npos || !isToken(input.substr(0, slash)))
         return std::nullopt;
-    size_t position = std::min(input.find(';', slash), input.size());
-    const std::string_view subtype = trimmed(input.substr(slash + 1, position - slash - 1), isHTTPWhitespace);
+    size_t position = endOf(input, ';', slash);
+    const std::string_view subtype = withoutTrailingWhitespace(input.substr(slash + 1, position - slash - 1));
     if (!isToken(subtype))
         return std::nullopt;
     MediaType type{VLASCIILowercaseString(input.substr(0, slash)) + "/" + VLASCIILowercaseString(subtype),
                    {}};
 
-    bool sawCharset = false;
     while (position < input.size()) {
         ++position; // the ';'
         while (position < input.size() && isHTTPWhitespace(input[position]))
             ++position;
         const size_t nameEnd = std::min(input.find_first_of(";=", position), input.size());
-        const std::string name = VLASCIILowercaseString(input.substr(position, nameEnd - position));
+        std::string name = VLASCIILowercaseString(input.substr(position, nameEnd - position));
         position = nameEnd;
-        if (position >= input.size())
-            break;
-        if (input[position] == ';')
+        if (position < input.size() && input[position] == ';')
             continue;
-        ++position; // the '='
-        if (position >= input.size())
+        ++position; // the '=', or past the end
+        if (position > input.size())
             break;
         std::string value;
-        if (input[position] == '"') {
+        if (position < input.size() && input[position] == '"') {
             value = quotedStringValue(input, position);
-            position = std::min(input.find(';', position), input.size());
+            position = endOf(input, ';', position);
         } else {
-            const size_t valueEnd = std::min(input.find(';', position), input.size());
-            value = std::string(trimmed(input.substr(position, valueEnd - position), isHTTPWhitespace));
+            const size_t valueEnd = endOf(input, ';', position);
+            value = std::string(withoutTrailingWhitespace(input.substr(position, valueEnd - position)));
             position = valueEnd;
             if (value.empty())
                 continue;
         }
-        if (name == "charset" && !sawCharset &&
-            std::all_of(value.begin(), value.end(), isQuotedStringCharacter)) {
-            sawCharset = true;
-            type.charset = std::move(value);
-        }
+        if (isToken(name) && std::all_of(value.begin(), value.end(), isQuotedStringCharacter) &&
+            !type.parameter(name))
+            type.parameters.emplace_back(std::move(name), std::move(value));
     }
     return type;
 }
@@ -126,11 +155,11 @@ std::optional<VLDataURL> VLDataURL::parse(std::string_view url) {
     const std::string typeText =
         (!mediaType.empty() && mediaType.front() == ';' ? "text/plain" : "") + std::string(mediaType);
     std::optional<MediaType> type = parseMediaType(typeText);
-    if (type) {
-        result._MIMEType = std::move(type->essence);
-        result._charset = std::move(type->charset);
-    } else {
-        result._MIMEType = "text/plain";
-    }
+    if (!type)
+        type = MediaType{"text/plain", {{"charset", "US-ASCII"}}};
+    result._contentType = type->serialized();
+    if (const std::string* charset = type->parameter("charset"))
+        result._charset = *charset;
+    result._MIMEType = std::move(type->essence);
     return result;
 }

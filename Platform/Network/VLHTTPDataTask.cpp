@@ -220,8 +220,9 @@ void VLHTTPDataTask::startLocal() {
         return;
     }
     _isLocal = true;
-    const VLHTTPResponse response = VLHTTPResponse::local(
-        _currentURL, dataURL->MIMEType(), dataURL->charset(), int64_t(dataURL->body().size()));
+    const VLHTTPResponse response =
+        VLHTTPResponse::local(_currentURL, dataURL->MIMEType(), dataURL->charset(), dataURL->contentType(),
+                              int64_t(dataURL->body().size()));
     if (_method != "HEAD")
         _localBody = dataURL->takeBody();
     std::shared_ptr<VLHTTPSessionDelegate> delegate = this->delegate();

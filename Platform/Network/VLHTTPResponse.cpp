@@ -15,11 +15,12 @@ VLHTTPResponse::VLHTTPResponse(VLURL url, long statusCode, int64_t expectedConte
 }
 
 VLHTTPResponse VLHTTPResponse::local(VLURL url, std::string MIMEType,
-                                     std::optional<std::string> textEncodingName,
+                                     std::optional<std::string> textEncodingName, std::string contentType,
                                      int64_t expectedContentLength) {
     VLHTTPResponse response(std::move(url), 0, expectedContentLength, {});
     response._MIMEType = std::move(MIMEType);
     response._textEncodingName = std::move(textEncodingName);
+    response._contentType = std::move(contentType);
     response._isHTTP = false;
     return response;
 }

@@ -16,9 +16,10 @@ public:
     using Headers = std::vector<std::pair<std::string, std::string>>;
 
     VLHTTPResponse(VLURL url, long statusCode, int64_t expectedContentLength, Headers headers);
-    // A response that is not HTTP: status 0, no header fields.
+    // A response that is not HTTP: status 0, no header fields; its whole media type, parameters and all,
+    // is the content type.
     static VLHTTPResponse local(VLURL url, std::string MIMEType, std::optional<std::string> textEncodingName,
-                                int64_t expectedContentLength);
+                                std::string contentType, int64_t expectedContentLength);
 
     bool isHTTP() const { return _isHTTP; }
 
@@ -31,6 +32,8 @@ public:
     const std::optional<std::string>& MIMEType() const { return _MIMEType; }
     // The charset that a response that is not HTTP names; nothing for HTTP responses.
     const std::optional<std::string>& textEncodingName() const { return _textEncodingName; }
+    // The media type of a response that is not HTTP, serialised with its parameters; nothing for HTTP.
+    const std::optional<std::string>& contentType() const { return _contentType; }
     // In the order received, names as sent.
     const Headers& headers() const { return _headers; }
     // The last value of the header, its name compared without regard to case.
@@ -43,5 +46,6 @@ private:
     Headers _headers;
     std::optional<std::string> _MIMEType;
     std::optional<std::string> _textEncodingName;
+    std::optional<std::string> _contentType;
     bool _isHTTP = true;
 };

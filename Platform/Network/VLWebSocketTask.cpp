@@ -22,6 +22,10 @@ using VLWebSocketEndpoint = boost::asio::ip::tcp::endpoint;
 namespace {
 
 constexpr size_t kMaximumCloseReasonBytes = 123;
+// How long a connection that failed waits for the peer to answer its close frame: while it waits it
+// reads (and drops) what the peer still sends, so that the peer reads the frame before the connection
+// is reset for unread data.
+constexpr std::chrono::seconds kFailedCloseLimit{1};
 
 VLWebSocketEndpoint endpointOf(const VLNetworkAddress& address, uint16_t port) {
     if (address.isIPv4())
@@ -67,7 +71,8 @@ protected:
     virtual void connect(std::vector<VLWebSocketEndpoint> endpoints) = 0;
     // Takes the message's bytes, which nothing needs once they are written.
     virtual void write(VLWebSocketMessage& message) = 0;
-    virtual void closeHandshake(uint16_t code, const std::string& reason) = 0;
+    // `limit`: how long the peer may take to answer.
+    virtual void closeHandshake(uint16_t code, const std::string& reason, std::chrono::seconds limit) = 0;
     virtual void read() = 0;
     virtual void closeTransport() = 0;
 
@@ -85,6 +90,8 @@ protected:
     // For the stream's steps.
     void didOpen(const std::string& protocol);
     void didRead(bool isText, VLData bytes);
+    // A message grew past kMaximumMessageSize: the connection fails with 1009.
+    void messageTooBig();
     void readDidFail(const VLWebSocketErrorCode& ec, uint16_t closeCode, const std::string& closeReason);
     void writeDidEnd(const VLWebSocketErrorCode& ec);
     void closeDidEnd(const VLWebSocketErrorCode& ec);
@@ -112,6 +119,8 @@ private:
     std::deque<Outgoing> _outgoing;
     std::optional<std::pair<uint16_t, std::string>> _pendingClose;
     bool _closeSent = false;
+    // The close under way fails the connection: its end reports this error.
+    VLErrorRef _failure;
 };
 
 template <class Stream>
@@ -127,7 +136,7 @@ private:
     void secure();
     void handshake();
     void write(VLWebSocketMessage& message) override;
-    void closeHandshake(uint16_t code, const std::string& reason) override;
+    void closeHandshake(uint16_t code, const std::string& reason, std::chrono::seconds limit) override;
     void read() override;
     void closeTransport() override;
 
@@ -204,7 +213,10 @@ void VLWebSocketTask::StreamConnection<Stream>::handshake() {
             if (!list.empty())
                 request.set(beast::http::field::sec_websocket_protocol, list);
         }));
-    _ws.read_message_max(kMaximumMessageSize);
+    // The size is checked as the message comes (read()): Beast's own check would fail the connection
+    // itself, and close it with the rest of the message unread, which resets it before the peer reads
+    // the close frame.
+    _ws.read_message_max(0);
     _ws.async_handshake(_response, hostField(), target(), [self = strong()](const VLWebSocketErrorCode& ec) {
         if (self->isCompleted())
             return;
@@ -228,19 +240,31 @@ void VLWebSocketTask::StreamConnection<Stream>::write(VLWebSocketMessage& messag
 }
 
 template <class Stream>
-void VLWebSocketTask::StreamConnection<Stream>::closeHandshake(uint16_t code, const std::string& reason) {
+void VLWebSocketTask::StreamConnection<Stream>::closeHandshake(uint16_t code, const std::string& reason,
+                                                               std::chrono::seconds limit) {
+    _ws.set_option(websocket::stream_base::timeout{limit, websocket::stream_base::none(), false});
     websocket::close_reason frame(static_cast<websocket::close_code>(code));
     frame.reason.assign(reason.data(), std::min(reason.size(), frame.reason.max_size()));
     _ws.async_close(frame, [self = strong()](const VLWebSocketErrorCode& ec) { self->closeDidEnd(ec); });
 }
 
+// Reads a message a piece at a time, so that one over the limit is known once the limit is passed.
 template <class Stream>
 void VLWebSocketTask::StreamConnection<Stream>::read() {
-    _ws.async_read(_buffer, [self = strong()](const VLWebSocketErrorCode& ec, size_t) {
+    _ws.async_read_some(_buffer, 0, [self = strong()](const VLWebSocketErrorCode& ec, size_t) {
         if (ec) {
             self->_buffer.clear();
             const websocket::close_reason& frame = self->_ws.reason();
             self->readDidFail(ec, frame.code, std::string(frame.reason.data(), frame.reason.size()));
+            return;
+        }
+        if (self->_buffer.size() > kMaximumMessageSize) {
+            self->_buffer = beast::flat_buffer();
+            self->messageTooBig();
+            return;
+        }
+        if (!self->_ws.is_message_done()) {
+            self->read();
             return;
         }
         const auto bytes = static_cast<const uint8_t*>(self->_buffer.cdata().data());
@@ -355,7 +379,8 @@ void VLWebSocketTask::Connection::pump() {
         write(_outgoing.front().message);
     } else if (_pendingClose) {
         _closeSent = true;
-        closeHandshake(_pendingClose->first, _pendingClose->second);
+        closeHandshake(_pendingClose->first, _pendingClose->second,
+                       _failure ? kFailedCloseLimit : idleLimit());
     }
 }
 
@@ -371,7 +396,31 @@ void VLWebSocketTask::Connection::writeDidEnd(const VLWebSocketErrorCode& ec) {
 }
 
 void VLWebSocketTask::Connection::closeDidEnd(const VLWebSocketErrorCode& ec) {
+    if (_failure) {
+        complete(_failure);
+        return;
+    }
     complete(ec && ec != websocket::error::closed ? webSocketError(ec, _url) : nullptr);
+}
+
+void VLWebSocketTask::Connection::messageTooBig() {
+    _reading = false;
+    if (_completed)
+        return;
+    _failure = webSocketError(websocket::error::message_too_big, _url);
+    // Nothing more goes out but the close frame, after the message being written.
+    std::deque<Outgoing> unsent;
+    unsent.swap(_outgoing);
+    if (_writing)
+        _outgoing.push_front(std::move(unsent.front()));
+    for (size_t index = _writing ? 1 : 0; index < unsent.size(); ++index) {
+        if (unsent[index].completion)
+            unsent[index].completion(_failure);
+    }
+    if (_closeSent)
+        return;
+    _pendingClose.emplace(uint16_t(websocket::close_code::too_big), std::string());
+    pump();
 }
 
 void VLWebSocketTask::Connection::readIfRoom() {
@@ -410,8 +459,17 @@ void VLWebSocketTask::Connection::readDidFail(const VLWebSocketErrorCode& ec, ui
     if (_completed || _closeSent)
         return;
     if (ec == websocket::error::closed) {
+        // Beast takes codes past 4999, which no peer may send: they fail the connection too.
+        if (closeCode > 4999) {
+            fail(websocket::error::bad_close_code);
+            return;
+        }
+        // A close frame without a code says so with 1005.
+        const uint16_t code = closeCode == uint16_t(websocket::close_code::none)
+                                  ? uint16_t(websocket::close_code::no_status)
+                                  : closeCode;
         tell([&](VLWebSocketTaskDelegate& delegate, VLWebSocketTask& task) {
-            delegate.didReceiveClose(task, closeCode, closeReason);
+            delegate.didReceiveClose(task, code, closeReason);
         });
         complete(nullptr);
         return;

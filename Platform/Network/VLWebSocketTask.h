@@ -23,7 +23,10 @@ class VLWebSocketSession;
 // TLS connection (SNI, the system's authorities, the host name verified) and the handshake with the
 // protocol list. Connecting, TLS and the handshake each give up after the session's idle limit.
 // Messages go out in the order sent; each send's completion is called once. A message larger than
-// kMaximumMessageSize ends the connection (the peer gets 1009).
+// kMaximumMessageSize fails the connection: the peer gets 1009, and the connection drops what the peer
+// still sends until it answers or a second passes. A close frame without a code is reported as 1005;
+// one with a code no peer may send fails the connection (the peer gets 1002, or, for codes past 4999,
+// which Beast takes, its own code back).
 //
 // Threads: made and steered from any thread; the connection and every delegate call belong to the
 // session's thread. The identifier, URL and protocols never change; the count of received bytes still

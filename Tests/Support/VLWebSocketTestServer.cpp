@@ -208,6 +208,8 @@ void VLWebSocketTestServer::serve(Stream& stream) {
     default:
         break;
     }
+    if (script.readDelay.count() > 0)
+        std::this_thread::sleep_for(script.readDelay);
     // Echoes what comes, until the close frame or the end.
     while (!ec) {
         beast::flat_buffer message;

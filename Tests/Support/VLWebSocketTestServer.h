@@ -38,6 +38,8 @@ public:
         std::chrono::milliseconds rawInterval{0};
         size_t floodCount = 0;
         size_t floodSize = 0;
+        // How long the server waits, after its own sending, before it reads: a slow reader.
+        std::chrono::milliseconds readDelay{0};
     };
     using CloseFrame = std::pair<uint16_t, std::string>;
 

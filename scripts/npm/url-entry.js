@@ -1,6 +1,4 @@
-// What esbuild bundles into the "url" script: core-js-pure's URL and URLSearchParams, which leave the
+// What esbuild bundles into the "url" script: whatwg-url's URL and URLSearchParams, which leave the
 // global object alone.
-module.exports = {
-    URL: require('core-js-pure/web/url'),
-    URLSearchParams: require('core-js-pure/web/url-search-params'),
-};
+const { URL, URLSearchParams } = require('whatwg-url');
+module.exports = { URL, URLSearchParams };

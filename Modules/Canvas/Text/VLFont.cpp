@@ -206,8 +206,12 @@ uint16_t VLFont::fillGlyphInfo(VLFontGlyphInfo& info, uint32_t glyph, const VLTe
     }
     _pixels.assign(size_t(width) * size_t(height), 0);
     if (drawable) {
-        // Rows run upward from the quad's bottom edge, as the quads sample them.
-        const VLPoint topLeft{info.quadX, info.quadY + height / scale};
+        // Rows run upward from the quad's bottom edge, as the quads sample them. The quad's texture
+        // origin is the bitmap's second texel in each direction (a texel of margin against the atlas
+        // neighbours' edges under filtering), so the glyph is drawn one texel in from the bitmap's
+        // bottom-left corner: the quad's origin then samples the glyph at the quad's origin, and its ink
+        // lies where the glyph's outline does.
+        const VLPoint topLeft{info.quadX - 1 / scale, info.quadY + (height - 1) / scale};
         const std::optional<double> outline =
             _style.fill ? std::nullopt : std::optional<double>(_style.lineWidth);
         VLGlyphRasterizer::drawCoverage(font, glyph, _pixels, uint32_t(width), uint32_t(height), scale,

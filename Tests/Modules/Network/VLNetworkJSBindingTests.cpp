@@ -274,7 +274,8 @@ TEST(VLNetworkJSBinding, DataURLsNeedNoPermissionAndNoCheck) {
                          "data 8 \"hi there\"", "complete null"}));
         EXPECT_EQ(widget.completion("default"), "null");
         EXPECT_EQ(widget.calls("default").front(),
-                  responseLine(200, "OK", "data:;base64,aGk=", false, "[[\"Content-Type\",\"text/plain\"]]"));
+                  responseLine(200, "OK", "data:;base64,aGk=", false,
+                               "[[\"Content-Type\",\"text/plain;charset=US-ASCII\"]]"));
         EXPECT_EQ(widget.completion("bad"), typeError("bad URL"));
         EXPECT_EQ(widget.completion("cut"), "null");
         EXPECT_EQ(widget.calls("cut").size(), 2u) << "no data";

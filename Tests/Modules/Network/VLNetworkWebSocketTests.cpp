@@ -176,12 +176,26 @@ TEST(VLNetworkWebSocket, BufferedAmountCountsSendsUntilTheyAreWritten) {
     EXPECT_EQ(server.messages().size(), 2u);
 }
 
+namespace {
+
+// A binary frame of the size given as a server sends it, its header and its bytes in one piece.
+std::string serverFrame(uint64_t size) {
+    std::string frame("\x82\x7f", 2);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        frame += char((size >> shift) & 0xff);
+    return frame + std::string(size, 'b');
+}
+
+} // namespace
+
 TEST(VLNetworkWebSocket, ServerClosesAndBrokenServersEndWithTheRightReport) {
     const std::string header = "HTTP/1.1 101 Switching Protocols\r\nX-Filler: ";
     struct Case {
         const char* name;
         WSServer::Script script;
         std::string ending;
+        // Whether the connection failed, which the listener hears of through `error` before `close`.
+        bool failed;
         // The close frame the client sent back, if any.
         std::optional<uint16_t> answer;
     };
@@ -189,29 +203,43 @@ TEST(VLNetworkWebSocket, ServerClosesAndBrokenServersEndWithTheRightReport) {
         {"server close",
          {.behaviour = Behaviour::close, .closeCode = 4001, .closeReason = "done"},
          "close 4001 \"done\" true",
+         false,
          std::nullopt},
-        {"refused", {.behaviour = Behaviour::refuse}, "close 1006 \"\" false", std::nullopt},
-        {"dropped", {.behaviour = Behaviour::drop}, "close 1006 \"\" false", std::nullopt},
+        {"no code",
+         {.behaviour = Behaviour::rawAfterHandshake, .raw = std::string("\x88\x00", 2)},
+         "close 1005 \"\" true",
+         false,
+         1000},
+        {"refused", {.behaviour = Behaviour::refuse}, "close 1006 \"\" false", true, std::nullopt},
+        // Closed without a close frame: closed, not failed.
+        {"dropped", {.behaviour = Behaviour::drop}, "close 1006 \"\" false", false, std::nullopt},
         {"garbage",
          {.behaviour = Behaviour::rawHandshake, .raw = "HELLO\r\n\r\n"},
          "close 1006 \"\" false",
+         true,
          std::nullopt},
         {"endless header",
          {.behaviour = Behaviour::rawHandshake, .raw = header, .rawRepeated = std::string(1000, 'a')},
          "close 1006 \"\" false",
+         true,
          std::nullopt},
+        // One write of a message over the limit, by a server slow to read: it still reads the 1009.
         {"huge frame",
          {.behaviour = Behaviour::rawAfterHandshake,
-          .raw = std::string("\x82\x7f\x7f\xff\xff\xff\xff\xff\xff\xff", 10)},
+          .raw = serverFrame(VLWebSocketTask::kMaximumMessageSize + 1),
+          .readDelay = std::chrono::milliseconds(300)},
          "close 1006 \"\" false",
+         true,
          1009},
         {"bad text",
          {.behaviour = Behaviour::rawAfterHandshake, .raw = "\x81\x02\xc3\x28"},
          "close 1006 \"\" false",
+         true,
          1007},
         {"masked",
          {.behaviour = Behaviour::rawAfterHandshake, .raw = std::string("\x81\x81\x00\x00\x00\x00x", 7)},
          "close 1006 \"\" false",
+         true,
          1002},
     };
     for (const Case& c : cases) {
@@ -220,16 +248,31 @@ TEST(VLNetworkWebSocket, ServerClosesAndBrokenServersEndWithTheRightReport) {
         widget.run("open('s', " + jsText(server.url("/")) + ", [])");
         EXPECT_EQ(widget.closed("s"), c.ending) << c.name;
         const Lines calls = widget.calls("s");
-        const bool clean = c.ending.ends_with("true");
-        // A failed receive says nothing: only the end reports, with one error when it was not clean.
-        EXPECT_EQ(calls.size(), size_t(calls.front().starts_with("open") ? 2 : 1) + (clean ? 0 : 1))
+        EXPECT_EQ(calls.size(), size_t(calls.front().starts_with("open") ? 2 : 1) + (c.failed ? 1 : 0))
             << c.name;
-        if (!clean) {
+        if (c.failed) {
             EXPECT_THAT(calls[calls.size() - 2], testing::StartsWith("error ")) << c.name;
         }
         if (c.answer) {
             EXPECT_TRUE(VLMainQueue::runUntil([&] { return !server.closeFrames().empty(); })) << c.name;
             EXPECT_EQ(server.closeFrames().front().first, *c.answer) << c.name;
+        }
+    }
+}
+
+// Close codes that no peer may send fail the connection: the script hears 1006 and an error, and the
+// peer gets 1002 (codes past 4999 its own code back, as Beast answers them).
+TEST(VLNetworkWebSocket, CloseFramesWithForbiddenCodesFailTheConnection) {
+    for (const uint16_t code : {999, 1004, 1005, 1006, 1015, 2999, 5000, 65535}) {
+        WSServer server({.behaviour = Behaviour::rawAfterHandshake,
+                         .raw = std::string("\x88\x02", 2) + char(code >> 8) + char(code & 0xff)});
+        SocketWidget widget;
+        widget.run("open('s', " + jsText(server.url("/")) + ", [])");
+        EXPECT_EQ(widget.closed("s"), "close 1006 \"\" false") << code;
+        EXPECT_EQ(widget.calls("s").size(), 3u) << code;
+        if (code < 5000) {
+            EXPECT_TRUE(VLMainQueue::runUntil([&] { return !server.closeFrames().empty(); })) << code;
+            EXPECT_EQ(server.closeFrames().front().first, 1002) << code;
         }
     }
 }

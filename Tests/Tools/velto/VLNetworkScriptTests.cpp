@@ -30,7 +30,7 @@ void expectNetworkPackagesPrintTheirOutput(std::initializer_list<const char*> na
 // Each package prints what the web classes of the Network prelude did.
 TEST(VLNetworkScriptTests, PackagesUseTheWebClassesOfTheNetworkPrelude) {
     expectNetworkPackagesPrintTheirOutput(
-        {"encoding", "url", "blob", "form-data", "file-reader", "streams", "object-urls", "abort"});
+        {"encoding", "url", "blob", "form-data", "file-reader", "streams", "object-urls", "abort", "events"});
 }
 
 // fetch and XMLHttpRequest read package files and data: URLs.

@@ -3,7 +3,7 @@
 const native = internal.native;
 // Bound once: a lookup on the native object costs more than the call it finds.
 const channelPost = native.channelPost.bind(native);
-const { MessageEvent } = internal.events();
+const { MessageEvent, trusted } = internal.events();
 const { serialize, deserialize } = internal.structuredClone();
 const { EventTarget, DOMException } = global;
 
@@ -57,10 +57,10 @@ const deliver = (scope, name, tree, buffers, sourceId, newestId) => {
             // Each channel gets a clone of its own; the last one takes the delivered buffers.
             data = deserialize(tree, index === targets.length - 1 ? buffers : copiesOf(buffers));
         } catch {
-            channel.dispatchEvent(new MessageEvent('messageerror'));
+            channel.dispatchEvent(trusted(new MessageEvent('messageerror')));
             continue;
         }
-        channel.dispatchEvent(new MessageEvent('message', { data }));
+        channel.dispatchEvent(trusted(new MessageEvent('message', { data })));
     }
 };
 

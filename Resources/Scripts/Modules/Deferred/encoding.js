@@ -43,42 +43,43 @@ const labelText = (label, name) => {
     return String(label);
 };
 
-// Each encoding's name, the name the native side knows it by (null: decoded here), and its labels.
+// Each encoding's name, the name the native side knows it by (null: decoded here: the single-byte
+// encodings by their index tables, UTF-16, x-user-defined), and its labels.
 const table = [
     ['utf-8', 'UTF-8', 'unicode-1-1-utf-8 unicode11utf8 unicode20utf8 utf8 x-unicode20utf8'],
-    ['ibm866', 'IBM866', '866 cp866 csibm866'],
-    ['iso-8859-2', 'ISO-8859-2', 'csisolatin2 iso-ir-101 iso8859-2 iso88592 iso_8859-2 iso_8859-2:1987 l2 latin2'],
-    ['iso-8859-3', 'ISO-8859-3', 'csisolatin3 iso-ir-109 iso8859-3 iso88593 iso_8859-3 iso_8859-3:1988 l3 latin3'],
-    ['iso-8859-4', 'ISO-8859-4', 'csisolatin4 iso-ir-110 iso8859-4 iso88594 iso_8859-4 iso_8859-4:1988 l4 latin4'],
-    ['iso-8859-5', 'ISO-8859-5', 'csisolatincyrillic cyrillic iso-ir-144 iso8859-5 iso88595 iso_8859-5 iso_8859-5:1988'],
-    ['iso-8859-6', 'ISO-8859-6', 'arabic asmo-708 csiso88596e csiso88596i csisolatinarabic ecma-114 iso-8859-6-e ' +
+    ['ibm866', null, '866 cp866 csibm866'],
+    ['iso-8859-2', null, 'csisolatin2 iso-ir-101 iso8859-2 iso88592 iso_8859-2 iso_8859-2:1987 l2 latin2'],
+    ['iso-8859-3', null, 'csisolatin3 iso-ir-109 iso8859-3 iso88593 iso_8859-3 iso_8859-3:1988 l3 latin3'],
+    ['iso-8859-4', null, 'csisolatin4 iso-ir-110 iso8859-4 iso88594 iso_8859-4 iso_8859-4:1988 l4 latin4'],
+    ['iso-8859-5', null, 'csisolatincyrillic cyrillic iso-ir-144 iso8859-5 iso88595 iso_8859-5 iso_8859-5:1988'],
+    ['iso-8859-6', null, 'arabic asmo-708 csiso88596e csiso88596i csisolatinarabic ecma-114 iso-8859-6-e ' +
         'iso-8859-6-i iso-ir-127 iso8859-6 iso88596 iso_8859-6 iso_8859-6:1987'],
-    ['iso-8859-7', 'ISO-8859-7', 'csisolatingreek ecma-118 elot_928 greek greek8 iso-ir-126 iso8859-7 iso88597 ' +
+    ['iso-8859-7', null, 'csisolatingreek ecma-118 elot_928 greek greek8 iso-ir-126 iso8859-7 iso88597 ' +
         'iso_8859-7 iso_8859-7:1987 sun_eu_greek'],
-    ['iso-8859-8', 'ISO-8859-8', 'csiso88598e csisolatinhebrew hebrew iso-8859-8-e iso-ir-138 iso8859-8 iso88598 ' +
+    ['iso-8859-8', null, 'csiso88598e csisolatinhebrew hebrew iso-8859-8-e iso-ir-138 iso8859-8 iso88598 ' +
         'iso_8859-8 iso_8859-8:1988 visual'],
-    ['iso-8859-8-i', 'ISO-8859-8', 'csiso88598i logical'],
-    ['iso-8859-10', 'ISO-8859-10', 'csisolatin6 iso-ir-157 iso8859-10 iso885910 l6 latin6'],
-    ['iso-8859-13', 'ISO-8859-13', 'iso8859-13 iso885913'],
-    ['iso-8859-14', 'ISO-8859-14', 'iso8859-14 iso885914'],
-    ['iso-8859-15', 'ISO-8859-15', 'csisolatin9 iso8859-15 iso885915 iso_8859-15 l9'],
-    ['iso-8859-16', 'ISO-8859-16', ''],
-    ['koi8-r', 'KOI8-R', 'cskoi8r koi koi8 koi8_r'],
-    ['koi8-u', 'KOI8-U', 'koi8-ru'],
-    ['macintosh', 'MACINTOSH', 'csmacintosh mac x-mac-roman'],
-    ['windows-874', 'WINDOWS-874', 'dos-874 iso-8859-11 iso8859-11 iso885911 tis-620'],
-    ['windows-1250', 'WINDOWS-1250', 'cp1250 x-cp1250'],
-    ['windows-1251', 'WINDOWS-1251', 'cp1251 x-cp1251'],
-    ['windows-1252', 'WINDOWS-1252', 'ansi_x3.4-1968 ascii cp1252 cp819 csisolatin1 ibm819 iso-8859-1 iso-ir-100 ' +
+    ['iso-8859-8-i', null, 'csiso88598i logical'],
+    ['iso-8859-10', null, 'csisolatin6 iso-ir-157 iso8859-10 iso885910 l6 latin6'],
+    ['iso-8859-13', null, 'iso8859-13 iso885913'],
+    ['iso-8859-14', null, 'iso8859-14 iso885914'],
+    ['iso-8859-15', null, 'csisolatin9 iso8859-15 iso885915 iso_8859-15 l9'],
+    ['iso-8859-16', null, ''],
+    ['koi8-r', null, 'cskoi8r koi koi8 koi8_r'],
+    ['koi8-u', null, 'koi8-ru'],
+    ['macintosh', null, 'csmacintosh mac x-mac-roman'],
+    ['windows-874', null, 'dos-874 iso-8859-11 iso8859-11 iso885911 tis-620'],
+    ['windows-1250', null, 'cp1250 x-cp1250'],
+    ['windows-1251', null, 'cp1251 x-cp1251'],
+    ['windows-1252', null, 'ansi_x3.4-1968 ascii cp1252 cp819 csisolatin1 ibm819 iso-8859-1 iso-ir-100 ' +
         'iso8859-1 iso88591 iso_8859-1 iso_8859-1:1987 l1 latin1 us-ascii x-cp1252'],
-    ['windows-1253', 'WINDOWS-1253', 'cp1253 x-cp1253'],
-    ['windows-1254', 'WINDOWS-1254', 'cp1254 csisolatin5 iso-8859-9 iso-ir-148 iso8859-9 iso88599 iso_8859-9 ' +
+    ['windows-1253', null, 'cp1253 x-cp1253'],
+    ['windows-1254', null, 'cp1254 csisolatin5 iso-8859-9 iso-ir-148 iso8859-9 iso88599 iso_8859-9 ' +
         'iso_8859-9:1989 l5 latin5 x-cp1254'],
-    ['windows-1255', 'WINDOWS-1255', 'cp1255 x-cp1255'],
-    ['windows-1256', 'WINDOWS-1256', 'cp1256 x-cp1256'],
-    ['windows-1257', 'WINDOWS-1257', 'cp1257 x-cp1257'],
-    ['windows-1258', 'WINDOWS-1258', 'cp1258 x-cp1258'],
-    ['x-mac-cyrillic', 'MAC-CYRILLIC', 'x-mac-ukrainian'],
+    ['windows-1255', null, 'cp1255 x-cp1255'],
+    ['windows-1256', null, 'cp1256 x-cp1256'],
+    ['windows-1257', null, 'cp1257 x-cp1257'],
+    ['windows-1258', null, 'cp1258 x-cp1258'],
+    ['x-mac-cyrillic', null, 'x-mac-ukrainian'],
     ['gbk', 'GBK', 'chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 iso-ir-58 x-gbk'],
     ['gb18030', 'GB18030', ''],
     ['big5', 'BIG5-HKSCS', 'big5-hkscs cn-big5 csbig5 x-x-big5'],
@@ -88,8 +89,8 @@ const table = [
     ['euc-kr', 'CP949', 'cseuckr csksc56011987 iso-ir-149 korean ks_c_5601-1987 ks_c_5601-1989 ksc5601 ksc_5601 ' +
         'windows-949'],
     ['replacement', null, 'csiso2022kr hz-gb-2312 iso-2022-cn iso-2022-cn-ext iso-2022-kr'],
-    ['utf-16be', 'UTF-16BE', 'unicodefffe'],
-    ['utf-16le', 'UTF-16LE', 'csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16'],
+    ['utf-16be', null, 'unicodefffe'],
+    ['utf-16le', null, 'csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16'],
     ['x-user-defined', null, ''],
 ];
 const encodings = new Map();
@@ -103,17 +104,68 @@ for (const [name, nativeName, labels] of table) {
 const encodingForLabel = label =>
     encodings.get(label.replace(/^[\t\n\f\r ]+|[\t\n\f\r ]+$/g, '').toLowerCase()) || null;
 
+// Each single-byte encoding's index: a string whose code unit N is what the byte 0x80 + N decodes to
+// (U+FFFD where the index has none); made from the index tables at build time.
+const singleByteIndexes = internal.deferred('single-byte-indexes');
+
+// String.fromCharCode of the codes that `codeAt(index)` gives for 0 <= index < length, 8192 at a time;
+// null when a code is null.
+const textOfCodes = (length, codeAt) => {
+    let text = '';
+    const codes = [];
+    for (let start = 0; start < length; start += 8192) {
+        const end = Math.min(length, start + 8192);
+        codes.length = 0;
+        for (let index = start; index < end; ++index) {
+            const code = codeAt(index);
+            if (code === null)
+                return null;
+            codes.push(code);
+        }
+        text += String.fromCharCode.apply(null, codes);
+    }
+    return text;
+};
+const decodeSingleByte = (bytes, index, fatal) =>
+    textOfCodes(bytes.length, position => {
+        const byte = bytes[position];
+        if (byte < 0x80)
+            return byte;
+        const code = index.charCodeAt(byte - 0x80);
+        return code === 0xfffd && fatal ? null : code;
+    });
+// UTF-16 code units; an unpaired surrogate, or an odd byte at the end, is one error (U+FFFD), after which
+// decoding goes on at the next code unit. A lead surrogate pairs with a trail one right after it.
+const decodeUTF16 = (bytes, bigEndian, fatal) => {
+    const count = bytes.length >> 1;
+    const unitAt = index => (bigEndian ? (bytes[2 * index] << 8) | bytes[2 * index + 1]
+                                       : bytes[2 * index] | (bytes[2 * index + 1] << 8));
+    const isLead = index => index >= 0 && index < count && (unitAt(index) & 0xfc00) === 0xd800;
+    const isTrail = index => index >= 0 && index < count && (unitAt(index) & 0xfc00) === 0xdc00;
+    return textOfCodes(count + (bytes.length & 1), index => {
+        if (index === count)
+            return fatal ? null : 0xfffd;
+        const unit = unitAt(index);
+        if ((unit & 0xf800) !== 0xd800 || (isLead(index) && isTrail(index + 1)) || (isTrail(index) && isLead(index - 1)))
+            return unit;
+        return fatal ? null : 0xfffd;
+    });
+};
 // The text of complete bytes in the encoding; null when fatal and they do not decode.
 const decodeBytes = (bytes, encoding, fatal) => {
-    if (encoding.name === 'x-user-defined') {
-        let text = '';
-        for (let start = 0; start < bytes.length; start += 8192) {
-            const codes = Array.from(bytes.subarray(start, start + 8192), byte => (byte < 0x80 ? byte : 0xf780 + byte - 0x80));
-            text += String.fromCharCode(...codes);
-        }
-        return text;
+    if (!bytes.length)
+        return '';
+    if (encoding.nativeName !== null)
+        return native.decode(bytes, encoding.nativeName, Boolean(fatal));
+    switch (encoding.name) {
+    case 'x-user-defined':
+        return textOfCodes(bytes.length, index => (bytes[index] < 0x80 ? bytes[index] : 0xf780 + bytes[index] - 0x80));
+    case 'utf-16le':
+    case 'utf-16be':
+        return decodeUTF16(bytes, encoding.name === 'utf-16be', fatal);
+    default:
+        return decodeSingleByte(bytes, singleByteIndexes()[encoding.name], fatal);
     }
-    return bytes.length ? native.decode(bytes, encoding.nativeName, Boolean(fatal)) : '';
 };
 
 const byteOrderMarks = { 'utf-8': [0xef, 0xbb, 0xbf], 'utf-16le': [0xff, 0xfe], 'utf-16be': [0xfe, 0xff] };

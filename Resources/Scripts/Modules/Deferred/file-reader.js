@@ -2,7 +2,7 @@
 // (global, internal), and keeps what it returns.
 const { encodingForLabel, decodeBytes } = internal.encoding();
 const { isBlob, blobBytes } = internal.blob();
-const { ProgressEvent } = internal.events();
+const { ProgressEvent, trusted } = internal.events();
 const EMPTY = 0;
 const LOADING = 1;
 const DONE = 2;
@@ -94,7 +94,7 @@ Object.defineProperty(FileReader.prototype, Symbol.toStringTag, { value: 'FileRe
 EventTarget.defineHandlers(FileReader.prototype, ['loadstart', 'progress', 'load', 'abort', 'error', 'loadend']);
 
 const fire = (reader, type, loaded, total) =>
-    reader.dispatchEvent(new ProgressEvent(type, { lengthComputable: total > 0, loaded, total }));
+    reader.dispatchEvent(trusted(new ProgressEvent(type, { lengthComputable: total > 0, loaded, total })));
 
 function read(reader, kind, blob, present, label) {
     const state = stateOf(reader);
@@ -118,9 +118,12 @@ function read(reader, kind, blob, present, label) {
         fire(reader, 'loadstart', 0, size);
         if (!current())
             return;
-        fire(reader, 'progress', size, size);
-        if (!current())
-            return;
+        // Progress reports bytes read: an empty Blob reads none, so it has none to report.
+        if (size > 0) {
+            fire(reader, 'progress', size, size);
+            if (!current())
+                return;
+        }
         let result;
         try {
             result = resultOf(kind, bytes, blob, label);

@@ -465,19 +465,28 @@ const enumOption = (value, allowed, fallback, where, name) => {
         throw new TypeError(`${where}: "${text}" is not a valid value for ${name}`);
     return text;
 };
-// A signal of the request's own, which follows the one given.
+// The URL of a request as the native side takes it. A data: URL is what the URL parser makes of the text
+// (which percent-encodes what the data: URL processor would otherwise stumble on, and refuses what no
+// URL is); any other URL goes as written, read by the native side, so that a fetch leaves the URL
+// classes unmade.
+const requestURL = text => {
+    if (!/^[\x00-\x20]*data:/i.test(text))
+        return text;
+    try {
+        return new (internal.urlClasses().URL)(text).href;
+    } catch {
+        throw new TypeError(`Invalid URL: ${text}`);
+    }
+};
+// A signal of the request's own, which follows the one given; the given one reaches it weakly, so a
+// widget's long-lived signal does not keep every request it was given to.
 const followingSignal = signal => {
     const { AbortController, AbortSignal } = events();
-    const controller = new AbortController();
     if (signal === undefined || signal === null)
-        return controller.signal;
+        return new AbortController().signal;
     if (!(signal instanceof AbortSignal))
         throw new TypeError('Request: the signal must be an AbortSignal');
-    if (signal.aborted)
-        controller.abort(signal.reason);
-    else
-        signal.addEventListener('abort', () => controller.abort(signal.reason), { once: true });
-    return controller.signal;
+    return AbortSignal.any([signal]);
 };
 
 class Request {
@@ -493,7 +502,7 @@ class Request {
                 throw new TypeError(`Request: the method "${String(options.method)}" is forbidden`);
         }
         const state = {
-            url: from ? from.url : String(input),
+            url: from ? from.url : requestURL(String(input)),
             method,
             redirect: enumOption(options.redirect, redirectModes, from ? from.redirect : 'follow', 'Request', 'redirect'),
             cache: enumOption(options.cache, cacheModes, from ? from.cache : 'default', 'Request', 'cache'),
@@ -721,6 +730,6 @@ const fetch = (input, init = undefined) =>
 
 return {
     Headers, Request, Response, fetch,
-    checkedName, checkedValue, normalizedMethod, isForbiddenRequestName, sortAndCombine, extractBody,
+    checkedName, checkedValue, normalizedMethod, requestURL, isForbiddenRequestName, sortAndCombine, extractBody,
     readStreamWhole, joinChunks, maximumWholeBody, tooLarge,
 };

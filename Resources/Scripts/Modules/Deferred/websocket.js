@@ -3,7 +3,7 @@
 const native = internal.native;
 const { bytesOf, utf8Of } = internal.encoding();
 const { isBlob, blobBytes, Blob } = internal.blob();
-const { MessageEvent, CloseEvent } = internal.events();
+const { MessageEvent, CloseEvent, trusted } = internal.events();
 const { Event, EventTarget } = global;
 
 const CONNECTING = 0, OPEN = 1, CLOSING = 2, CLOSED = 3;
@@ -41,7 +41,7 @@ const listenerOf = socket => ({
         const state = stateOf(socket);
         state.readyState = OPEN;
         state.protocol = String(protocol);
-        socket.dispatchEvent(new Event('open'));
+        socket.dispatchEvent(trusted(new Event('open')));
     },
     message(data) {
         const state = stateOf(socket);
@@ -51,15 +51,15 @@ const listenerOf = socket => ({
             const buffer = data === null ? new ArrayBuffer(0) : data;
             data = state.binaryType === 'arraybuffer' ? buffer : new Blob([buffer]);
         }
-        socket.dispatchEvent(new MessageEvent('message', { data, origin: state.origin }));
+        socket.dispatchEvent(trusted(new MessageEvent('message', { data, origin: state.origin })));
     },
     error() {
         stateOf(socket).readyState = CLOSED;
-        socket.dispatchEvent(new Event('error'));
+        socket.dispatchEvent(trusted(new Event('error')));
     },
     close(code, reason, wasClean) {
         stateOf(socket).readyState = CLOSED;
-        socket.dispatchEvent(new CloseEvent('close', { code, reason, wasClean }));
+        socket.dispatchEvent(trusted(new CloseEvent('close', { code, reason, wasClean })));
     },
 });
 

@@ -2,7 +2,7 @@
 // script once, as a function of (global, internal), and keeps what it returns.
 const native = internal.native;
 const shared = internal.fetch();
-const { ProgressEvent } = internal.events();
+const { ProgressEvent, trusted } = internal.events();
 const { TextDecoder } = internal.encoding();
 const { Blob } = internal.blob();
 const { Event, EventTarget } = global;
@@ -15,7 +15,7 @@ const progressInterval = 50;
 
 const invalidState = message => new DOMException(message, 'InvalidStateError');
 const fire = (target, type, loaded, total) =>
-    target.dispatchEvent(new ProgressEvent(type, { loaded, total, lengthComputable: total > 0 }));
+    target.dispatchEvent(trusted(new ProgressEvent(type, { loaded, total, lengthComputable: total > 0 })));
 
 class XMLHttpRequestEventTarget extends EventTarget {
     constructor() {
@@ -62,7 +62,7 @@ const stopTransfer = state => {
 };
 const setReadyState = (xhr, state, readyState) => {
     state.readyState = readyState;
-    xhr.dispatchEvent(new Event('readystatechange'));
+    xhr.dispatchEvent(trusted(new Event('readystatechange')));
 };
 
 // The bytes received so far, joined once.
@@ -118,7 +118,7 @@ const requestError = (xhr, state, type) => {
     state.sending = false;
     emptyResponse(state);
     state.failed = true;
-    xhr.dispatchEvent(new Event('readystatechange'));
+    xhr.dispatchEvent(trusted(new Event('readystatechange')));
     if (!state.uploadComplete) {
         state.uploadComplete = true;
         if (state.uploadsEvents) {
@@ -255,8 +255,14 @@ class XMLHttpRequest extends XMLHttpRequestEventTarget {
         if (arguments.length > 2 && !arguments[2])
             throw new DOMException(
                 'XMLHttpRequest.open: synchronous requests are not supported', 'NotSupportedError');
+        let parsed;
+        try {
+            parsed = shared.requestURL(String(url));
+        } catch (error) {
+            throw new DOMException(`XMLHttpRequest.open: ${error.message}`, 'SyntaxError');
+        }
         stopTransfer(state);
-        Object.assign(state, { method: normalized, url: String(url), requestHeaders: [], sending: false });
+        Object.assign(state, { method: normalized, url: parsed, requestHeaders: [], sending: false });
         emptyResponse(state);
         if (state.readyState !== OPENED)
             setReadyState(this, state, OPENED);

@@ -20,7 +20,8 @@ const show = result => (result instanceof ArrayBuffer ? `ArrayBuffer(${result.by
     for (const [method, ...args] of [['readAsText', blob], ['readAsText', new Blob([new Uint8Array([0xe9])]), 'latin1'],
                                      ['readAsText', new Blob([new Uint8Array([0xfe, 0xff, 0, 0x41])])],
                                      ['readAsArrayBuffer', blob], ['readAsDataURL', blob],
-                                     ['readAsDataURL', new Blob([new Uint8Array([0xff])])], ['readAsBinaryString', blob]]) {
+                                     ['readAsDataURL', new Blob([new Uint8Array([0xff])])], ['readAsBinaryString', blob],
+                                     ['readAsArrayBuffer', new Blob([])]]) {
         const {reader, events} = await readWith(method, ...args);
         log(method, show(reader.result), reader.readyState, reader.error, events.join(' '));
     }

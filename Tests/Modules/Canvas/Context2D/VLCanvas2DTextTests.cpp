@@ -9,12 +9,15 @@
 #include "Modules/Canvas/Text/VLFontDescriptor.h"
 #include "Modules/Canvas/Text/VLFontFaceRegistry.h"
 #include "Modules/Canvas/VLCanvasServices.h"
+#include "Platform/Text/VLFreeTypeFace.h"
 #include "Platform/Text/VLPlatformFontDescriptor.h"
 #include "Tests/Support/VLCanvasRuntimeTest.h"
 #include "Tests/Support/VLOffscreenCanvas2DContext.h"
 #include "Tests/Support/VLTestFonts.h"
 
 #include <gtest/gtest.h>
+
+#include FT_BBOX_H
 
 #include <array>
 #include <cmath>
@@ -316,4 +319,43 @@ TEST_F(VLCanvas2DTextTest, GradientTextCastsItsShadowInThePlainShadowColour) {
         const std::array<uint8_t, 4> text = context->pixel(12, 25);
         EXPECT_EQ(0, text[1]);
     });
+}
+
+// Each glyph's ink lies where FreeType puts the glyph's own outline box, at the pen's position on the
+// alphabetic baseline: the box's edges and the ink's agree within half a pixel once rounded, at a size
+// whose glyphs are small and at one whose glyphs are large.
+TEST_F(VLCanvas2DTextTest, GlyphInkLiesOnTheGlyphsOutlineBox) {
+    const std::shared_ptr<const VLPlatformFontDescriptor> liberation =
+        VLPlatformFontDescriptor::createWithFile(
+            "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0);
+    ASSERT_TRUE(liberation);
+    std::unique_ptr<VLFreeTypeFace> face = liberation->openFace();
+    ASSERT_TRUE(face);
+    const float x = 20;
+    const float y = 80;
+    for (const int size : {18, 72}) {
+        ASSERT_EQ(FT_Set_Char_Size(face->face(), 0, size * 64, 72, 72), 0);
+        for (const char letter : std::string("Share")) {
+            ASSERT_EQ(FT_Load_Char(face->face(), FT_ULong(letter), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP),
+                      0);
+            FT_BBox box;
+            ASSERT_EQ(FT_Outline_Get_BBox(&face->face()->glyph->outline, &box), 0);
+            // The outline box on the canvas, whose y grows downward.
+            const double left = x + box.xMin / 64.0;
+            const double right = x + box.xMax / 64.0;
+            const double top = y - box.yMax / 64.0;
+            const double bottom = y - box.yMin / 64.0;
+            onJSThread([&] {
+                auto context = make();
+                context->setFontWith(ctx(), string((std::to_string(size) + "px Arial").c_str()));
+                context->fillText(ctx(), string(std::string(1, letter).c_str()), x, y, -1);
+                const Ink ink = inkOf(*context);
+                ASSERT_TRUE(ink.any());
+                EXPECT_EQ(ink.left, std::lround(std::floor(left))) << size << " " << letter;
+                EXPECT_EQ(ink.right + 1, std::lround(std::ceil(right))) << size << " " << letter;
+                EXPECT_EQ(ink.top, std::lround(std::floor(top))) << size << " " << letter;
+                EXPECT_EQ(ink.bottom + 1, std::lround(std::ceil(bottom))) << size << " " << letter;
+            });
+        }
+    }
 }
