@@ -30,6 +30,8 @@
 #include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkRegistration.h"
 #include "bench/Support/VLBenchmarkReporter.h"
+#include "bench/Support/VLBenchmarkStencilFill.h"
+#include "bench/Support/VLBenchmarkVertexArrays.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,42 +122,11 @@ void BM_FillStarWithGL(benchmark::State& state) {
     const VLCanvas2DVertex cover[] = {{low, low, 0, 0, color},  {high, low, 0, 0, color},
                                       {low, high, 0, 0, color}, {high, low, 0, 0, color},
                                       {low, high, 0, 0, color}, {high, high, 0, 0, color}};
-    const auto* coverBase = reinterpret_cast<const uint8_t*>(cover);
-    constexpr GLsizei stride = sizeof(VLCanvas2DVertex);
     for (auto _ : state) {
         context.prepare();
         context.setProgram(context.programFlat());
         context.createStencilBufferOnce();
-        glDisableVertexAttribArray(1);
-        glDisableVertexAttribArray(2);
-        glDisable(GL_BLEND);
-        glEnable(GL_STENCIL_TEST);
-        glStencilMask(0xFF);
-        glStencilFunc(GL_ALWAYS, 0, 0xFF);
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, coverBase);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
-        glEnable(GL_CULL_FACE);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, fan.data());
-        glCullFace(GL_BACK);
-        glStencilOp(GL_INCR_WRAP, GL_KEEP, GL_INCR_WRAP);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, GLsizei(fan.size()));
-        glCullFace(GL_FRONT);
-        glStencilOp(GL_DECR_WRAP, GL_KEEP, GL_DECR_WRAP);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, GLsizei(fan.size()));
-        glDisable(GL_CULL_FACE);
-        glEnableVertexAttribArray(1);
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, coverBase);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, coverBase + offsetof(VLCanvas2DVertex, u));
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              coverBase + offsetof(VLCanvas2DVertex, color));
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glEnable(GL_BLEND);
-        glStencilFunc(GL_NOTEQUAL, 0, 0xFF);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
-        glDisable(GL_STENCIL_TEST);
+        VLBenchmarkStencilFill(context, &fan.data()->x, fan.size(), cover);
         glFinish();
     }
     context.prepare();
@@ -202,15 +173,10 @@ void BM_DrawStrokeTriangles(benchmark::State& state) {
     strokeStar(context);
     glDrawArrays = gDrawArrays;
     gCaptured = nullptr;
-    const auto* base = reinterpret_cast<const uint8_t*>(vertices.data());
     for (auto _ : state) {
         context.prepare();
         context.setProgram(context.programFlat());
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(VLCanvas2DVertex), base);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(VLCanvas2DVertex),
-                              base + offsetof(VLCanvas2DVertex, u));
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(VLCanvas2DVertex),
-                              base + offsetof(VLCanvas2DVertex, color));
+        VLBenchmarkVertexArraysAt(vertices.data());
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
         glFinish();
     }
@@ -243,15 +209,10 @@ void BM_DrawPrebuiltVertices(benchmark::State& state) {
                                          {place.x, bottom, 0, 0, color},
                                          {right, bottom, 0, 0, color}});
     }
-    const auto* base = reinterpret_cast<const uint8_t*>(vertices.data());
     for (auto _ : state) {
         context.prepare();
         context.setProgram(context.programFlat());
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(VLCanvas2DVertex), base);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(VLCanvas2DVertex),
-                              base + offsetof(VLCanvas2DVertex, u));
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(VLCanvas2DVertex),
-                              base + offsetof(VLCanvas2DVertex, color));
+        VLBenchmarkVertexArraysAt(vertices.data());
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
         glFinish();
     }

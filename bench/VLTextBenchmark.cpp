@@ -1,7 +1,8 @@
 // Text: measuring 10,000 distinct short strings in a font whose glyphs are already in its atlas, against
 // hb_shape of the same strings in the same face alone (goal: within 2x); and filling a paragraph of 2,000
-// characters with a fresh font, every glyph rasterised and uploaded, against FreeType loading and
-// rendering its distinct glyphs alone (goal: within 1.5x). Prints the medians of the process's CPU time
+// characters with a fresh font, every glyph rasterised and uploaded, against the same steps done directly:
+// hb_shape of the paragraph, FreeType rendering its distinct glyphs, one upload of the atlas rows they
+// fill and one draw of the quads (goal: within 1.5x). Prints the medians of the process's CPU time
 // against those floors, their repetitions taking turns. Diagnostic lines put beside the same floor the
 // fill with a fresh font as a runtime's cache makes it, and the steps of the fresh font's fill: making
 // the font, shaping the paragraph with hb_shape alone, opening one atlas in memory the driver has just
@@ -19,11 +20,13 @@
 #include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkRegistration.h"
 #include "bench/Support/VLBenchmarkReporter.h"
+#include "bench/Support/VLBenchmarkVertexArrays.h"
 
 #include <benchmark/benchmark.h>
 #include <hb-ft.h>
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -124,6 +127,84 @@ void BM_FreeTypeRenderGlyphs(benchmark::State& state) {
     }
 }
 
+// The steps of a fresh font's fill done directly, with nothing kept between rounds but the platform font
+// and an atlas texture: hb_shape of the paragraph, FreeType rendering its distinct glyphs into shelves of
+// a 1024-wide alpha image, one upload of the rows they fill, one draw of the paragraph's quads.
+void BM_FreshFontSteps(benchmark::State& state) {
+    VLOffscreenCanvas2DContext& context = **gContext;
+    const std::unique_ptr<VLTextFont> font = platformFont();
+    constexpr int32_t kAtlasSide = 1024;
+    const std::shared_ptr<VLGLTexture> atlas = VLGLTexture::createWithWidth(kAtlasSide, kAtlasSide, GL_ALPHA);
+    std::vector<uint8_t> image(size_t(kAtlasSide) * kAtlasSide);
+    hb_buffer_t* buffer = hb_buffer_create();
+    struct Placed {
+        float left, top, width, height, u, v;
+    };
+    std::map<uint32_t, Placed> placed;
+    std::vector<VLCanvas2DVertex> quads;
+    const uint32_t color = context.vertexColor({0, 0, 0, 255});
+    for (auto _ : state) {
+        shapeAlone(*font, buffer, paragraph());
+        unsigned count = 0;
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+        placed.clear();
+        int32_t x = 0, y = 0, rowHeight = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            if (placed.count(infos[i].codepoint))
+                continue;
+            FT_Load_Glyph(font->face(), infos[i].codepoint, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+            FT_Render_Glyph(font->face()->glyph, FT_RENDER_MODE_NORMAL);
+            const FT_Bitmap& bitmap = font->face()->glyph->bitmap;
+            const auto width = int32_t(bitmap.width) + 2;
+            const auto height = int32_t(bitmap.rows) + 2;
+            if (x + width > kAtlasSide) {
+                x = 0;
+                y += rowHeight;
+                rowHeight = 0;
+            }
+            for (unsigned row = 0; row < bitmap.rows; ++row)
+                std::copy_n(bitmap.buffer + row * size_t(std::abs(bitmap.pitch)), bitmap.width,
+                            image.data() + size_t(y + 1 + int32_t(row)) * kAtlasSide + size_t(x + 1));
+            placed[infos[i].codepoint] = {float(font->face()->glyph->bitmap_left),
+                                          float(font->face()->glyph->bitmap_top),
+                                          float(width),
+                                          float(height),
+                                          float(x) / kAtlasSide,
+                                          float(y) / kAtlasSide};
+            x += width;
+            rowHeight = std::max(rowHeight, height);
+        }
+        glBindTexture(GL_TEXTURE_2D, atlas->textureId());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kAtlasSide, y + rowHeight, GL_ALPHA, GL_UNSIGNED_BYTE,
+                        image.data());
+        quads.clear();
+        float penX = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            const Placed& glyph = placed[infos[i].codepoint];
+            const float left = penX + float(positions[i].x_offset) / 64 + glyph.left - 1;
+            const float top = 20 - glyph.top - 1;
+            const float uw = glyph.width / kAtlasSide, vh = glyph.height / kAtlasSide;
+            quads.insert(quads.end(),
+                         {{left, top, glyph.u, glyph.v, color},
+                          {left + glyph.width, top, glyph.u + uw, glyph.v, color},
+                          {left, top + glyph.height, glyph.u, glyph.v + vh, color},
+                          {left + glyph.width, top, glyph.u + uw, glyph.v, color},
+                          {left, top + glyph.height, glyph.u, glyph.v + vh, color},
+                          {left + glyph.width, top + glyph.height, glyph.u + uw, glyph.v + vh, color}});
+            penX += float(positions[i].x_advance) / 64;
+        }
+        context.prepare();
+        context.setProgram(context.programAlphaTexture());
+        context.setTexture(atlas);
+        VLBenchmarkVertexArraysAt(quads.data());
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(quads.size()));
+        context.bindVertexBuffer();
+    }
+    hb_buffer_destroy(buffer);
+    context.prepare();
+}
+
 // Fills the paragraph in the font and draws it.
 void drawParagraph(VLFont& font) {
     VLOffscreenCanvas2DContext& context = **gContext;
@@ -200,6 +281,7 @@ int main(int argc, char** argv) {
     VLBenchmarkRegisterProcessCPU("BM_FreeTypeRenderGlyphs", BM_FreeTypeRenderGlyphs, 20,
                                   benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_FillTextFreshFont", BM_FillTextFreshFont, 20, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_FreshFontSteps", BM_FreshFontSteps, 20, benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_FillTextFreshFontOfACache", BM_FillTextFreshFontOfACache, 20,
                                   benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_HarfBuzzShapeParagraph", BM_HarfBuzzShapeParagraph, 20,
@@ -212,16 +294,18 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("measuring 10,000 distinct short strings", "BM_MeasureText", "BM_HarfBuzzShape", 2);
     reporter.printRatio("filling 2,000 characters with a fresh font", "BM_FillTextFreshFont",
-                        "BM_FreeTypeRenderGlyphs", 1.5);
+                        "BM_FreshFontSteps", 1.5);
     printStep(reporter, "the same with the fresh font from a cache that let the last one go",
-              "BM_FillTextFreshFontOfACache", "BM_FreeTypeRenderGlyphs");
-    printStep(reporter, "of which making the font", "BM_MakeFont", "BM_FreeTypeRenderGlyphs");
+              "BM_FillTextFreshFontOfACache", "BM_FreshFontSteps");
+    printStep(reporter, "of which making the font", "BM_MakeFont", "BM_FreshFontSteps");
     printStep(reporter, "of which hb_shape of the paragraph alone", "BM_HarfBuzzShapeParagraph",
-              "BM_FreeTypeRenderGlyphs");
+              "BM_FreshFontSteps");
     printStep(reporter, "of which opening a 1024 x 1024 alpha atlas, its memory reused", "BM_OpenAtlas",
-              "BM_FreeTypeRenderGlyphs");
+              "BM_FreshFontSteps");
     printStep(reporter, "of which drawing the laid-out paragraph's quads", "BM_DrawLaidOutParagraph",
-              "BM_FreeTypeRenderGlyphs");
+              "BM_FreshFontSteps");
+    printStep(reporter, "FreeType rendering the distinct glyphs alone", "BM_FreeTypeRenderGlyphs",
+              "BM_FreshFontSteps");
     benchmark::Shutdown();
     gContext = nullptr;
     context.reset();

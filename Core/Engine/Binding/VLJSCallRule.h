@@ -10,9 +10,19 @@ struct VLJSCallRule {
     // Below zero: the parameters before the first std::optional one.
     int minimumCount = -1;
     VLJSShortCall shortCall = VLJSShortCall::undefined;
+    // Holds the virtual machine's lock over reading the arguments and the call, so that each interface
+    // call inside takes it again cheaply rather than acquiring it anew, which costs more than reading a
+    // number. Only for methods that neither wait on another thread nor run script.
+    bool holdsLock = false;
 };
 
 // b.method<"uniform1f", &T::uniform1f, VLJSMinimum(2)>()
 constexpr VLJSCallRule VLJSMinimum(int count, VLJSShortCall shortCall = VLJSShortCall::undefined) {
     return {count, shortCall};
+}
+
+// b.method<"fillRect", &T::fillRect, VLJSLockedCall()>(): the default count rule, with the lock held.
+constexpr VLJSCallRule VLJSLockedCall(VLJSCallRule rule = {}) {
+    rule.holdsLock = true;
+    return rule;
 }

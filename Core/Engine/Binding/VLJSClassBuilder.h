@@ -6,6 +6,7 @@
 #include "Core/Engine/Binding/VLJSClassInfo.h"
 #include "Core/Engine/Binding/VLJSMethodSignature.h"
 #include "Core/Engine/Binding/VLJSName.h"
+#include "Core/Engine/JS/VLJSAPILock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -65,17 +66,18 @@ public:
                       "a binding method is a member of the class or a superclass");
         static_assert(Rule.minimumCount < 0 || size_t(Rule.minimumCount) <= Signature::argumentCount,
                       "the minimum count of a binding method is at most its number of arguments");
-        addFunction<Name, &invokeMethod<Method, Rule>>();
+        addFunction<Name, &invokeMethod<Method, Rule>, Rule.holdsLock>();
     }
 
-    template <VLJSName Name, auto Method>
+    // Of the rule, a function honours only the lock; it counts its arguments itself.
+    template <VLJSName Name, auto Method, VLJSCallRule Rule = VLJSCallRule{}>
     void function() {
         static_assert(
             std::is_invocable_r_v<JSValueRef, decltype(Method), T*, JSContextRef, size_t, const JSValueRef*,
                                   JSValueRef*>,
             "a binding function is JSValueRef name(JSContextRef, size_t argc, const JSValueRef argv[], "
             "JSValueRef* exception) of the class or a superclass");
-        addFunction<Name, &invokeFunction<Method>>();
+        addFunction<Name, &invokeFunction<Method>, Rule.holdsLock>();
     }
 
     template <VLJSName Name, auto Getter>
@@ -175,10 +177,10 @@ private:
     template <VLJSName Name, VLJSGetterInvoke Get, VLJSSetterInvoke Set>
     static inline std::atomic<uint32_t> propertySlot{0};
 
-    template <VLJSName Name, VLJSFunctionInvoke Invoke>
+    template <VLJSName Name, VLJSFunctionInvoke Invoke, bool HoldsLock = false>
     void addFunction() {
         if (std::optional<uint32_t> slot =
-                _info.addFunction(Name.view(), {&functionTrampoline<Name, Invoke>, Invoke}))
+                _info.addFunction(Name.view(), {&functionTrampoline<Name, Invoke, HoldsLock>, Invoke}))
             functionSlot<Name, Invoke>.store(*slot, std::memory_order_relaxed);
     }
 
@@ -204,9 +206,19 @@ private:
         return (info.*find)(name);
     }
 
-    template <VLJSName Name, VLJSFunctionInvoke Invoke>
+    template <VLJSName Name, VLJSFunctionInvoke Invoke, bool HoldsLock>
     static JSValueRef functionTrampoline(JSContextRef ctx, JSObjectRef, JSObjectRef thisObject, size_t argc,
                                          const JSValueRef argv[], JSValueRef* exception) {
+        if constexpr (HoldsLock) {
+            // Only T's own method runs under the lock; another class's registration of the name is
+            // called as any other.
+            const VLJSAPILock lock(ctx);
+            VLJSBindingBase* instance = VLJSBindingGetObject(ctx, thisObject);
+            if (instance && &instance->classInfo() == declaringClass()) {
+                JSValueRef result = Invoke(instance, ctx, argc, argv, exception);
+                return result ? result : JSValueMakeUndefined(ctx);
+            }
+        }
         if (VLJSBindingBase* instance = VLJSBindingGetObject(ctx, thisObject)) {
             const VLJSClassInfo& info = instance->classInfo();
             JSValueRef result = nullptr;

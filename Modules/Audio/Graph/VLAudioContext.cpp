@@ -4,6 +4,7 @@
 #include "Modules/Audio/Graph/VLAudioFlushToZeroScope.h"
 #include "Modules/Audio/Graph/VLAudioListenerNode.h"
 #include "Modules/Audio/Graph/VLAudioScheduledSourceNode.h"
+#include "Modules/Audio/Nodes/VLAudioAnalyserNode.h"
 
 #include <algorithm>
 #include <array>
@@ -52,16 +53,21 @@ Context::~Context() {
 uint32_t Context::add(std::shared_ptr<Node> node) {
     const uint32_t id = ++_lastNodeId;
     node->setId(id);
+    // Analysers record what passes through them whether or not anything downstream pulls them.
+    const bool pulledAlways = dynamic_cast<AnalyserNode*>(node.get()) != nullptr;
     // The table entry is made here, so that the render thread links it in without allocating.
     NodeTable staging;
     auto entry =
         std::make_shared<NodeTable::node_type>(staging.extract(staging.emplace(id, std::move(node)).first));
-    perform([entry](Context& context) { context._insert(std::move(*entry)); });
+    perform([entry, pulledAlways](Context& context) { context._insert(std::move(*entry), pulledAlways); });
     return id;
 }
 
-void Context::_insert(NodeTable::node_type entry) {
+void Context::_insert(NodeTable::node_type entry, bool pulledAlways) {
+    Node* node = entry.mapped().get();
     _nodes.insert(std::move(entry));
+    if (pulledAlways)
+        addAutomaticPull(node);
 }
 
 void Context::perform(Command command) {

@@ -89,7 +89,7 @@ public:
     void render(float* const* channels, uint32_t channelCount, uint64_t frames);
 
 private:
-    void _insert(NodeTable::node_type entry);
+    void _insert(NodeTable::node_type entry, bool pulledAlways);
     void _drainCommands();
     void _collectReleasedNodes();
     void _remove(Node* node);

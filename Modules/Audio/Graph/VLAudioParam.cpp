@@ -3,6 +3,7 @@
 #include "Modules/Audio/Graph/VLAudioContext.h"
 #include "Modules/Audio/Graph/VLAudioNode.h"
 
+#include <bit>
 #include <cmath>
 #include <optional>
 
@@ -333,10 +334,18 @@ size_t Param::_fillRunningRamp(double time, double step, size_t from) {
 
 void Param::_clampValues() {
     if (_constant) {
-        _values[0] = clampedValue(_values[0], _defaultValue, _minimum, _maximum);
-        vectorFill(_values.data(), _values[0]);
+        const float value = clampedValue(_values[0], _defaultValue, _minimum, _maximum);
+        // A value held from quantum to quantum is copied over the rest once, not every quantum.
+        if (_filledWithConstant &&
+            std::bit_cast<uint32_t>(value) == std::bit_cast<uint32_t>(_values[kRenderQuantumFrames - 1])) {
+            _values[0] = value;
+            return;
+        }
+        vectorFill(_values.data(), value);
+        _filledWithConstant = true;
         return;
     }
+    _filledWithConstant = false;
     clampValues(_values.data(), kRenderQuantumFrames, _defaultValue, _minimum, _maximum);
 }
 

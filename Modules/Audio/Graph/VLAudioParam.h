@@ -88,6 +88,7 @@ private:
     float _targetValue = 0;
     double _timeConstant = 0;
     bool _constant = true;
+    bool _filledWithConstant = false; // the values past the first hold the last constant filled in
     std::array<float, kRenderQuantumFrames> _values;
     Bus _inputBus{1};
 };

@@ -29,14 +29,14 @@ bool VLJSValueGetCornerRadius(JSContextRef ctx, JSValueRef value, VLVector2* rad
 // Publishes the ten path methods of a class, each served by its pathCall<callIndex>.
 template <typename T>
 void VLCanvas2DDescribePathCalls(VLJSClassBuilder<T>& b) {
-    b.template function<"moveTo", &T::template pathCall<0>>();
-    b.template function<"lineTo", &T::template pathCall<1>>();
-    b.template function<"rect", &T::template pathCall<2>>();
-    b.template function<"bezierCurveTo", &T::template pathCall<3>>();
-    b.template function<"quadraticCurveTo", &T::template pathCall<4>>();
-    b.template function<"arcTo", &T::template pathCall<5>>();
-    b.template function<"arc", &T::template pathCall<6>>();
-    b.template function<"ellipse", &T::template pathCall<7>>();
-    b.template function<"roundRect", &T::template pathCall<8>>();
-    b.template function<"closePath", &T::template pathCall<9>>();
+    b.template function<"moveTo", &T::template pathCall<0>, VLJSLockedCall()>();
+    b.template function<"lineTo", &T::template pathCall<1>, VLJSLockedCall()>();
+    b.template function<"rect", &T::template pathCall<2>, VLJSLockedCall()>();
+    b.template function<"bezierCurveTo", &T::template pathCall<3>, VLJSLockedCall()>();
+    b.template function<"quadraticCurveTo", &T::template pathCall<4>, VLJSLockedCall()>();
+    b.template function<"arcTo", &T::template pathCall<5>, VLJSLockedCall()>();
+    b.template function<"arc", &T::template pathCall<6>, VLJSLockedCall()>();
+    b.template function<"ellipse", &T::template pathCall<7>, VLJSLockedCall()>();
+    b.template function<"roundRect", &T::template pathCall<8>, VLJSLockedCall()>();
+    b.template function<"closePath", &T::template pathCall<9>, VLJSLockedCall()>();
 }

@@ -116,7 +116,8 @@ void VLCanvas2DRenderingContext::createStencilBufferOnce() {
         glClear(GL_STENCIL_BUFFER_BIT);
         return;
     }
-    if (!_stencilBuffer) {
+    const bool made = !_stencilBuffer;
+    if (made) {
         glGenRenderbuffers(1, &_stencilBuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, _stencilBuffer);
         if (msaaEnabled())
@@ -130,7 +131,11 @@ void VLCanvas2DRenderingContext::createStencilBufferOnce() {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _stencilBuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _stencilBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, msaaEnabled() ? _msaaRenderBuffer : _viewRenderBuffer);
-    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // A buffer in use needs no clear: fills leave the stencil under their bounds at zero, a stroke sets
+    // only its own bit, which no stroke uses again before the whole stencil is cleared, and depth writes
+    // are off here.
+    if (made || !_fastPathsEnabled)
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
 }
 

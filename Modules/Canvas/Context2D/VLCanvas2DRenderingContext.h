@@ -302,6 +302,11 @@ public:
     bool upsideDown() const { return _upsideDown; }
     void setUpsideDown(bool upsideDown) { _upsideDown = upsideDown; }
     uint64_t contentVersion() const { return _contentVersion; }
+    // Ways of drawing that give the same pixels with less work (a convex fill drawn as its fan, layer and
+    // shadow framebuffers cleared only where they were drawn); on unless turned off to compare with the
+    // general ways.
+    bool fastPathsEnabled() const { return _fastPathsEnabled; }
+    void setFastPathsEnabled(bool enabled) { _fastPathsEnabled = enabled; }
 
 protected:
     // For kinds that size the buffers themselves before resetFramebuffer().
@@ -342,7 +347,18 @@ private:
     void drawBlurShadow(const std::function<void()>& block);
     void drawShadowSilhouette(const std::function<void()>& block, float margin);
     void endShadowSilhouette();
-    void blurShadow(VLGLFrameBufferObject& framebuffer, int32_t radius, double sigma, const VLRect& texels);
+    // Binds a layer or shadow framebuffer cleared: only where it was drawn last, unless the fast ways are
+    // off.
+    void clearForDrawing(VLGLFrameBufferObject& framebuffer);
+    // The pixels of the framebuffer that the canvas rectangle, drawn with the margin, may have touched
+    // (all of them when `open`: something was drawn with no place), a pixel around for rounding; null for
+    // the null rectangle. markDrawnIn tells the framebuffer.
+    VLRect drawnRectIn(const VLGLFrameBufferObject& framebuffer, const VLRect& rect, bool open,
+                       float margin) const;
+    void markDrawnIn(VLGLFrameBufferObject& framebuffer, const VLRect& rect, bool open, float margin) const;
+    // The two passes: the first, across, within `firstPass`; the second, down, within `texels`.
+    void blurShadow(VLGLFrameBufferObject& framebuffer, int32_t radius, double sigma, const VLRect& firstPass,
+                    const VLRect& texels);
     void blurShadowPass(VLGLFrameBufferObject& target, const std::shared_ptr<VLGLTexture>& source,
                         float deltaX, float deltaY, const VLRect& texels, uint32_t color);
     // A rectangle of a shadow framebuffer's texture, its coordinates with rows running as the canvas's.
@@ -395,6 +411,7 @@ private:
     std::array<VLCanvasState, kStateStackSize> _stateStack;
     VLCanvasState* _state;
     bool _upsideDown = false;
+    bool _fastPathsEnabled = true;
     uint64_t _contentVersion = 0;
     std::shared_ptr<VLGLTexture> _cachedTexture;
     uint64_t _cachedTextureVersion = 0;
@@ -403,11 +420,14 @@ private:
     bool _drawingShadow = false;
     float _shadowMargin = 0;
     VLRect _shadowBounds = VLRectNull;
+    // A vertex with no place (not finite) was drawn: the bounds do not hold all that was.
+    bool _shadowBoundsOpen = false;
     // The offset the shadow's path has moved the current path's points by.
     VLVector2 _shadowPathOffset;
     std::unique_ptr<VLGLFrameBufferObject> _layerFbo;
     bool _drawingLayer = false;
     VLRect _layerBounds = VLRectNull;
+    bool _layerBoundsOpen = false;
     std::unique_ptr<VLGLFrameBufferObject> _destinationFbo;
     // Clock nanoseconds of the last layered draw; the one-shot timer that releases the layers runs on
     // this (the JavaScript) thread's run loop.

@@ -105,8 +105,10 @@ void VLCanvas2DRenderingContext::uniteBatchBounds() {
     float maxY = -minX;
     for (int32_t i = 0; i < _vertexBufferIndex; ++i) {
         const VLCanvas2DVertex& vertex = _buffer[size_t(i)];
-        if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y))
+        if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y)) {
+            (_drawingShadow ? _shadowBoundsOpen : _layerBoundsOpen) = true;
             continue;
+        }
         minX = std::min(minX, vertex.x);
         minY = std::min(minY, vertex.y);
         maxX = std::max(maxX, vertex.x);

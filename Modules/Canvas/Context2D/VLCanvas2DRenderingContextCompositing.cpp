@@ -90,14 +90,16 @@ void VLCanvas2DRenderingContext::drawComposited(const std::function<void()>& blo
     scheduleLayerRelease(kLayerReleaseDelay);
     if (!_layerFbo || _layerFbo->width() != _bufferWidth || _layerFbo->height() != _bufferHeight)
         _layerFbo = std::make_unique<VLGLFrameBufferObject>(_bufferWidth, _bufferHeight);
-    // Every layered draw starts from a transparent layer.
-    _layerFbo->prepare();
+    // Every layered draw starts from a transparent layer: what the last one drew is cleared.
+    clearForDrawing(*_layerFbo);
     _drawingLayer = true;
     _layerBounds = VLRectNull;
+    _layerBoundsOpen = false;
     prepare();
     block();
     flushBuffers();
     _drawingLayer = false;
+    markDrawnIn(*_layerFbo, _layerBounds, _layerBoundsOpen, 0);
 
     const VLRect canvas(0, 0, _bufferWidth, _bufferHeight);
     VLRect rect = canvas;

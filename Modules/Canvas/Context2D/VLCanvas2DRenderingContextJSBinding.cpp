@@ -103,23 +103,25 @@ void VLCanvas2DRenderingContextJSBinding::describe(VLJSClassBuilder<VLCanvas2DRe
                &T::setNumber<&Context::setShadowOffsetY>>();
 
     b.method<"isContextLost", &T::isContextLost>();
-    b.method<"save", &T::forward<&Context::save>>();
-    b.method<"restore", &T::forward<&Context::restore>>();
+    b.method<"save", &T::forward<&Context::save>, VLJSLockedCall()>();
+    b.method<"restore", &T::forward<&Context::restore>, VLJSLockedCall()>();
     b.method<"resetCurrentState", &T::forward<&Context::resetCurrentState>>();
-    b.method<"beginPath", &T::forward<&Context::beginPath>>();
+    b.method<"beginPath", &T::forward<&Context::beginPath>, VLJSLockedCall()>();
     b.method<"resetClip", &T::forward<&Context::resetClip>>();
-    b.method<"rotate", &T::forwardIfFinite<&Context::rotate, float>>();
-    b.method<"translate", &T::forwardIfFinite<&Context::translateX, float, float>>();
-    b.method<"scale", &T::forwardIfFinite<&Context::scaleX, float, float>>();
+    b.method<"rotate", &T::forwardIfFinite<&Context::rotate, float>, VLJSLockedCall()>();
+    b.method<"translate", &T::forwardIfFinite<&Context::translateX, float, float>, VLJSLockedCall()>();
+    b.method<"scale", &T::forwardIfFinite<&Context::scaleX, float, float>, VLJSLockedCall()>();
     b.method<"transform",
-             &T::forwardIfFinite<&Context::transformM11, float, float, float, float, float, float>>();
-    b.function<"setTransform", &T::setTransform>();
+             &T::forwardIfFinite<&Context::transformM11, float, float, float, float, float, float>,
+             VLJSLockedCall()>();
+    b.function<"setTransform", &T::setTransform, VLJSLockedCall()>();
     b.method<"getTransform", &T::getTransform>();
     b.method<"resetTransform", &T::resetTransform>();
     b.function<"drawImage", &T::drawImage>();
-    b.method<"fillRect", &T::forward<&Context::fillRectX, float, float, float, float>>();
-    b.method<"strokeRect", &T::forward<&Context::strokeRectX, float, float, float, float>>();
-    b.method<"clearRect", &T::forward<&Context::clearRectX, float, float, float, float>>();
+    b.method<"fillRect", &T::forward<&Context::fillRectX, float, float, float, float>, VLJSLockedCall()>();
+    b.method<"strokeRect", &T::forward<&Context::strokeRectX, float, float, float, float>,
+             VLJSLockedCall()>();
+    b.method<"clearRect", &T::forward<&Context::clearRectX, float, float, float, float>, VLJSLockedCall()>();
     b.method<"getImageData",
              &T::forwardWithContext<&Context::getImageData, double, double, double, double, JSValueRef*>>();
     // The data argument is optional; a missing one reaches the context as nullptr.
@@ -135,9 +137,9 @@ void VLCanvas2DRenderingContextJSBinding::describe(VLJSClassBuilder<VLCanvas2DRe
     b.method<"createConicGradient",
              &T::forwardWithContext<&Context::createConicGradient, float, float, float>>();
     b.function<"createPattern", &T::createPattern>();
-    b.function<"fill", &T::fillPath<&Context::fill>>();
-    b.function<"clip", &T::fillPath<&Context::clip>>();
-    b.function<"stroke", &T::stroke>();
+    b.function<"fill", &T::fillPath<&Context::fill>, VLJSLockedCall()>();
+    b.function<"clip", &T::fillPath<&Context::clip>, VLJSLockedCall()>();
+    b.function<"stroke", &T::stroke, VLJSLockedCall()>();
     b.function<"isPointInPath", &T::isPointInPath>();
     b.function<"isPointInStroke", &T::isPointInStroke>();
     VLCanvas2DDescribePathCalls(b);

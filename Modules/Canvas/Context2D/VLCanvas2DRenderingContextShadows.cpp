@@ -10,6 +10,7 @@
 #include "Modules/Canvas/GL/VLGLFrameBufferObject.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -114,8 +115,18 @@ void VLCanvas2DRenderingContext::drawBlurShadow(const std::function<void()>& blo
     const double y1 = std::ceil((area.maxY() + m) * fboHeight / height);
     const VLRect texels(x0, _upsideDown ? fboHeight - y1 : y0, x1 - x0, y1 - y0);
 
+    // The first pass leaves rows that hold none of the silhouette transparent, as they were cleared: it
+    // need not run there.
+    VLRect firstPass = texels;
+    if (_fastPathsEnabled) {
+        const VLRect silhouette = drawnRectIn(*_shadowFbo, _shadowBounds, _shadowBoundsOpen, margin);
+        const double bottom =
+            silhouette.isNull() ? texels.minY() : std::max(texels.minY(), silhouette.minY());
+        const double top = silhouette.isNull() ? bottom : std::min(texels.maxY(), silhouette.maxY());
+        firstPass = VLRect(texels.minX(), bottom, texels.width(), std::max(top - bottom, 0.0));
+    }
     const VLRect layerBounds = _layerBounds;
-    blurShadow(*_shadowFbo, blur.radius, blur.sigma / blur.scale, texels);
+    blurShadow(*_shadowFbo, blur.radius, blur.sigma / blur.scale, firstPass, texels);
     _layerBounds = layerBounds;
 
     prepare();
@@ -130,7 +141,7 @@ void VLCanvas2DRenderingContext::drawBlurShadow(const std::function<void()>& blo
 }
 
 void VLCanvas2DRenderingContext::drawShadowSilhouette(const std::function<void()>& block, float margin) {
-    _shadowFbo->prepare();
+    clearForDrawing(*_shadowFbo);
     // Plain source-over into a cleared framebuffer, and no clip: both apply when the result is drawn onto
     // the canvas. The blur passes draw over cleared framebuffers the same way.
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -138,6 +149,7 @@ void VLCanvas2DRenderingContext::drawShadowSilhouette(const std::function<void()
     _drawingShadow = true;
     _shadowMargin = margin;
     _shadowBounds = VLRectNull;
+    _shadowBoundsOpen = false;
     _currentProgram = nullptr;
     try {
         drawPureShadow(block);
@@ -151,13 +163,14 @@ void VLCanvas2DRenderingContext::drawShadowSilhouette(const std::function<void()
 
 void VLCanvas2DRenderingContext::endShadowSilhouette() {
     flushBuffers();
+    markDrawnIn(*_shadowFbo, _shadowBounds, _shadowBoundsOpen, _shadowMargin);
     _shadowMargin = 0;
     _currentProgram = nullptr;
     _drawingShadow = false;
 }
 
 void VLCanvas2DRenderingContext::blurShadow(VLGLFrameBufferObject& framebuffer, int32_t radius, double sigma,
-                                            const VLRect& texels) {
+                                            const VLRect& firstPass, const VLRect& texels) {
     const std::shared_ptr<VLGLProgram2DShadow>& program = programShadow();
     setProgram(program);
     const std::vector<float> weights = VLCanvasShadowBlur::weights(radius, sigma);
@@ -167,14 +180,14 @@ void VLCanvas2DRenderingContext::blurShadow(VLGLFrameBufferObject& framebuffer, 
     const uint32_t color = VLColorRGBA(shadow.red, shadow.green, shadow.blue, 255).packed();
     if (!_shadowBlurFbo)
         _shadowBlurFbo = std::make_unique<VLGLFrameBufferObject>(framebuffer.width(), framebuffer.height());
-    blurShadowPass(*_shadowBlurFbo, framebuffer.texture(), 1 / framebuffer.width(), 0, texels, color);
+    blurShadowPass(*_shadowBlurFbo, framebuffer.texture(), 1 / framebuffer.width(), 0, firstPass, color);
     blurShadowPass(framebuffer, _shadowBlurFbo->texture(), 0, 1 / framebuffer.height(), texels, color);
 }
 
 void VLCanvas2DRenderingContext::blurShadowPass(VLGLFrameBufferObject& target,
                                                 const std::shared_ptr<VLGLTexture>& source, float deltaX,
                                                 float deltaY, const VLRect& texels, uint32_t color) {
-    target.prepare();
+    clearForDrawing(target);
     glEnable(GL_SCISSOR_TEST);
     glScissor(GLint(texels.origin.x), GLint(texels.origin.y), GLsizei(texels.size.width),
               GLsizei(texels.size.height));
@@ -184,6 +197,46 @@ void VLCanvas2DRenderingContext::blurShadowPass(VLGLFrameBufferObject& target,
     pushShadowTexturedRect(VLRect(0, 0, _bufferWidth, _bufferHeight), VLRect(0, 0, 1, 1), color);
     flushBuffers();
     glDisable(GL_SCISSOR_TEST);
+    target.markDrawn(GLint(texels.origin.x), GLint(texels.origin.y), GLsizei(texels.size.width),
+                     GLsizei(texels.size.height));
+}
+
+void VLCanvas2DRenderingContext::clearForDrawing(VLGLFrameBufferObject& framebuffer) {
+    if (_fastPathsEnabled)
+        framebuffer.prepareClearingDrawn();
+    else
+        framebuffer.prepare();
+}
+
+VLRect VLCanvas2DRenderingContext::drawnRectIn(const VLGLFrameBufferObject& framebuffer, const VLRect& rect,
+                                               bool open, float margin) const {
+    if (open)
+        return VLRect(0, 0, framebuffer.width(), framebuffer.height());
+    if (rect.isNull())
+        return VLRectNull;
+    // The canvas grown by the margin spans the framebuffer; its rows run bottom-up unless upside down.
+    const double m = margin;
+    const double scaleX = framebuffer.width() / (_bufferWidth + 2 * m);
+    const double scaleY = framebuffer.height() / (_bufferHeight + 2 * m);
+    const double left = std::floor((rect.minX() + m) * scaleX) - 1;
+    const double right = std::ceil((rect.maxX() + m) * scaleX) + 1;
+    double bottom = std::floor((rect.minY() + m) * scaleY) - 1;
+    double top = std::ceil((rect.maxY() + m) * scaleY) + 1;
+    if (_upsideDown) {
+        const double flippedBottom = framebuffer.height() - top;
+        top = framebuffer.height() - bottom;
+        bottom = flippedBottom;
+    }
+    const VLRect drawn(left, bottom, right - left, top - bottom);
+    return drawn.intersection(VLRect(0, 0, framebuffer.width(), framebuffer.height()));
+}
+
+void VLCanvas2DRenderingContext::markDrawnIn(VLGLFrameBufferObject& framebuffer, const VLRect& rect,
+                                             bool open, float margin) const {
+    const VLRect drawn = drawnRectIn(framebuffer, rect, open, margin);
+    if (!drawn.isNull())
+        framebuffer.markDrawn(GLint(drawn.minX()), GLint(drawn.minY()), GLsizei(drawn.width()),
+                              GLsizei(drawn.height()));
 }
 
 void VLCanvas2DRenderingContext::pushShadowTexturedRect(const VLRect& rect, const VLRect& texture,

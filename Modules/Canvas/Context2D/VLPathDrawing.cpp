@@ -6,6 +6,7 @@
 #include "Modules/Canvas/Context2D/VLCanvas2DRenderingContext.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -46,6 +47,108 @@ void VLPathClipEverythingAway(VLCanvas2DRenderingContext& context) {
     glDepthFunc(GL_EQUAL);
 }
 
+// The only polygon a fill would draw (3 points or more), or nullptr when there are more or none.
+const subpath_t* VLPathSolePolygon(const std::vector<subpath_t>& paths, const subpath_t& current) {
+    const subpath_t* sole = nullptr;
+    const auto consider = [&sole](const subpath_t& candidate) {
+        if (candidate.points.size() < 3)
+            return true;
+        if (sole)
+            return false;
+        sole = &candidate;
+        return true;
+    };
+    for (const subpath_t& subpath : paths) {
+        if (!consider(subpath))
+            return nullptr;
+    }
+    return consider(current) ? sole : nullptr;
+}
+
+double VLPathTwiceArea(VLVector2 a, VLVector2 b, VLVector2 c) {
+    return (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
+}
+
+int VLPathSign(double value) {
+    return (value > 0) - (value < 0);
+}
+
+// The turns of a polygon's edges and the sign changes of their directions along each axis.
+struct VLPathTurns {
+    int turn = 0;
+    bool doublesBack = false;
+    int flips[2] = {0, 0};
+    int firstSigns[2] = {0, 0};
+    int lastSigns[2] = {0, 0};
+
+    // The turn from one edge to the next, which must go the way of the others.
+    void turnFrom(double x0, double y0, double x1, double y1) {
+        const int sign = VLPathSign(x0 * y1 - y0 * x1);
+        if (sign == 0)
+            doublesBack = doublesBack || x0 * x1 + y0 * y1 < 0;
+        else if (turn == 0)
+            turn = sign;
+        else if (sign != turn)
+            doublesBack = true;
+    }
+    void signsOf(double x, double y) {
+        const int signs[2] = {VLPathSign(x), VLPathSign(y)};
+        for (int axis = 0; axis < 2; ++axis) {
+            if (signs[axis] == 0)
+                continue;
+            if (firstSigns[axis] == 0)
+                firstSigns[axis] = signs[axis];
+            else if (signs[axis] != lastSigns[axis])
+                ++flips[axis];
+            lastSigns[axis] = signs[axis];
+        }
+    }
+};
+
+// Whether the polygon, closed, is convex and goes round once: every turn one way, no edge doubling back
+// on the one before, and the edges' directions changing sign at most twice along each axis, the way round
+// included. Such a polygon's fan covers each pixel inside exactly once, as the stencil would count it.
+// Edges of no length are passed over; a polygon with no turn at all has no area and is refused.
+bool VLPathIsConvexPolygon(const std::vector<VLVector2>& points) {
+    VLPathTurns turns;
+    double firstX = 0;
+    double firstY = 0;
+    double previousX = 0;
+    double previousY = 0;
+    bool any = false;
+    const size_t count = points.size();
+    for (size_t i = 0; i < count; ++i) {
+        const VLVector2 from = points[i];
+        const VLVector2 to = points[(i + 1) % count];
+        if (!std::isfinite(from.x) || !std::isfinite(from.y))
+            return false;
+        const double x = double(to.x) - double(from.x);
+        const double y = double(to.y) - double(from.y);
+        if (x == 0 && y == 0)
+            continue;
+        if (any) {
+            turns.turnFrom(previousX, previousY, x, y);
+        } else {
+            firstX = x;
+            firstY = y;
+            any = true;
+        }
+        turns.signsOf(x, y);
+        previousX = x;
+        previousY = y;
+    }
+    if (!any)
+        return false;
+    turns.turnFrom(previousX, previousY, firstX, firstY);
+    for (int axis = 0; axis < 2; ++axis) {
+        if (turns.lastSigns[axis] != turns.firstSigns[axis])
+            ++turns.flips[axis];
+        if (turns.flips[axis] > 2)
+            return false;
+    }
+    return !turns.doublesBack && turns.turn != 0;
+}
+
 } // namespace
 
 void VLPath::drawPolygonsToContext(VLCanvas2DRenderingContext& context, int32_t fillRule, int32_t target) {
@@ -63,6 +166,23 @@ void VLPath::drawPolygonsWithoutKeepingRule(VLCanvas2DRenderingContext& context,
     }
     const VLCanvasState& state = *context.state();
     const VLAffineTransform identity;
+    if (target != kVLPathClipTarget && !state.fillObject && context.fastPathsEnabled()) {
+        // A convex polygon in one colour covers the same pixels drawn straight as its fan, once each,
+        // under either rule: it joins the batch, with neither stencil nor flush.
+        const subpath_t* polygon = VLPathSolePolygon(_paths, _currentPath);
+        if (polygon && VLPathIsConvexPolygon(polygon->points)) {
+            const uint32_t color = context.vertexColor(state.fillColor);
+            const std::vector<VLVector2>& points = polygon->points;
+            for (size_t i = 2; i < points.size(); ++i) {
+                // Triangles of no area cover nothing; llvmpipe may lose a batch's rectangles to them.
+                if (VLPathTwiceArea(points[0], points[i - 1], points[i]) == 0)
+                    continue;
+                context.pushTriX1(points[0].x, points[0].y, points[i - 1].x, points[i - 1].y, points[i].x,
+                                  points[i].y, color, identity);
+            }
+            return;
+        }
+    }
     const bool evenOdd = fillRule == kVLPathEvenOdd;
     context.flushBuffers();
     context.createStencilBufferOnce();

@@ -2,6 +2,7 @@
 
 #include "Platform/Graphics/VLGLFunctions.h"
 
+#include <cstdint>
 #include <memory>
 
 class VLEGLContext;
@@ -22,6 +23,13 @@ public:
     // Makes the framebuffer and its texture (rows bottom-up, so drawn flipped) the first time; leaves it
     // bound and cleared to transparent black, colour and stencil, with the viewport of its size.
     void prepare();
+    // The same, but clears only what was drawn since the last clear as markDrawn() reported it, since
+    // the rest is transparent still; the first time, all of it. The scissor test is left as it was.
+    void prepareClearingDrawn();
+    // That the rectangle of pixels (rows counted from the bottom) may have been drawn into since the
+    // last clear.
+    void markDrawn(int32_t x, int32_t y, int32_t width, int32_t height);
+    void markAllDrawn() { markDrawn(0, 0, int32_t(_width), int32_t(_height)); }
     // A GL_STENCIL_INDEX8 buffer of the framebuffer's size, made and attached to the bound framebuffer
     // once; the renderbuffer binding is put back.
     void createStencilBufferOnce();
@@ -32,10 +40,20 @@ public:
     const std::shared_ptr<VLGLTexture>& texture() const { return _texture; }
 
 private:
+    // Makes what is missing, binds it and sets the viewport.
+    void bind();
+
     GLuint _stencilBuffer = 0;
     float _width;
     float _height;
     GLuint _fbo = 0;
     std::shared_ptr<VLGLTexture> _texture;
     std::shared_ptr<VLEGLContext> _glContext;
+    // Cleared whole once; since the last clear, drawn at most within [_drawnLeft, _drawnRight) ×
+    // [_drawnBottom, _drawnTop), empty while left is not below right.
+    bool _cleared = false;
+    int32_t _drawnLeft = 0;
+    int32_t _drawnBottom = 0;
+    int32_t _drawnRight = 0;
+    int32_t _drawnTop = 0;
 };

@@ -59,6 +59,11 @@ public:
         return answer(ctx, x);
     }
     void nothing(JSContextRef) { ++runs; }
+    JSValueRef echoArguments(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception) {
+        if (argc == 0)
+            VLJSThrowException(ctx, exception, "TypeError: echoArguments takes an argument");
+        return argc ? argv[0] : nullptr;
+    }
     JSValueRef level(JSContextRef ctx) { return JSValueMakeNumber(ctx, _level); }
     void setLevel(JSContextRef, float level) { _level = level; }
 
@@ -73,6 +78,11 @@ public:
         b.method<"orNull", &VLTypedJSBinding::orNull, VLJSMinimum(1, VLJSShortCall::null)>();
         b.method<"checked", &VLTypedJSBinding::checked>();
         b.method<"nothing", &VLTypedJSBinding::nothing>();
+        b.method<"lockedNumbers", &VLTypedJSBinding::numbers, VLJSLockedCall()>();
+        b.method<"lockedChecked", &VLTypedJSBinding::checked, VLJSLockedCall()>();
+        b.method<"lockedOrNull", &VLTypedJSBinding::orNull,
+                 VLJSLockedCall(VLJSMinimum(1, VLJSShortCall::null))>();
+        b.function<"lockedEcho", &VLTypedJSBinding::echoArguments, VLJSLockedCall()>();
         b.property<"level", &VLTypedJSBinding::level, &VLTypedJSBinding::setLevel>();
     }
 
@@ -215,6 +225,22 @@ TEST_F(VLJSTypedMethodTest, OnlyAMethodThatTakesTheExceptionThrows) {
         {"t.numbers.call({}, 1, 2, 3, 4)", "threw TypeError: Illegal invocation"},
         {"t.numbers.call(new VeltoTest.Probe(), 1, 2, 3, 4)", "threw TypeError: Illegal invocation"},
     });
+}
+
+// Holding the lock over a call changes nothing a script sees.
+TEST_F(VLJSTypedMethodTest, CallsThatHoldTheLockBehaveAsTheOthers) {
+    expectResults({
+        {"t.lockedNumbers(2.75, 0.1, 2.9, 7)", "2.75 0.1 2 7"},
+        {"t.lockedNumbers(true, '5', null)", "undefined"},
+        {"t.lockedOrNull()", "null"},
+        {"t.lockedOrNull(4)", "4"},
+        {"t.lockedChecked(2)", "threw RangeError: checked takes at most 1"},
+        {"t.lockedNumbers.call({}, 1, 2, 3, 4)", "threw TypeError: Illegal invocation"},
+        {"t.lockedEcho('x') + t.lockedEcho(1, 2)", "x1"},
+        {"t.lockedEcho()", "threw TypeError: echoArguments takes an argument"},
+        {"t.lockedEcho.call(new VeltoTest.Probe())", "threw TypeError: Illegal invocation"},
+    });
+    EXPECT_EQ(3, VLTypedJSBinding::runs) << "a short call does not run the method";
 }
 
 TEST_F(VLJSTypedMethodTest, AListDeclaredOnceServesFunctionsAndConstants) {

@@ -1,0 +1,103 @@
+#include "Modules/Audio/Nodes/VLAudioDelayNode.h"
+
+#include "Modules/Audio/Graph/VLAudioContext.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VLAudio {
+
+DelayNode::DelayNode(Context& context, double maximumDelayTime)
+    : Node(context, 1, 1), _maximumDelayTime(maximumDelayTime),
+      _ringSize(uint64_t(std::ceil(maximumDelayTime * double(context.sampleRate()))) + 257) {
+    addParameter(0, 0, float(maximumDelayTime), true);
+    _rings.reserve(Bus::kMaximumChannels);
+    _rings.emplace_back(_ringSize, 0.0f);
+}
+
+const Bus* DelayNode::pull(uint32_t output) {
+    const uint64_t quantum = context().quantumIndex();
+    if (output >= outputCount())
+        return &silentBus();
+    if (lastProcessedQuantum() == quantum)
+        return &outputBus(output);
+    if (!isPulling()) {
+        setPulling(true);
+        pullInputs();
+        if (_preparedQuantum != quantum) {
+            _prepare();
+            _write();
+            _read(0.0);
+        } else {
+            _write(); // read already, when the cycle came back here
+        }
+        _writeIndex = (_writeIndex + kRenderQuantumFrames) % _ringSize;
+        setLastProcessedQuantum(quantum);
+        setPulling(false);
+    } else if (_preparedQuantum != quantum) {
+        // Reached again from its own input: answer from the ring before this quantum is written.
+        _preparedQuantum = quantum;
+        _prepare();
+        _read(double(kRenderQuantumFrames));
+    }
+    return &outputBus(output);
+}
+
+void DelayNode::_prepare() {
+    const float* times = delayTime().compute(currentTime(), context().sampleRate());
+    std::copy_n(times, kRenderQuantumFrames, _delayTimes.begin());
+}
+
+void DelayNode::_useRings(uint32_t channels) {
+    for (uint32_t c = _ringChannels; c < channels; ++c) {
+        if (c < _rings.size())
+            std::fill(_rings[c].begin(), _rings[c].end(), 0.0f);
+        else
+            _rings.emplace_back(_ringSize, 0.0f); // once per channel count never reached before
+    }
+    _ringChannels = channels;
+}
+
+void DelayNode::_write() {
+    const Bus& input = inputBus(0);
+    if (input.channels() != _ringChannels)
+        _useRings(input.channels());
+    _silentInputFrames =
+        input.isSilent() ? std::min(_silentInputFrames, _ringSize) + kRenderQuantumFrames : 0;
+    const size_t first = std::min<uint64_t>(kRenderQuantumFrames, _ringSize - _writeIndex);
+    for (uint32_t c = 0; c < _ringChannels; ++c) {
+        const float* samples = input.channel(c);
+        float* ring = _rings[c].data();
+        std::copy_n(samples, first, ring + _writeIndex);
+        std::copy(samples + first, samples + kRenderQuantumFrames, ring);
+    }
+}
+
+void DelayNode::_read(double minimumDelay) {
+    Bus& output = outputBus(0);
+    output.setChannels(_ringChannels);
+    if (_silentInputFrames > _ringSize) { // the whole ring holds silence
+        output.zero();
+        return;
+    }
+    const double sampleRate = context().sampleRate();
+    const double longest = std::max(minimumDelay, _maximumDelayTime * sampleRate);
+    const auto size = double(_ringSize);
+    for (size_t i = 0; i < kRenderQuantumFrames; ++i) {
+        const double delay = std::clamp(double(_delayTimes[i]) * sampleRate, minimumDelay, longest);
+        double position = double(i + _writeIndex) - delay;
+        if (position < 0)
+            position += size;
+        const double whole = std::floor(position);
+        const auto k = uint64_t(whole) % _ringSize;
+        const uint64_t next = k + 1 == _ringSize ? 0 : k + 1;
+        const auto fraction = float(position - whole);
+        for (uint32_t c = 0; c < _ringChannels; ++c) {
+            const float* ring = _rings[c].data();
+            output.channel(c)[i] = ring[k] + fraction * (ring[next] - ring[k]);
+        }
+    }
+    output.setSilent(false);
+}
+
+} // namespace VLAudio

@@ -1,0 +1,248 @@
+#include "Modules/Canvas/Context2D/VLCanvasGradient.h"
+#include "Modules/Canvas/Context2D/VLCanvasImageData.h"
+#include "Tests/Modules/Canvas/Context2D/VLCanvas2DPathTest.h"
+
+#include <cstddef>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+// Each fast way of drawing is checked by drawing the same scenes with it and without it, every pixel
+// compared, on each kind of canvas.
+class VLCanvas2DFastPathTest : public VLCanvas2DPathTest {
+protected:
+    using Scene = std::function<void(VLOffscreenCanvas2DContext&)>;
+
+    struct Kind {
+        const char* name;
+        VLOffscreenCanvas2DContext::Options options;
+    };
+    static constexpr Kind kKinds[] = {
+        {"plain", {}}, {"multisampled", {.samples = 4}}, {"upside down", {.upsideDown = true}}};
+    static constexpr int16_t kSide = 96;
+
+    std::vector<uint8_t> drawn(const Scene& scene, const Kind& kind, bool fast) {
+        auto context = make(kSide, kind.options);
+        context->setFastPathsEnabled(fast);
+        scene(*context);
+        return context->imageDataWithSx(0, 0, kSide, kSide)->pixels();
+    }
+
+    void expectSamePixels(const Scene& scene) {
+        for (const Kind& kind : kKinds) {
+            SCOPED_TRACE(kind.name);
+            const std::vector<uint8_t> fast = drawn(scene, kind, true);
+            const std::vector<uint8_t> general = drawn(scene, kind, false);
+            ASSERT_EQ(fast.size(), general.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < fast.size(); ++i)
+                differing += fast[i] != general[i];
+            EXPECT_EQ(differing, 0u) << "bytes that differ";
+            size_t drawnBytes = 0;
+            for (uint8_t byte : fast)
+                drawnBytes += byte != 0;
+            EXPECT_GT(drawnBytes, 0u) << "the scene draws something";
+        }
+    }
+
+    static void circle(VLCanvas2DRenderingContext& c, float x, float y, float r) {
+        c.beginPath();
+        c.arcX(x, y, r, 0, 2 * std::numbers::pi_v<float>, false);
+    }
+};
+
+TEST_F(VLCanvas2DFastPathTest, ConvexFillsDrawTheSamePixelsAsTheirStencilledFills) {
+    struct Case {
+        const char* name;
+        Scene scene;
+    };
+    const float pi = std::numbers::pi_v<float>;
+    const Case cases[] = {
+        {"overlapping translucent circles, rects and ellipses",
+         [&](VLOffscreenCanvas2DContext& c) {
+             c.state()->fillColor = {200, 40, 90, 140};
+             for (int i = 0; i < 12; ++i) {
+                 circle(c, 10 + 7.3f * float(i), 20 + 3.1f * float(i), 4 + float(i % 5) * 3.7f);
+                 c.fill(ctx(), nullptr);
+             }
+             c.state()->fillColor = {20, 140, 190, 200};
+             c.beginPath();
+             c.ellipseX(48, 60, 30, 11, pi / 7, 0, 2 * pi, false);
+             c.fill(ctx(), evenOdd());
+             c.beginPath();
+             c.rectX(5.5f, 70.25f, 40, 17);
+             c.fill(ctx(), nullptr);
+             c.beginPath();
+             const VLVector2 radii[4] = {{6, 6}, {0, 0}, {12, 4}, {3, 9}};
+             c.roundRectX(60, 68, -22, 20, radii);
+             c.fill(ctx(), nullptr);
+         }},
+        {"turned, scaled and tiny shapes, half off the canvas",
+         [&](VLOffscreenCanvas2DContext& c) {
+             c.translateX(40, 40);
+             c.rotate(0.4f);
+             c.scaleX(1.5f, 0.8f);
+             c.beginPath();
+             c.rectX(-20, -10, 30, 25);
+             c.fill(ctx(), nullptr);
+             c.state()->fillColor = {0, 0, 255, 128};
+             circle(c, 40, 30, 0.6f);
+             c.fill(ctx(), nullptr);
+             circle(c, 45, -40, 25);
+             c.fill(ctx(), nullptr);
+             // A triangle, and a concave star between the convex fills, which takes the stencil.
+             c.beginPath();
+             polygon(c, {{-30, 20}, {10, 35}, {-5, 45}});
+             c.fill(ctx(), nullptr);
+             c.beginPath();
+             for (int i = 0; i < 10; ++i) {
+                 const float angle = float(i) * pi / 5;
+                 const float radius = i % 2 ? 8 : 20;
+                 c.lineToX(radius * std::cos(angle), 10 + radius * std::sin(angle));
+             }
+             c.closePath();
+             c.fill(ctx(), nullptr);
+         }},
+        {"under a clip, a blend mode, a layered operation and shadows",
+         [&](VLOffscreenCanvas2DContext& c) {
+             c.state()->fillColor = {10, 200, 30, 255};
+             c.fillRectX(0, 0, 96, 96);
+             circle(c, 48, 48, 40);
+             c.clip(ctx(), nullptr);
+             c.state()->fillColor = {250, 200, 0, 180};
+             circle(c, 30, 30, 25);
+             c.fill(ctx(), nullptr);
+             c.setGlobalCompositeOperation(14); // multiply
+             circle(c, 60, 40, 20);
+             c.fill(ctx(), nullptr);
+             c.setGlobalCompositeOperation(10); // source-in
+             c.beginPath();
+             c.rectX(50, 50, 30, 30);
+             c.fill(ctx(), nullptr);
+             c.setGlobalCompositeOperation(0);
+             c.resetClip();
+             c.state()->shadowColor = {0, 0, 0, 160};
+             c.setShadowOffsetX(4);
+             c.setShadowOffsetY(-3);
+             circle(c, 20, 75, 10);
+             c.fill(ctx(), nullptr);
+             c.setShadowBlur(6);
+             circle(c, 75, 75, 12);
+             c.fill(ctx(), nullptr);
+         }},
+    };
+    onJSThread([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            expectSamePixels(c.scene);
+        }
+    });
+}
+
+// Shadows and layers one after another at other places and sizes: each framebuffer must be as clear
+// where the next one reads it as a whole clear would leave it.
+TEST_F(VLCanvas2DFastPathTest, ShadowsAndLayersDrawTheSamePixelsAsWithWholeClears) {
+    struct Case {
+        const char* name;
+        Scene scene;
+    };
+    const Case cases[] = {
+        {"blurred shadows of rects, paths, strokes and text-like quads",
+         [&](VLOffscreenCanvas2DContext& c) {
+             c.state()->shadowColor = {20, 0, 120, 200};
+             for (int i = 0; i < 8; ++i) {
+                 c.setShadowBlur(float(2 + i * 3));
+                 c.setShadowOffsetX(float(i % 3) * 4 - 4);
+                 c.setShadowOffsetY(float(i % 2) * 6 - 2);
+                 c.state()->fillColor = {uint8_t(30 * i), 180, 60, uint8_t(120 + 15 * i)};
+                 c.fillRectX(float(i * 11 % 80), float(i * 17 % 70), 10 + float(i), 8 + float(i * 2 % 9));
+             }
+             c.setShadowBlur(9);
+             circle(c, 70, 70, 14);
+             c.fill(ctx(), nullptr);
+             c.state()->lineWidth = 3;
+             c.state()->strokeColor = {200, 100, 0, 150};
+             c.beginPath();
+             c.moveToX(5, 90);
+             c.lineToX(40, 60);
+             c.lineToX(60, 92);
+             c.stroke();
+             // Off the canvas, then a large blur.
+             c.fillRectX(-40, 20, 20, 20);
+             c.setShadowBlur(60);
+             c.fillRectX(30, 30, 6, 6);
+         }},
+        {"layered operations and a shadow drawn into a layer",
+         [&](VLOffscreenCanvas2DContext& c) {
+             c.state()->fillColor = {40, 90, 200, 255};
+             c.fillRectX(0, 0, 96, 60);
+             c.state()->fillColor = {250, 120, 30, 200};
+             c.setGlobalCompositeOperation(15); // screen
+             c.fillRectX(5, 5, 30, 30);
+             c.fillRectX(50, 40, 40, 20);
+             c.setGlobalCompositeOperation(11); // destination-in
+             circle(c, 40, 40, 35);
+             c.fill(ctx(), nullptr);
+             c.setGlobalCompositeOperation(14); // multiply, with a shadow in the layer
+             c.state()->shadowColor = {0, 80, 0, 255};
+             c.setShadowBlur(5);
+             c.setShadowOffsetX(3);
+             c.fillRectX(60, 10, 20, 50);
+             c.setShadowBlur(0);
+             c.fillRectX(10, 70, 15, 15);
+             c.setGlobalCompositeOperation(9); // copy
+             c.fillRectX(70, 70, 10, 10);
+         }},
+    };
+    onJSThread([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            expectSamePixels(c.scene);
+        }
+    });
+}
+
+// Fills and translucent strokes one after another, more strokes than the stencil has bits, under a clip
+// and out of it, with the stencil left uncleared between them.
+TEST_F(VLCanvas2DFastPathTest, StencilledDrawingNeedsNoClearBetweenShapes) {
+    const Scene scene = [&](VLOffscreenCanvas2DContext& c) {
+        const float pi = std::numbers::pi_v<float>;
+        auto gradient = VLCanvasGradient::initLinearGradientWithP1({0, 0}, {96, 96});
+        gradient->addStopWithColor({255, 0, 0, 255}, 0);
+        gradient->addStopWithColor({0, 0, 255, 160}, 1);
+        c.state()->lineWidth = 5;
+        c.state()->lineJoin = 1;
+        for (int i = 0; i < 20; ++i) {
+            if (i == 8) {
+                circle(c, 48, 48, 36);
+                c.clip(ctx(), nullptr);
+            }
+            if (i == 15)
+                c.resetClip();
+            c.state()->strokeColor = {uint8_t(i * 12), 90, 200, uint8_t(90 + i * 7)};
+            c.state()->strokeObject = i % 5 == 4 ? gradient : nullptr;
+            c.beginPath();
+            c.moveToX(float(i * 4), 4);
+            c.lineToX(92 - float(i * 3), 90);
+            c.lineToX(float(i * 5 % 96), 50);
+            c.stroke();
+            if (i % 3 == 0) {
+                // A concave star, which the stencil counts.
+                c.state()->fillColor = {40, 200, uint8_t(i * 10), 150};
+                c.beginPath();
+                for (int k = 0; k < 10; ++k) {
+                    const float angle = float(k) * pi / 5;
+                    const float radius = k % 2 ? 6 : 16;
+                    c.lineToX(float(10 + i * 4) + radius * std::cos(angle), 40 + radius * std::sin(angle));
+                }
+                c.closePath();
+                c.fill(ctx(), i % 2 ? evenOdd() : nullptr);
+            }
+        }
+    };
+    onJSThread([&] { expectSamePixels(scene); });
+}
+
+} // namespace
