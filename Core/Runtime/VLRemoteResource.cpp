@@ -3,6 +3,7 @@
 #include "Core/Engine/Support/VLProduct.h"
 #include "Core/Runtime/VLNetworkPolicy.h"
 #include "Core/Runtime/VLRemoteError.h"
+#include "Core/Runtime/VLRemoteMediaByteSource.h"
 #include "Core/Runtime/VLRemoteMediaLoader.h"
 #include "Core/Runtime/VLRemoteMediaSource.h"
 #include "Core/Runtime/VLRemoteSession.h"
@@ -12,6 +13,7 @@
 #include "Platform/Foundation/VLGlobalQueue.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 #include "Platform/Foundation/VLUUID.h"
+#include "Platform/Media/VLMediaItem.h"
 #include "Platform/Network/VLHTTPDataTask.h"
 
 #include <sys/mman.h>
@@ -193,4 +195,11 @@ std::shared_ptr<VLRemoteMediaLoader> VLRemoteResource::mediaLoaderForMediaURL(co
     if (found == table.sources.end())
         return nullptr;
     return VLRemoteMediaLoader::create(found->second.URL, found->second.check);
+}
+
+std::shared_ptr<VLMediaItem> VLRemoteResource::playerItemWithMediaURL(const VLURL& mediaURL) {
+    std::shared_ptr<VLRemoteMediaLoader> loader = mediaLoaderForMediaURL(mediaURL);
+    if (!loader)
+        return nullptr;
+    return VLMediaItem::create(VLRemoteMediaByteSource::create(std::move(loader)));
 }

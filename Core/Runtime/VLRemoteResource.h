@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class VLMediaItem;
 class VLRemoteMediaLoader;
 class VLRuntime;
 
@@ -46,4 +47,7 @@ public:
     static VLURL mediaURLForURL(const VLURL& url, VLRemoteCheck check);
     // The range reader for a media URL made above; null when the URL is not (or no longer) known.
     static std::shared_ptr<VLRemoteMediaLoader> mediaLoaderForMediaURL(const VLURL& mediaURL);
+    // A media item that reads the remote source of a media URL made above by ranges, under its check; null
+    // when the URL is not (or no longer) known. Loading starts at once.
+    static std::shared_ptr<VLMediaItem> playerItemWithMediaURL(const VLURL& mediaURL);
 };

@@ -19,6 +19,7 @@ inline constexpr const char* VLExtraDataErrorKey = "VLExtraDataErrorKey";
 inline constexpr const char* VLPOSIXErrorDomain = "NSPOSIXErrorDomain";
 inline constexpr const char* VLCocoaErrorDomain = "NSCocoaErrorDomain";
 inline constexpr const char* VLURLErrorDomain = "NSURLErrorDomain";
+inline constexpr const char* VLOSStatusErrorDomain = "NSOSStatusErrorDomain";
 
 // A failure: a domain, a signed code and a user-info dictionary, optionally with the error that
 // caused it. Immutable once made, so it may be shared between threads.

@@ -22,63 +22,27 @@ pid_t pulseAudioProcessIdentifier(const pa_proplist* properties) {
 
 } // namespace
 
-// Starts the loop on first use and holds its lock.
-class VLPulseAudioCaptureBackend::Lock {
-public:
-    explicit Lock(VLPulseAudioCaptureBackend& backend) {
-        std::call_once(backend._started, [&] {
-            backend._mainloop = pa_threaded_mainloop_new();
-            pa_threaded_mainloop_set_name(backend._mainloop, "app.velto.pulse");
-            pa_threaded_mainloop_start(backend._mainloop);
-        });
-        _mainloop = backend._mainloop;
-        pa_threaded_mainloop_lock(_mainloop);
-    }
-    ~Lock() { pa_threaded_mainloop_unlock(_mainloop); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    pa_threaded_mainloop* _mainloop;
-};
-
 VLPulseAudioCaptureBackend::~VLPulseAudioCaptureBackend() {
-    if (!_mainloop)
+    if (!_connection.mainloop())
         return;
-    {
-        Lock lock(*this);
-        closeStream();
-        if (_context) {
-            pa_context_set_state_callback(_context, nullptr, nullptr);
-            pa_context_set_subscribe_callback(_context, nullptr, nullptr);
-            pa_context_disconnect(_context);
-            pa_context_unref(_context);
-            _context = nullptr;
-        }
-    }
-    pa_threaded_mainloop_stop(_mainloop);
-    pa_threaded_mainloop_free(_mainloop);
+    Lock lock(_connection);
+    closeStream();
+    _connection.disconnect(std::exchange(_context, nullptr));
 }
 
 // Connection
 
 void VLPulseAudioCaptureBackend::connectContext(bool waitForServer) {
-    pa_proplist* properties = pa_proplist_new();
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Velto");
-    _context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(_mainloop), "Velto", properties);
-    pa_proplist_free(properties);
+    _waitingForServer = waitForServer;
+    _context = _connection.connect(contextStateDidChange, this, waitForServer);
     if (!_context)
         return;
-    _waitingForServer = waitForServer;
-    pa_context_set_state_callback(_context, contextStateDidChange, this);
     pa_context_set_subscribe_callback(
         _context,
         [](pa_context* context, pa_subscription_event_type_t event, uint32_t index, void* userdata) {
             sinkInputsDidChange(context, int(event), index, userdata);
         },
         this);
-    const auto flags = pa_context_flags_t(PA_CONTEXT_NOAUTOSPAWN | (waitForServer ? PA_CONTEXT_NOFAIL : 0));
-    pa_context_connect(_context, nullptr, flags, nullptr);
 }
 
 bool VLPulseAudioCaptureBackend::ensureConnected() {
@@ -86,13 +50,9 @@ bool VLPulseAudioCaptureBackend::ensureConnected() {
         connectContext(false);
     if (!_context)
         return false;
-    // The first connection settles at once, either way; one that waits for a server does not.
-    while (!_waitingForServer) {
-        const pa_context_state_t state = pa_context_get_state(_context);
-        if (state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state))
-            break;
-        pa_threaded_mainloop_wait(_mainloop);
-    }
+    // The first connection settles soon, either way; one that waits for a server does not.
+    if (!_waitingForServer)
+        _connection.waitUntilReady(_context);
     return pa_context_get_state(_context) == PA_CONTEXT_READY;
 }
 
@@ -110,10 +70,10 @@ void VLPulseAudioCaptureBackend::contextStateDidChange(pa_context* context, void
         self.tellProcessesChanged();
         // A failed context can't connect again: a new one is made once this callback is over.
         pa_mainloop_api_once(
-            pa_threaded_mainloop_get_api(self._mainloop),
+            pa_threaded_mainloop_get_api(self._connection.mainloop()),
             [](pa_mainloop_api*, void* data) { reconnect(data); }, userdata);
     }
-    pa_threaded_mainloop_signal(self._mainloop, 0);
+    self._connection.signal();
 }
 
 void VLPulseAudioCaptureBackend::reconnect(void* userdata) {
@@ -126,25 +86,9 @@ void VLPulseAudioCaptureBackend::reconnect(void* userdata) {
         pa_stream_set_state_callback(self._stream, nullptr, nullptr);
     }
     self._samples = nullptr;
-    pa_context_set_state_callback(self._context, nullptr, nullptr);
-    pa_context_set_subscribe_callback(self._context, nullptr, nullptr);
-    pa_context_unref(self._context);
-    self._context = nullptr;
+    self._connection.disconnect(std::exchange(self._context, nullptr));
     self.connectContext(true);
-    pa_threaded_mainloop_signal(self._mainloop, 0);
-}
-
-void VLPulseAudioCaptureBackend::waitFor(pa_operation* operation) {
-    if (!operation)
-        return;
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-        pa_threaded_mainloop_wait(_mainloop);
-    pa_operation_unref(operation);
-}
-
-int VLPulseAudioCaptureBackend::lastError() const {
-    const int error = _context ? pa_context_errno(_context) : PA_ERR_CONNECTIONREFUSED;
-    return error != 0 ? error : PA_ERR_UNKNOWN;
+    self._connection.signal();
 }
 
 // Other programs' output
@@ -194,7 +138,7 @@ void VLPulseAudioCaptureBackend::tellProcessesChanged() {
 }
 
 void VLPulseAudioCaptureBackend::startWatching(Handlers handlers) {
-    Lock lock(*this);
+    Lock lock(_connection);
     _handlers = std::move(handlers);
     _watching = true;
     if (ensureConnected())
@@ -202,7 +146,7 @@ void VLPulseAudioCaptureBackend::startWatching(Handlers handlers) {
 }
 
 void VLPulseAudioCaptureBackend::stopWatching() {
-    Lock lock(*this);
+    Lock lock(_connection);
     _watching = false;
     _handlers = {};
     _processes.clear();
@@ -210,7 +154,7 @@ void VLPulseAudioCaptureBackend::stopWatching() {
 }
 
 std::vector<VLSystemAudioCaptureBackend::Process> VLPulseAudioCaptureBackend::processes() {
-    Lock lock(*this);
+    Lock lock(_connection);
     std::vector<Process> processes;
     for (const auto& [index, process] : _processes)
         processes.push_back(process);
@@ -219,69 +163,41 @@ std::vector<VLSystemAudioCaptureBackend::Process> VLPulseAudioCaptureBackend::pr
 
 // Capture
 
-bool VLPulseAudioCaptureBackend::describeDefaultSink(SinkDescription& description) {
-    std::pair<VLPulseAudioCaptureBackend*, std::string> server{this, ""};
-    waitFor(pa_context_get_server_info(
-        _context,
-        [](pa_context*, const pa_server_info* info, void* userdata) {
-            auto& server = *static_cast<std::pair<VLPulseAudioCaptureBackend*, std::string>*>(userdata);
-            if (info && info->default_sink_name)
-                server.second = info->default_sink_name;
-            pa_threaded_mainloop_signal(server.first->_mainloop, 0);
-        },
-        &server));
-    if (server.second.empty())
-        return false;
-    std::pair<VLPulseAudioCaptureBackend*, SinkDescription*> sink{this, &description};
-    description = {};
-    waitFor(pa_context_get_sink_info_by_name(
-        _context, server.second.c_str(),
-        [](pa_context*, const pa_sink_info* info, int end, void* userdata) {
-            auto& sink = *static_cast<std::pair<VLPulseAudioCaptureBackend*, SinkDescription*>*>(userdata);
-            if (end == 0 && info && info->monitor_source_name)
-                *sink.second = {info->monitor_source_name, info->sample_spec.rate,
-                                info->sample_spec.channels};
-            pa_threaded_mainloop_signal(sink.first->_mainloop, 0);
-        },
-        &sink));
-    return !description.monitorSource.empty() && description.rate > 0 && description.channels > 0;
-}
-
 double VLPulseAudioCaptureBackend::nominalRate() {
-    Lock lock(*this);
-    SinkDescription sink;
-    return ensureConnected() && describeDefaultSink(sink) ? double(sink.rate) : 0;
+    Lock lock(_connection);
+    if (!ensureConnected())
+        return 0;
+    const auto sink = _connection.describeDefaultSink(_context);
+    return sink ? double(sink->rate) : 0;
 }
 
 VLSystemAudioCaptureBackend::StartResult VLPulseAudioCaptureBackend::startCapture(const std::set<pid_t>&,
                                                                                   SamplesHandler handler) {
-    Lock lock(*this);
+    Lock lock(_connection);
     closeStream();
-    SinkDescription sink;
-    if (!ensureConnected() || !describeDefaultSink(sink))
-        return {lastError(), Step::Tap};
-    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, sink.rate, sink.channels};
+    std::optional<VLPulseAudioConnection::SinkDescription> sink;
+    if (!ensureConnected() || !(sink = _connection.describeDefaultSink(_context)))
+        return {VLPulseAudioConnection::lastError(_context), Step::Tap};
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, sink->rate, sink->channels};
     _stream = pa_stream_new(_context, kPulseAudioStreamName, &sampleFormat, nullptr);
     if (!_stream)
-        return {lastError(), Step::Tap};
-    _channels = sink.channels;
+        return {VLPulseAudioConnection::lastError(_context), Step::Tap};
+    _channels = sink->channels;
     _samples = std::move(handler);
     pa_stream_set_state_callback(_stream, stateDidChange, this);
     pa_stream_set_read_callback(_stream, samplesAreReadable, this);
     pa_buffer_attr attributes{};
     attributes.maxlength = uint32_t(-1);
     attributes.fragsize = uint32_t(pa_usec_to_bytes(kPulseAudioFragment, &sampleFormat));
-    if (pa_stream_connect_record(_stream, sink.monitorSource.c_str(), &attributes, PA_STREAM_ADJUST_LATENCY) <
-        0) {
-        const int error = lastError();
+    if (pa_stream_connect_record(_stream, sink->monitorSource.c_str(), &attributes,
+                                 PA_STREAM_ADJUST_LATENCY) < 0) {
+        const int error = VLPulseAudioConnection::lastError(_context);
         closeStream();
         return {error, Step::Device};
     }
-    pa_stream_state_t state;
-    while ((state = pa_stream_get_state(_stream)) == PA_STREAM_CREATING)
-        pa_threaded_mainloop_wait(_mainloop);
-    if (state != PA_STREAM_READY) {
-        const int error = lastError();
+    _connection.waitUntil([this] { return pa_stream_get_state(_stream) != PA_STREAM_CREATING; });
+    if (pa_stream_get_state(_stream) != PA_STREAM_READY) {
+        const int error = VLPulseAudioConnection::lastError(_context);
         closeStream();
         return {error, Step::Start};
     }
@@ -301,7 +217,7 @@ void VLPulseAudioCaptureBackend::closeStream() {
 }
 
 void VLPulseAudioCaptureBackend::stopCapture() {
-    Lock lock(*this);
+    Lock lock(_connection);
     closeStream();
 }
 
@@ -310,12 +226,12 @@ int VLPulseAudioCaptureBackend::changeExclusions(const std::set<pid_t>&) {
 }
 
 bool VLPulseAudioCaptureBackend::captureIsKnown() {
-    Lock lock(*this);
+    Lock lock(_connection);
     return _stream && _samples && pa_stream_get_state(_stream) == PA_STREAM_READY;
 }
 
 void VLPulseAudioCaptureBackend::stateDidChange(pa_stream*, void* userdata) {
-    pa_threaded_mainloop_signal(static_cast<VLPulseAudioCaptureBackend*>(userdata)->_mainloop, 0);
+    static_cast<VLPulseAudioCaptureBackend*>(userdata)->_connection.signal();
 }
 
 void VLPulseAudioCaptureBackend::samplesAreReadable(pa_stream* stream, size_t, void* userdata) {

@@ -1,16 +1,14 @@
 #pragma once
 
+#include "Platform/Audio/VLPulseAudioConnection.h"
 #include "Supports/SystemAudio/VLSystemAudioCaptureBackend.h"
 
 #include <map>
-#include <mutex>
 #include <string>
 
 struct pa_context;
-struct pa_operation;
 struct pa_sink_input_info;
 struct pa_stream;
-struct pa_threaded_mainloop;
 
 // System audio over PulseAudio. Other programs' output is the server's sink inputs (a corked one is not
 // playing), with the process id each declares; changes come from the context's subscription to sink-input
@@ -21,7 +19,8 @@ struct pa_threaded_mainloop;
 //
 // The connection is made on first use, on a threaded main loop of its own. Every member is touched under
 // the main loop's lock: the public methods take it (never call them from a callback), the callbacks run
-// with it held on the loop's thread.
+// with it held on the loop's thread. A server that doesn't answer within the connection's timeout counts
+// as none.
 class VLPulseAudioCaptureBackend final : public VLSystemAudioCaptureBackend {
 public:
     VLPulseAudioCaptureBackend() = default;
@@ -37,19 +36,11 @@ public:
     bool captureIsKnown() override;
 
 private:
-    class Lock;
-    struct SinkDescription {
-        std::string monitorSource;
-        uint32_t rate = 0;
-        uint8_t channels = 0;
-    };
+    using Lock = VLPulseAudioConnection::Lock;
 
     // Under the lock, off the loop's thread.
     bool ensureConnected();
     void connectContext(bool waitForServer);
-    void waitFor(pa_operation* operation);
-    bool describeDefaultSink(SinkDescription& description);
-    int lastError() const;
     void closeStream();
     void subscribe(bool watching);
 
@@ -64,8 +55,7 @@ private:
     static void samplesAreReadable(pa_stream* stream, size_t bytes, void* userdata);
     void tellProcessesChanged();
 
-    std::once_flag _started;
-    pa_threaded_mainloop* _mainloop = nullptr; // made on first use, then fixed
+    VLPulseAudioConnection _connection{"app.velto.pulse"};
     pa_context* _context = nullptr;
     bool _waitingForServer = false; // the context waits for a server that went away to come back
     bool _hadServer = false;        // the context was ready once

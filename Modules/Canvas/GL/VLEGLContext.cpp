@@ -17,6 +17,8 @@ constexpr EGLint kEGLRobustResourceInitializationANGLE = 0x3453;
 // (the library is loaded with the program, and the record is small enough for a later dlopen too).
 struct ThreadLocalInfo {
     std::weak_ptr<VLEGLContext> currentContext;
+    // Its address, for a check that takes no reference; it counts only while the weak link lives.
+    const VLEGLContext* currentAddress = nullptr;
     // Whether this thread has bound a context through EGL and not let go of it since.
     bool bound = false;
 
@@ -146,6 +148,10 @@ std::shared_ptr<VLEGLContext> VLEGLContext::currentContext() {
     return threadLocalInfo.currentContext.lock();
 }
 
+bool VLEGLContext::isCurrent() const {
+    return threadLocalInfo.currentAddress == this && !threadLocalInfo.currentContext.expired();
+}
+
 bool VLEGLContext::setCurrentContext(const std::shared_ptr<VLEGLContext>& context) {
     if (context) {
         // An invalid context would make EGL release the thread's context instead.
@@ -158,10 +164,12 @@ bool VLEGLContext::setCurrentContext(const std::shared_ptr<VLEGLContext>& contex
             !eglMakeCurrent(context->_eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, context->_eglContext))
             return false;
         threadLocalInfo.currentContext = context;
+        threadLocalInfo.currentAddress = context.get();
         threadLocalInfo.bound = true;
         return true;
     }
     threadLocalInfo.currentContext.reset();
+    threadLocalInfo.currentAddress = nullptr;
     // Nothing can be current where EGL never loaded, or on a thread without a display.
     if (!VLEGLIsSupported())
         return true;

@@ -43,6 +43,8 @@ public:
 
     // The context recorded as current on the calling thread, or nullptr.
     static std::shared_ptr<VLEGLContext> currentContext();
+    // Whether this is that context, asked without taking a reference (for callers on every GL call).
+    bool isCurrent() const;
     // Makes the context current on the calling thread and records it; false (record unchanged) when the
     // context is invalid or EGL refuses, as it does for a context current on another thread. nullptr
     // clears the record and releases the thread's context.

@@ -37,5 +37,8 @@ void VLGLTextureStorage::bindToTarget(GLenum target, const VLGLTextureParams& pa
         glTexParameteri(target, kNames[index], GLint(params[index]));
         _params[index] = params[index];
     }
-    _lastBound.store(VLClock::shared()->seconds(), std::memory_order_relaxed);
+    // Only the engine's pictures are aged by the texture cache; WebGL binds its own textures too often
+    // to read the clock each time.
+    if (_immutable)
+        _lastBound.store(VLClock::shared()->seconds(), std::memory_order_relaxed);
 }

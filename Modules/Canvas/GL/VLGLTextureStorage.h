@@ -27,13 +27,14 @@ public:
     VLGLTextureStorage& operator=(const VLGLTextureStorage&) = delete;
 
     // Binds the name to the target and applies the params that differ from those applied last; records
-    // the time of the bind.
+    // the time of the bind in an immutable storage.
     void bindToTarget(GLenum target, const VLGLTextureParams& params);
 
     GLuint textureId() const { return _textureId; }
     const std::shared_ptr<VLEGLContext>& glContext() const { return _glContext; }
     bool immutable() const { return _immutable; }
-    // Seconds of VLClock at the last bind; 0 before the first.
+    // Seconds of VLClock at the last bind of an immutable storage; 0 before the first, and always for a
+    // mutable one.
     double lastBound() const { return _lastBound.load(std::memory_order_relaxed); }
 
 private:

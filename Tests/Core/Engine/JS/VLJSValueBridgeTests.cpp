@@ -104,9 +104,20 @@ TEST_F(VLJSValueBridgeTests, ToNumberFastNeverConverts) {
     const struct {
         const char* script;
         double expected;
-    } cases[] = {{"2.5", 2.5},  {"true", 1},     {"false", 0},
-                 {"'5'", 0},    {"null", 0},     {"undefined", 0},
-                 {"valued", 0}, {"Symbol()", 0}, {"-Infinity", -INFINITY}};
+    } cases[] = {{"2.5", 2.5},
+                 {"true", 1},
+                 {"false", 0},
+                 {"'5'", 0},
+                 {"null", 0},
+                 {"undefined", 0},
+                 {"valued", 0},
+                 {"Symbol()", 0},
+                 {"-Infinity", -INFINITY},
+                 {"-2147483648", -2147483648.0},
+                 {"2147483648", 2147483648.0},
+                 {"2 ** 53 + 2", 9007199254740994.0},
+                 {"10n", 0},
+                 {"1e308", 1e308}};
     for (const auto& c : cases)
         EXPECT_EQ(VLJSValueToNumberFast(ctx, ctx.evaluate(c.script)), c.expected) << c.script;
     EXPECT_TRUE(std::isnan(VLJSValueToNumberFast(ctx, ctx.evaluate("NaN"))));

@@ -1,0 +1,106 @@
+// Vertex attributes of a WebGL context, and the check that keeps draws from reading client memory.
+
+#include "Modules/WebGL/Context/VLCanvasWebGLRenderingContext.h"
+
+#include "Modules/WebGL/Context/VLWebGLArrayArguments.h"
+#include "Modules/WebGL/Context/VLWebGLJSValues.h"
+
+#include <array>
+
+void VLCanvasWebGLRenderingContext::vertexAttribVector(JSContextRef ctx, GLuint indx, JSValueRef valueRef,
+                                                       size_t components,
+                                                       void (*set)(GLuint, const GLfloat*)) {
+    const VLGLArrayArgument<GLfloat> values = VLJSValueToGLfloatArray(ctx, valueRef, components);
+    if (!values)
+        return;
+    makeCurrent();
+    set(indx, values.values);
+}
+
+void VLCanvasWebGLRenderingContext::vertexAttrib1fv(JSContextRef ctx, GLuint indx, JSValueRef valueRef) {
+    vertexAttribVector(ctx, indx, valueRef, 1, glVertexAttrib1fv);
+}
+
+void VLCanvasWebGLRenderingContext::vertexAttrib2fv(JSContextRef ctx, GLuint indx, JSValueRef valueRef) {
+    vertexAttribVector(ctx, indx, valueRef, 2, glVertexAttrib2fv);
+}
+
+void VLCanvasWebGLRenderingContext::vertexAttrib3fv(JSContextRef ctx, GLuint indx, JSValueRef valueRef) {
+    vertexAttribVector(ctx, indx, valueRef, 3, glVertexAttrib3fv);
+}
+
+void VLCanvasWebGLRenderingContext::vertexAttrib4fv(JSContextRef ctx, GLuint indx, JSValueRef valueRef) {
+    vertexAttribVector(ctx, indx, valueRef, 4, glVertexAttrib4fv);
+}
+
+void VLCanvasWebGLRenderingContext::vertexAttribPointer(GLuint indx, GLint size, GLenum type,
+                                                        GLboolean normalized, GLsizei stride,
+                                                        GLintptr offset) {
+    makeCurrent();
+    // Without an array buffer GL would take the offset for an address in client memory.
+    GLint arrayBuffer = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+    if (arrayBuffer == 0 && offset != 0) {
+        recordError(GL_INVALID_OPERATION);
+        return;
+    }
+    glVertexAttribPointer(indx, size, type, normalized, stride, reinterpret_cast<const void*>(offset));
+    vertexStateDidChange();
+}
+
+void VLCanvasWebGLRenderingContext::enableVertexAttribArray(GLuint index) {
+    makeCurrent();
+    glEnableVertexAttribArray(index);
+    vertexStateDidChange();
+}
+
+void VLCanvasWebGLRenderingContext::disableVertexAttribArray(GLuint index) {
+    makeCurrent();
+    glDisableVertexAttribArray(index);
+    vertexStateDidChange();
+}
+
+JSValueRef VLCanvasWebGLRenderingContext::getVertexAttrib(JSContextRef ctx, GLuint index, GLenum pname) {
+    makeCurrent();
+    if (pname == GL_CURRENT_VERTEX_ATTRIB) {
+        std::array<GLfloat, 4> values{};
+        glGetVertexAttribfv(index, pname, values.data());
+        return VLWebGLMakeTypedArray(ctx, kJSTypedArrayTypeFloat32Array, values.data(), values.size());
+    }
+    const GLint value = _scratch.integer([&](GLint* values) { glGetVertexAttribiv(index, pname, values); });
+    if (pname == GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING)
+        return _buffers.jsObject(GLuint(value));
+    return JSValueMakeNumber(ctx, value);
+}
+
+JSValueRef VLCanvasWebGLRenderingContext::getVertexAttribOffset(JSContextRef ctx, GLuint index,
+                                                                GLenum pname) {
+    makeCurrent();
+    void* pointer = nullptr;
+    glGetVertexAttribPointerv(index, pname, &pointer);
+    return JSValueMakeNumber(ctx, double(reinterpret_cast<uintptr_t>(pointer)));
+}
+
+void VLCanvasWebGLRenderingContext::checkVertexState() {
+    bool buffered = true;
+    for (GLint index = 0; index < _maxVertexAttribs && buffered; ++index) {
+        GLint enabled = 0;
+        glGetVertexAttribiv(GLuint(index), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        GLint buffer = 0;
+        if (enabled)
+            glGetVertexAttribiv(GLuint(index), GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+        buffered = !enabled || buffer != 0;
+    }
+    GLint elementBuffer = 0;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+    _drawCheck = !buffered ? DrawCheck::Refused : elementBuffer ? DrawCheck::All : DrawCheck::ArraysOnly;
+}
+
+bool VLCanvasWebGLRenderingContext::mayDraw(bool elements) {
+    if (_drawCheck == DrawCheck::Unknown)
+        checkVertexState();
+    if (_drawCheck == DrawCheck::All || (_drawCheck == DrawCheck::ArraysOnly && !elements))
+        return true;
+    recordError(GL_INVALID_OPERATION);
+    return false;
+}

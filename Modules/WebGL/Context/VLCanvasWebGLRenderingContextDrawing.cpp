@@ -1,0 +1,56 @@
+// Drawing and the fixed-function state of a WebGL context: one GL call each.
+
+#include "Modules/WebGL/Context/VLCanvasWebGLRenderingContext.h"
+
+void VLCanvasWebGLRenderingContext::drawArrays(GLenum mode, GLint first, GLsizei count) {
+    makeCurrent();
+    if (!mayDraw(false))
+        return;
+    setNeedsPresenting(true);
+    glDrawArrays(mode, first, count);
+}
+
+void VLCanvasWebGLRenderingContext::drawElements(GLenum mode, GLsizei count, GLenum type, GLintptr offset) {
+    makeCurrent();
+    if (!mayDraw(true))
+        return;
+    setNeedsPresenting(true);
+    glDrawElements(mode, count, type, reinterpret_cast<const void*>(offset));
+}
+
+void VLCanvasWebGLRenderingContext::drawArraysInstancedANGLE(GLenum mode, GLint first, GLsizei count,
+                                                             GLsizei instanceCount) {
+    makeCurrent();
+    if (!mayDraw(false))
+        return;
+    setNeedsPresenting(true);
+    glDrawArraysInstanced(mode, first, count, instanceCount);
+}
+
+void VLCanvasWebGLRenderingContext::drawElementsInstancedANGLE(GLenum mode, GLsizei count, GLenum type,
+                                                               GLintptr indices, GLsizei instanceCount) {
+    makeCurrent();
+    if (!mayDraw(true))
+        return;
+    setNeedsPresenting(true);
+    glDrawElementsInstanced(mode, count, type, reinterpret_cast<const void*>(indices), instanceCount);
+}
+
+void VLCanvasWebGLRenderingContext::clear(GLbitfield mask) {
+    makeCurrent();
+    setNeedsPresenting(true);
+    glClear(mask);
+}
+
+JSValueRef VLCanvasWebGLRenderingContext::isEnabled(JSContextRef ctx, GLenum cap) {
+    makeCurrent();
+    return JSValueMakeBoolean(ctx, glIsEnabled(cap) != GL_FALSE);
+}
+
+#define VL_WEBGL_DEFINE_PASS_THROUGH(method, function, parameters, arguments)                                \
+    void VLCanvasWebGLRenderingContext::method parameters {                                                  \
+        makeCurrent();                                                                                       \
+        function arguments;                                                                                  \
+    }
+VL_WEBGL_PASS_THROUGH_CALLS(VL_WEBGL_DEFINE_PASS_THROUGH)
+#undef VL_WEBGL_DEFINE_PASS_THROUGH

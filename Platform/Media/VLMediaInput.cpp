@@ -1,0 +1,150 @@
+#include "Platform/Media/VLMediaInput.h"
+
+#include "Platform/Media/VLMediaError.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+#include <libavutil/mem.h>
+}
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <mutex>
+
+namespace {
+
+constexpr int kBufferSize = 64 * 1024;
+
+} // namespace
+
+VLMediaInput::VLMediaInput(std::shared_ptr<VLMediaByteSource> source, Waiter waiter)
+    : _source(std::move(source)), _waiter(std::move(waiter)) {}
+
+VLMediaInput::~VLMediaInput() {
+    avformat_close_input(&_format);
+    if (_io) {
+        av_freep(&_io->buffer);
+        avio_context_free(&_io);
+    }
+}
+
+std::unique_ptr<VLMediaInput> VLMediaInput::open(std::shared_ptr<VLMediaByteSource> source,
+                                                 const std::string& formatAllowList, Waiter waiter,
+                                                 VLErrorRef* error) {
+    // What FFmpeg would say of hostile media goes to the errors, not to the process's standard error.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::unique_ptr<VLMediaInput> input(new VLMediaInput(std::move(source), std::move(waiter)));
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
+    input->_io =
+        buffer ? avio_alloc_context(buffer, kBufferSize, 0, input.get(), readPacket, nullptr, seek) : nullptr;
+    input->_format = input->_io ? avformat_alloc_context() : nullptr;
+    if (!input->_format) {
+        if (!input->_io)
+            av_free(buffer);
+        if (error)
+            *error = VLMediaError::fromFFmpeg(AVERROR(ENOMEM), "Out of memory");
+        return nullptr;
+    }
+    AVFormatContext* format = input->_format;
+    format->pb = input->_io;
+    format->opaque = input.get();
+    format->format_whitelist = av_strdup(formatAllowList.c_str());
+    format->protocol_whitelist = av_strdup("");
+    format->probesize = kProbeBytes;
+    format->max_analyze_duration = kAnalyzeMicroseconds;
+    format->io_open = [](AVFormatContext* context, AVIOContext**, const char*, int, AVDictionary**) {
+        static_cast<VLMediaInput*>(context->opaque)->_refusedOpen = true;
+        return AVERROR(EPERM);
+    };
+    int result = avformat_open_input(&input->_format, nullptr, nullptr, nullptr);
+    if (result >= 0)
+        result = avformat_find_stream_info(input->_format, nullptr);
+    if (result < 0) {
+        if (error)
+            *error = input->errorFor(result, "The media can't be read");
+        return nullptr;
+    }
+    return input;
+}
+
+void VLMediaInput::clearInterruption() {
+    _interrupted = false;
+    if (_io) {
+        _io->error = 0;
+        _io->eof_reached = 0;
+    }
+}
+
+VLErrorRef VLMediaInput::errorFor(int code, const std::string& fallback) const {
+    if (_sourceFailed)
+        if (VLErrorRef error = _source->error())
+            return error;
+    if (_refusedOpen)
+        return VLMediaError::make(VLMediaError::RefusedInput, "The media names another file or a URL");
+    return VLMediaError::fromFFmpeg(code, fallback);
+}
+
+int VLMediaInput::readPacket(void* opaque, uint8_t* buffer, int size) {
+    auto& self = *static_cast<VLMediaInput*>(opaque);
+    for (;;) {
+        size_t count = 0;
+        switch (self._source->read(self._position, {buffer, size_t(size)}, count)) {
+        case VLMediaByteSource::Status::Ready:
+            if (count == 0)
+                return AVERROR_EOF;
+            self._position += count;
+            return int(count);
+        case VLMediaByteSource::Status::Later:
+            if (self._waiter && self._waiter())
+                continue;
+            self._interrupted = true;
+            return AVERROR_EXIT;
+        case VLMediaByteSource::Status::Failed:
+            self._sourceFailed = true;
+            return AVERROR(EIO);
+        }
+    }
+}
+
+int64_t VLMediaInput::length() {
+    for (;;) {
+        std::optional<uint64_t> length;
+        switch (_source->length(length)) {
+        case VLMediaByteSource::Status::Ready:
+            return length && *length <= uint64_t(std::numeric_limits<int64_t>::max()) ? int64_t(*length) : -1;
+        case VLMediaByteSource::Status::Later:
+            if (_waiter && _waiter())
+                continue;
+            _interrupted = true;
+            return -1;
+        case VLMediaByteSource::Status::Failed:
+            _sourceFailed = true;
+            return -1;
+        }
+    }
+}
+
+int64_t VLMediaInput::seek(void* opaque, int64_t offset, int whence) {
+    auto& self = *static_cast<VLMediaInput*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) {
+        const int64_t length = self.length();
+        return length >= 0 ? length : AVERROR(ENOSYS);
+    }
+    int64_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = int64_t(self._position);
+    } else if (whence == SEEK_END) {
+        if ((base = self.length()) < 0)
+            return AVERROR(ENOSYS);
+    } else if (whence != SEEK_SET) {
+        return AVERROR(EINVAL);
+    }
+    if (offset > std::numeric_limits<int64_t>::max() - base || base + offset < 0)
+        return AVERROR(EINVAL);
+    self._position = uint64_t(base + offset);
+    return base + offset;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Platform/Foundation/VLError.h"
+#include "Platform/Media/VLMediaByteSource.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+struct AVFormatContext;
+struct AVIOContext;
+
+// One medium opened for FFmpeg over a byte source, through one AVIOContext of ours (reads at the
+// source's offsets, seeks, AVSEEK_SIZE answered with the source's length). FFmpeg reads only these bytes:
+// only the demuxers of the allow-list probe them, no protocol may be opened, and an io_open that refuses
+// everything keeps a playlist or a reference inside the medium from reaching another file or the network.
+//
+// Threads: the reader's thread only (the source's cancel excepted).
+class VLMediaInput {
+public:
+    // The demuxers of every type the engine plays.
+    static constexpr const char* kPlayableFormats = "mp3,mov,aac,wav,ogg,matroska,flac";
+    // How much FFmpeg may read ahead to tell the streams: 5 MB, 1 s (a remote medium is ready sooner).
+    static constexpr int64_t kProbeBytes = 5'000'000;
+    static constexpr int64_t kAnalyzeMicroseconds = 1000000;
+
+    // Called on the reader's thread while the source answers Later; it returns once the source may have
+    // more, or false to give the read up (FFmpeg then sees AVERROR_EXIT and wasInterrupted() holds).
+    using Waiter = std::function<bool()>;
+
+    // Opens the medium and reads its stream information; nothing, with the error, when that fails.
+    static std::unique_ptr<VLMediaInput> open(std::shared_ptr<VLMediaByteSource> source,
+                                              const std::string& formatAllowList, Waiter waiter,
+                                              VLErrorRef* error);
+    ~VLMediaInput();
+    VLMediaInput(const VLMediaInput&) = delete;
+    VLMediaInput& operator=(const VLMediaInput&) = delete;
+
+    AVFormatContext* format() const { return _format; }
+    const std::shared_ptr<VLMediaByteSource>& source() const { return _source; }
+    // Where the next read starts.
+    uint64_t position() const { return _position; }
+
+    // A read was given up; clearing it also clears the error FFmpeg kept from it.
+    bool wasInterrupted() const { return _interrupted; }
+    void clearInterruption();
+    // The error for an FFmpeg failure: the source's own when a read of it failed, ours when the medium
+    // named another file, else FFmpeg's reason (or `fallback`).
+    VLErrorRef errorFor(int code, const std::string& fallback) const;
+
+private:
+    VLMediaInput(std::shared_ptr<VLMediaByteSource> source, Waiter waiter);
+
+    static int readPacket(void* opaque, uint8_t* buffer, int size);
+    static int64_t seek(void* opaque, int64_t offset, int whence);
+    // The source's length, waiting while it answers Later; -1 when it has none or fails.
+    int64_t length();
+
+    const std::shared_ptr<VLMediaByteSource> _source;
+    const Waiter _waiter;
+    AVIOContext* _io = nullptr;
+    AVFormatContext* _format = nullptr;
+    uint64_t _position = 0;
+    bool _interrupted = false;
+    bool _sourceFailed = false;
+    bool _refusedOpen = false;
+};

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Makes the media fixtures with ffmpeg (scripts/setup.sh installs it): a 1 s 440 Hz tone in each format the
+# engine plays, kept small, and the bad files the engine must refuse. Run from anywhere; writes beside itself.
+set -euo pipefail
+cd "$(dirname "$0")"
+ff=(ffmpeg -hide_banner -loglevel error -y -bitexact)
+tone=(-f lavfi -i "sine=frequency=440:sample_rate=22050:duration=1" -ac 1 -map_metadata -1)
+
+"${ff[@]}" -f lavfi -i "sine=frequency=440:sample_rate=8000:duration=1" -ac 1 -c:a pcm_u8 tone.wav
+"${ff[@]}" "${tone[@]}" -c:a libmp3lame -b:a 32k tone.mp3
+"${ff[@]}" "${tone[@]}" -c:a aac -b:a 32k tone.m4a
+"${ff[@]}" "${tone[@]}" -c:a libvorbis -q:a 0 tone.ogg
+"${ff[@]}" "${tone[@]}" -c:a libopus -b:a 16k tone.opus
+"${ff[@]}" -f lavfi -i "sine=frequency=440:sample_rate=8000:duration=1" -ac 1 -sample_fmt s16 -c:a flac tone.flac
+
+# Noise, an empty file, text.
+"${ff[@]}" -f lavfi -i "anoisesrc=seed=7:sample_rate=8000:duration=0.5" -f u8 noise.bin
+: > empty.mp3
+printf 'This is not a sound.\n' > text.mp3
+# Noise behind ADTS headers, which the AAC probe takes for a stream: 40 frames of 100 bytes.
+for ((frame = 0; frame < 40; frame++)); do
+    printf '\xff\xf1\x5c\x40\x0c\x9f\xfc'
+    tail -c +$((frame * 93 + 1)) noise.bin | head -c 93
+done > adtsnoise.aac
+# An MP4 whose index comes last, cut before it.
+"${ff[@]}" "${tone[@]}" -c:a aac -b:a 32k -movflags -faststart full.m4a
+head -c 2000 full.m4a > cut.m4a
+rm full.m4a
+
+# WAVE headers that ffmpeg won't write: an unknown format tag (no decoder), 65 channels, a rate of 800 kHz.
+# wave FORMAT CHANNELS RATE BITS DATA-BYTES: a canonical 44-byte header and that many zero bytes.
+wave() {
+    local format=$1 channels=$2 rate=$3 bits=$4 bytes=$5
+    local align=$((channels * bits / 8))
+    le() { local value=$1 size=$2 i; for ((i = 0; i < size; i++)); do printf "\\x$(printf %02x $(((value >> (8 * i)) & 255)))"; done; }
+    printf 'RIFF'; le $((36 + bytes)) 4; printf 'WAVEfmt '; le 16 4; le "$format" 2; le "$channels" 2
+    le "$rate" 4; le $((rate * align)) 4; le "$align" 2; le "$bits" 2; printf 'data'; le "$bytes" 4
+    head -c "$bytes" /dev/zero
+}
+wave 0x1234 1 8000 16 1600 > nodecoder.wav
+wave 1 65 8000 16 1300 > channels65.wav
+wave 1 1 800000 16 1600 > rate800k.wav
+
+# A playlist naming a file beside it and a URL: nothing it names may be opened.
+printf '#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\ntone.wav\n#EXTINF:1,\nhttp://127.0.0.1:9/tone.mp3\n#EXT-X-ENDLIST\n' > playlist.m3u8

@@ -1,0 +1,134 @@
+#include "Platform/Media/VLMediaItem.h"
+
+#include "Platform/Media/VLMediaError.h"
+#include "Platform/Media/VLMediaFileByteSource.h"
+#include "Platform/Media/VLMediaMemoryByteSource.h"
+#include "Tests/Support/VLAudioSignal.h"
+#include "Tests/Support/VLMediaPlayback.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+const std::string kFixtures = VELTO_MEDIA_FIXTURES;
+
+// The process's decode threads, by the name the OS keeps of "app.velto.media.decode".
+size_t decodeThreads() {
+    size_t count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks)) {
+            std::ifstream name(std::string("/proc/self/task/") + entry->d_name + "/comm");
+            std::string comm;
+            count += entry->d_name[0] != '.' && std::getline(name, comm) && comm == "app.velto.media";
+        }
+        closedir(tasks);
+    }
+    return count;
+}
+
+} // namespace
+
+// Each format of a 1 s 440 Hz tone: ready with its duration, and the tone comes out at 48 kHz.
+TEST(VLMediaItem, PlaysEachFormat) {
+    for (const char* name : {"tone.wav", "tone.mp3", "tone.m4a", "tone.ogg", "tone.opus", "tone.flac"}) {
+        SCOPED_TRACE(name);
+        VLMediaPlayback playback;
+        ASSERT_EQ(playback.loadFile(kFixtures + "/" + name), VLMediaItem::Status::ReadyToPlay)
+            << playback.item().error()->localizedDescription();
+        EXPECT_NEAR(playback.item().duration(), 1.0, 0.05);
+        playback.player()->play();
+        const std::vector<float> output = playback.pullToEnd(96000);
+        EXPECT_NEAR(double(output.size() / 2), 48000, 2400);
+        // The middle half second of the left channel.
+        const std::vector<float> left = VLAudioSignal::channel(output, 2, 0);
+        ASSERT_GT(left.size(), 36000u);
+        const std::span<const float> middle(left.data() + 12000, 24000);
+        EXPECT_NEAR(double(VLAudioSignal::zeroCrossings(middle)) * 2, 880, 10);
+        EXPECT_NEAR(VLAudioSignal::rms(middle), 0.125 / std::sqrt(2), 0.01) << "the tone's level";
+        EXPECT_EQ(VLAudioSignal::channel(output, 2, 1), left) << "one channel plays on both sides";
+    }
+}
+
+// Files that are no medium, or that the engine must refuse, fail with a description, and their decode
+// threads end.
+TEST(VLMediaItem, BadFilesFail) {
+    for (const char* name : {"noise.bin", "adtsnoise.aac", "empty.mp3", "text.mp3", "cut.m4a",
+                             "nodecoder.wav", "channels65.wav", "rate800k.wav", "playlist.m3u8"}) {
+        SCOPED_TRACE(name);
+        VLMediaPlayback playback;
+        ASSERT_EQ(playback.loadFile(kFixtures + "/" + name), VLMediaItem::Status::Failed);
+        ASSERT_TRUE(playback.item().error());
+        EXPECT_EQ(playback.item().error()->domain(), VLMediaErrorDomain);
+        EXPECT_FALSE(playback.item().error()->localizedDescription().empty());
+        EXPECT_TRUE(playback.runUntil([&] { return playback.item().decodeThreadId() == 0; }));
+        playback.player()->play();
+        EXPECT_EQ(playback.player()->timeControlStatus(), VLMediaPlayer::TimeControlStatus::Paused);
+        playback.player()->replaceCurrentItem(nullptr);
+        EXPECT_EQ(decodeThreads(), 0u);
+    }
+}
+
+TEST(VLMediaItem, LimitsAreNamed) {
+    struct Case {
+        const char* name;
+        int64_t code;
+    } cases[] = {
+        {"channels65.wav", VLMediaError::TooManyChannels},
+        {"rate800k.wav", VLMediaError::BadSampleRate},
+        {"nodecoder.wav", VLMediaError::NoAudio},
+        // Taken for AAC by the probe, but nothing decodes.
+        {"adtsnoise.aac", VLMediaError::NoAudio},
+    };
+    for (const Case& entry : cases) {
+        VLMediaPlayback playback;
+        playback.loadFile(kFixtures + "/" + entry.name);
+        ASSERT_TRUE(playback.item().error()) << entry.name;
+        EXPECT_EQ(playback.item().error()->code(), entry.code)
+            << entry.name << ": " << playback.item().error()->localizedDescription();
+    }
+}
+
+// Packets damaged after the metadata are skipped: the rest plays to the end.
+TEST(VLMediaItem, DamagedPacketsAreSkipped) {
+    std::ifstream file(kFixtures + "/tone.mp3", std::ios::binary);
+    VLData bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 3000u);
+    for (size_t at = 2000; at < 2400; ++at)
+        bytes[at] = uint8_t(at * 37);
+    VLMediaPlayback playback;
+    ASSERT_EQ(playback.load(std::make_shared<VLMediaMemoryByteSource>(bytes)),
+              VLMediaItem::Status::ReadyToPlay);
+    playback.player()->play();
+    const std::vector<float> output = playback.pullToEnd(96000);
+    EXPECT_TRUE(playback.hasPlayedToEnd());
+    EXPECT_TRUE(playback.failures().empty());
+    EXPECT_GT(output.size() / 2, 36000u);
+}
+
+TEST(VLMediaItem, AMissingFileCantBeMade) {
+    VLErrorRef error;
+    EXPECT_FALSE(VLMediaFileByteSource::create(kFixtures + "/missing.wav", &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), VLPOSIXErrorDomain);
+    EXPECT_FALSE(VLMediaFileByteSource::create(kFixtures, &error));
+}
+
+// A local item is loaded whole and keeps up from ready on.
+TEST(VLMediaItem, LocalItemsAreLoadedWhole) {
+    VLMediaPlayback playback;
+    ASSERT_EQ(playback.loadFile(kFixtures + "/tone.flac"), VLMediaItem::Status::ReadyToPlay);
+    EXPECT_EQ(decodeThreads(), 1u);
+    EXPECT_TRUE(playback.item().isPlaybackLikelyToKeepUp());
+    EXPECT_TRUE(playback.item().isPlaybackBufferFull());
+    const auto ranges = playback.item().loadedTimeRanges();
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0].start, 0);
+    EXPECT_EQ(ranges[0].duration, playback.item().duration());
+}

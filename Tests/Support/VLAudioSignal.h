@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+// Measures of recorded or rendered audio for tests.
+class VLAudioSignal {
+public:
+    VLAudioSignal() = delete;
+
+    // One channel of interleaved frames.
+    static std::vector<float> channel(std::span<const float> interleaved, size_t channels, size_t index);
+    // The stretches of a recording between its dropouts, each less `edge` samples at both ends: a dropout
+    // is a run of exact silence longer than `longestRun`, what a server plays while a stream underruns on a
+    // loaded machine, which says nothing of what the stream held.
+    static std::vector<std::vector<float>> steadyStretches(std::span<const float> samples,
+                                                           size_t longestRun = 32, size_t edge = 64);
+    // Over the stretches: their samples together, and zero crossings a second at the rate.
+    static std::vector<float> joined(const std::vector<std::vector<float>>& stretches);
+    static double zeroCrossingsPerSecond(const std::vector<std::vector<float>>& stretches, double sampleRate);
+    static double rms(std::span<const float> samples);
+    // Sign changes between neighbouring samples, zeros skipped.
+    static size_t zeroCrossings(std::span<const float> samples);
+    // The frequency in Hz, among those given, with the most energy in the samples (a Goertzel filter each).
+    static double strongestOf(std::span<const float> samples, double sampleRate,
+                              std::span<const double> frequencies);
+};

@@ -1,0 +1,183 @@
+// The audio output device against rendering alone. 4 s of the 8-voice graph of VLAudioNodesBenchmark (square
+// oscillators from 110 to 880 Hz, each through a 2000 Hz low-pass and a gain of 0.125) played through the
+// device to a private PulseAudio server's null sink, against the same 4 s rendered with Context::render in
+// blocks of the stream's request size (20 ms) on one thread, in the same run. Process CPU, all threads, while
+// playing (not while connecting or making the stream); medians. Goal: ≤ 1.5×. Then the device's thread while
+// it is stopped, for 2 s: its voluntary context switches as wake-ups a second. Goal: 0.
+
+#include "Modules/Audio/Device/VLAudioDevice.h"
+#include "Modules/Audio/Graph/VLAudioContext.h"
+#include "Modules/Audio/Graph/VLAudioDestinationNode.h"
+#include "Modules/Audio/Graph/VLAudioGainNode.h"
+#include "Modules/Audio/Nodes/VLAudioBiquadFilterNode.h"
+#include "Modules/Audio/Nodes/VLAudioOscillatorNode.h"
+#include "Modules/Audio/Nodes/VLAudioWaveTable.h"
+#include "Tests/Support/VLPulseAudioTestServer.h"
+#include "bench/Support/VLBenchmarkInterleaving.h"
+#include "bench/Support/VLBenchmarkRegistration.h"
+#include "bench/Support/VLBenchmarkReporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr float kSampleRate = 48000;
+constexpr int kVoices = 8;
+constexpr int kSeconds = 4;
+constexpr uint64_t kFrames = uint64_t(kSampleRate) * kSeconds;
+// The stream's target length, in frames: what the server asks for at a time.
+constexpr uint64_t kRequestFrames = 960;
+
+// Voice v's pitch: three octaves from 110 Hz in equal steps.
+float voiceFrequency(int voice) {
+    return float(110 * std::exp2(3.0 * voice / (kVoices - 1)));
+}
+
+struct Graph {
+    std::shared_ptr<VLAudio::Context> context = std::make_shared<VLAudio::Context>(kSampleRate, 2, 0);
+
+    Graph() {
+        for (int voice = 0; voice < kVoices; ++voice) {
+            auto oscillator = std::make_shared<VLAudio::OscillatorNode>(*context);
+            auto filter = std::make_shared<VLAudio::BiquadFilterNode>(*context);
+            auto gain = std::make_shared<VLAudio::GainNode>(*context);
+            context->add(oscillator);
+            context->add(filter);
+            context->add(gain);
+            VLAudio::PropertyValue wave;
+            wave.object = VLAudio::WaveTable::standard("square");
+            oscillator->setProperty("wave", wave);
+            oscillator->frequency().setValue(voiceFrequency(voice), 0);
+            filter->frequency().setValue(2000, 0);
+            gain->gain().setValue(0.125f, 0);
+            oscillator->connect(0, filter.get(), 0);
+            filter->connect(0, gain.get(), 0);
+            gain->connect(0, context->destination(), 0);
+            oscillator->start(0, 0, -1);
+        }
+    }
+};
+
+VLPulseAudioTestServer* server() {
+    static auto* shared = [] {
+        auto* made = new VLPulseAudioTestServer(48000, 48000);
+        if (made->failure().empty())
+            made->use();
+        return made;
+    }();
+    return shared;
+}
+
+void BM_Device(benchmark::State& state) {
+    if (!server()->failure().empty()) {
+        state.SkipWithError(server()->failure().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        // Connecting to the server and making the stream are the device's set-up: the 4 s of playing are
+        // timed.
+        state.PauseTiming();
+        Graph graph;
+        auto device = std::make_unique<VLAudioDevice>(graph.context);
+        if (!device->start()) {
+            state.SkipWithError("the device didn't start");
+            return;
+        }
+        const uint64_t start = graph.context->currentFrame();
+        state.ResumeTiming();
+        // The script's thread looks in now and then, as a widget's would.
+        while (graph.context->currentFrame() < start + kFrames) {
+            graph.context->collectGarbage();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        state.PauseTiming();
+        device.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_RenderAlone(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Graph graph;
+        std::vector<float> left(kRequestFrames), right(kRequestFrames);
+        float* channels[] = {left.data(), right.data()};
+        graph.context->setRendering(true);
+        state.ResumeTiming();
+        for (uint64_t frame = 0; frame < kFrames; frame += kRequestFrames) {
+            graph.context->render(channels, 2, kRequestFrames);
+            benchmark::DoNotOptimize(channels);
+        }
+        graph.context->setRendering(false);
+        graph.context->collectGarbage();
+    }
+}
+
+// The output's loop thread, by the name the OS keeps.
+pid_t outputThread() {
+    DIR* tasks = opendir("/proc/self/task");
+    pid_t found = 0;
+    while (const dirent* entry = tasks ? readdir(tasks) : nullptr) {
+        std::ifstream name(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string comm;
+        if (std::getline(name, comm) && comm == "app.velto.audio")
+            found = pid_t(std::atoi(entry->d_name));
+    }
+    if (tasks)
+        closedir(tasks);
+    return found;
+}
+
+uint64_t voluntarySwitches(pid_t thread) {
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("voluntary_ctxt_switches:"))
+            return std::stoull(line.substr(std::strlen("voluntary_ctxt_switches:")));
+    return 0;
+}
+
+void printStoppedWakeUps() {
+    if (!server()->failure().empty())
+        return;
+    Graph graph;
+    VLAudioDevice device(graph.context);
+    if (!device.start())
+        return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    device.stop();
+    // What the server still had to say about the corking.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const pid_t thread = outputThread();
+    const uint64_t before = voluntarySwitches(thread);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const uint64_t after = voluntarySwitches(thread);
+    std::printf("a stopped device: %.1f wake-ups a second of its output thread (goal 0)\n",
+                double(after - before) / 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    VLBenchmarkInitializeInterleaved(argc, argv);
+    VLBenchmarkRegisterProcessCPU("BM_Device", BM_Device, 1, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_RenderAlone", BM_RenderAlone, 1, benchmark::kMillisecond);
+    VLBenchmarkReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("4 s of 8 voices at 48 kHz through the device", "BM_Device", "BM_RenderAlone", 1.5);
+    printStoppedWakeUps();
+    benchmark::Shutdown();
+    return 0;
+}
