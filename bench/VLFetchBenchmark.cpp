@@ -2,7 +2,8 @@
 // fetch(url)).arrayBuffer()`, in a runtime with the Network prelude, against its floor: the same body
 // through a VLHTTPSession alone, whose delegate appends it to one buffer. Both count the CPU time of
 // every thread of the process (the server's included). Prints the medians against the goal at the end:
-// fetch within 2x the session alone, in CPU time. Run pinned: taskset -c 2 VLFetchBenchmark.
+// fetch within 2x the session alone, in CPU time. Beside it, 100 MiB read whole by a script against the
+// curl tool downloading it, on the wall clock (goal: within 2x). Run pinned: taskset -c 2 VLFetchBenchmark.
 
 #include "Core/Engine/JS/VLJSEngine.h"
 #include "Core/Engine/RunLoop/VLRunLoop.h"
@@ -13,6 +14,7 @@
 #include "Platform/Network/VLHTTPSession.h"
 #include "Platform/Network/VLHTTPSessionDelegate.h"
 #include "Tests/Support/VLHTTPTestServer.h"
+#include "bench/Support/VLBenchmarkCurl.h"
 #include "bench/Support/VLBenchmarkNetworkRuntime.h"
 #include "bench/Support/VLBenchmarkReporter.h"
 
@@ -27,6 +29,7 @@
 namespace {
 
 constexpr uint64_t kFetchBodySize = 64u << 20;
+constexpr uint64_t kLargeBodySize = 100u << 20;
 
 VLHTTPTestServer& fetchServer() {
     static VLHTTPTestServer* shared = [] {
@@ -34,9 +37,32 @@ VLHTTPTestServer& fetchServer() {
         VLHTTPTestServer::Response body;
         body.generatedLength = kFetchBodySize;
         made->route("/body", body);
+        body.generatedLength = kLargeBodySize;
+        made->route("/large", body);
         return made;
     }();
     return *shared;
+}
+
+// The script's fetch of the whole body at the path, in a loop the benchmark times.
+void fetchWhole(benchmark::State& state, const std::string& path, uint64_t size) {
+    const VLBenchmarkNetworkRuntime runtime("velto-fetch-benchmark");
+    VLJSEngine& engine = runtime.engine();
+    // The prelude's classes are made outside the measured loop, as a widget's first fetch makes them.
+    engine.evaluateScript("globalThis.received = 0; void fetch;", "benchmark.js");
+    const std::string read = "received = 0; (async () => { received = (await (await fetch('" +
+                             fetchServer().url(path) +
+                             "')).arrayBuffer()).byteLength; })().catch(() => { received = -1; })";
+    for (auto _ : state) {
+        engine.evaluateScript(read, "fetch.js");
+        // The request holds the engine's pending work until its end; the promise's last turns follow.
+        engine.waitUntilIdle(std::chrono::steady_clock::now() + std::chrono::minutes(1));
+        if (engine.evaluateScript("received", "received.js").doubleValue() != double(size)) {
+            state.SkipWithError("the fetch failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * size));
 }
 
 // Appends each task's body to one buffer, as a reader of the whole body does, and tells of its end.
@@ -95,23 +121,7 @@ BENCHMARK(BM_SessionAppending)
     ->ReportAggregatesOnly(true);
 
 void BM_FetchArrayBuffer(benchmark::State& state) {
-    const VLBenchmarkNetworkRuntime runtime("velto-fetch-benchmark");
-    VLJSEngine& engine = runtime.engine();
-    // The prelude's classes are made outside the measured loop, as a widget's first fetch makes them.
-    engine.evaluateScript("globalThis.received = 0; void fetch;", "benchmark.js");
-    const std::string read = "received = 0; (async () => { received = (await (await fetch('" +
-                             fetchServer().url("/body") +
-                             "')).arrayBuffer()).byteLength; })().catch(() => { received = -1; })";
-    for (auto _ : state) {
-        engine.evaluateScript(read, "fetch.js");
-        // The request holds the engine's pending work until its end; the promise's last turns follow.
-        engine.waitUntilIdle(std::chrono::steady_clock::now() + std::chrono::minutes(1));
-        if (engine.evaluateScript("received", "received.js").doubleValue() != double(kFetchBodySize)) {
-            state.SkipWithError("the fetch failed");
-            break;
-        }
-    }
-    state.SetBytesProcessed(int64_t(state.iterations() * kFetchBodySize));
+    fetchWhole(state, "/body", kFetchBodySize);
 }
 BENCHMARK(BM_FetchArrayBuffer)
     ->Unit(benchmark::kMillisecond)
@@ -119,6 +129,33 @@ BENCHMARK(BM_FetchArrayBuffer)
     ->UseRealTime()
     ->Repetitions(VLBenchmarkReporter::kRepetitions)
     ->ReportAggregatesOnly(true);
+
+// 100 MiB read whole by a script against the curl tool downloading it, both on the wall clock (curl
+// runs in its own process).
+void BM_FetchLarge(benchmark::State& state) {
+    fetchWhole(state, "/large", kLargeBodySize);
+}
+BENCHMARK(BM_FetchLarge)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(VLBenchmarkReporter::kRepetitions);
+
+void BM_CurlLarge(benchmark::State& state) {
+    const std::string url = fetchServer().url("/large");
+    for (auto _ : state) {
+        if (!VLBenchmarkRunCurl(url)) {
+            state.SkipWithError("curl failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * kLargeBodySize));
+}
+BENCHMARK(BM_CurlLarge)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(VLBenchmarkReporter::kRepetitions);
 
 } // namespace
 
@@ -128,6 +165,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("64 MiB through fetch().arrayBuffer(), CPU time", "BM_FetchArrayBuffer",
                         "BM_SessionAppending", 2.0);
+    reporter.printRatio("100 MiB through fetch().arrayBuffer() against curl, wall time", "BM_FetchLarge",
+                        "BM_CurlLarge", 2.0, 1, true);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,7 +2,8 @@
 // that counts its bytes in a runtime, against its floor: the same body through a VLHTTPSession alone,
 // whose delegate counts the bytes. Both count the CPU time of every thread of the process (the server's
 // included) and their wall time. Prints the medians against the goal at the end: a request within 1.5x
-// the session alone, in CPU time. Run pinned: taskset -c 2 VLNetworkRequestBenchmark.
+// the session alone, in CPU time; beside it, the session copying each piece out of libcurl's buffer, the
+// least that bytes bound for a script cost. Run pinned: taskset -c 2 VLNetworkRequestBenchmark.
 
 #include "Core/Engine/JS/VLJSEngine.h"
 #include "Core/Engine/RunLoop/VLRunLoop.h"
@@ -19,11 +20,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -48,7 +52,15 @@ public:
         decide(false);
     }
     bool didReceiveResponse(VLHTTPDataTask&, const VLHTTPResponse&) override { return true; }
-    void didReceiveData(VLHTTPDataTask&, std::span<const uint8_t> data) override { _bytes += data.size(); }
+    void didReceiveData(VLHTTPDataTask&, std::span<const uint8_t> data) override {
+        _bytes += data.size();
+        // Bytes bound for a script leave libcurl's buffer: with `copies`, into a buffer of our own.
+        if (copies) {
+            const size_t taken = std::min(data.size(), _copy.size() - _copied);
+            std::memcpy(_copy.data() + _copied, data.data(), taken);
+            _copied = _copied + taken == _copy.size() ? 0 : _copied + taken;
+        }
+    }
     void didComplete(VLHTTPDataTask&, const VLErrorRef& error) override {
         std::lock_guard guard(_lock);
         _failed = _failed || error;
@@ -66,16 +78,21 @@ public:
         return bytes;
     }
 
+    bool copies = false; // set before the first task
+
 private:
     uint64_t _bytes = 0; // the session's thread's
-    std::mutex _lock;    // guards the members below
+    std::vector<uint8_t> _copy = std::vector<uint8_t>(2u << 20);
+    size_t _copied = 0;
+    std::mutex _lock; // guards the members below
     std::condition_variable _changed;
     bool _completed = false;
     bool _failed = false;
 };
 
-void BM_SessionAlone(benchmark::State& state) {
+void sessionAlone(benchmark::State& state, bool copies) {
     auto delegate = std::make_shared<CountingDelegate>();
+    delegate->copies = copies;
     auto session = VLHTTPSession::create("app.velto.benchmark", delegate);
     for (auto _ : state) {
         session->dataTaskWithRequest(VLHTTPRequest{VLURL(server().url("/body"))})->resume();
@@ -87,7 +104,22 @@ void BM_SessionAlone(benchmark::State& state) {
     session->invalidateAndCancel();
     state.SetBytesProcessed(int64_t(state.iterations() * kBodySize));
 }
+void BM_SessionAlone(benchmark::State& state) {
+    sessionAlone(state, false);
+}
 BENCHMARK(BM_SessionAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(VLBenchmarkReporter::kRepetitions)
+    ->ReportAggregatesOnly(true);
+
+// The same, each piece copied out of libcurl's buffer into one of the delegate's, as bytes bound for a
+// script must be.
+void BM_SessionCopying(benchmark::State& state) {
+    sessionAlone(state, true);
+}
+BENCHMARK(BM_SessionCopying)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
@@ -132,6 +164,8 @@ int main(int argc, char** argv) {
     reporter.printRatio("64 MiB through request(), CPU time", "BM_NetworkRequest", "BM_SessionAlone", 1.5);
     reporter.printRatio("64 MiB through request(), wall time", "BM_NetworkRequest", "BM_SessionAlone", 1.5, 1,
                         true);
+    reporter.printRatio("64 MiB through request() against the session copying its bytes out, CPU time",
+                        "BM_NetworkRequest", "BM_SessionCopying", 1.5);
     benchmark::Shutdown();
     return 0;
 }

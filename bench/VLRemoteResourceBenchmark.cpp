@@ -1,22 +1,19 @@
 // Downloading a 256 MiB body from a loopback server through the remote session, against the curl tool
 // fetching the same URL to /dev/null. Both are timed on the wall clock (the transfer runs on other
 // threads, and curl in its own process). Prints the medians and the throughput ratio. Goal: at least
-// 0.8 of curl's throughput.
+// 0.8 of curl's throughput. Beside it, curl keeping the body in memory (a tmpfs file), which pays the
+// fresh pages that the download's own buffer pays.
 
 #include "Core/Runtime/VLRemoteResource.h"
 #include "Tests/Support/VLHTTPTestServer.h"
+#include "bench/Support/VLBenchmarkCurl.h"
 #include "bench/Support/VLBenchmarkReporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -54,25 +51,36 @@ BENCHMARK(BM_RemoteDownload)
     ->Repetitions(VLBenchmarkReporter::kRepetitions);
 
 void BM_Curl(benchmark::State& state) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = "curl", silent = "-sS", output = "-o", sink = "/dev/null",
-                url = server().url("/body");
-    char* arguments[] = {program.data(), silent.data(), output.data(), sink.data(), url.data(), nullptr};
+    const std::string url = server().url("/body");
     for (auto _ : state) {
-        pid_t child = 0;
-        int status = 0;
-        if (posix_spawnp(&child, "curl", &actions, nullptr, arguments, environ) != 0 ||
-            ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!VLBenchmarkRunCurl(url)) {
             state.SkipWithError("curl failed");
             break;
         }
     }
-    posix_spawn_file_actions_destroy(&actions);
     state.SetBytesProcessed(int64_t(state.iterations() * kBodySize));
 }
 BENCHMARK(BM_Curl)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(VLBenchmarkReporter::kRepetitions);
+
+// curl keeping the body in memory as the download does: in a file of a tmpfs, removed again.
+void BM_CurlIntoMemory(benchmark::State& state) {
+    const std::string url = server().url("/body");
+    const std::string file = "/dev/shm/velto-remote-benchmark-" + std::to_string(::getpid());
+    for (auto _ : state) {
+        const bool ran = VLBenchmarkRunCurl(url, file);
+        std::remove(file.c_str());
+        if (!ran) {
+            state.SkipWithError("curl failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * kBodySize));
+}
+BENCHMARK(BM_CurlIntoMemory)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
@@ -93,6 +101,12 @@ int main(int argc, char** argv) {
             "(goal >= 0.8x)\n",
             mebibytes / (*ours / 1e9), *ours / 1e6, mebibytes / (*curl / 1e9), *curl / 1e6, *curl / *ours);
     }
+    // The download hands back the body in memory, whose fresh pages the kernel clears: curl does the same
+    // work only when it keeps the body too.
+    const std::optional<double> kept = reporter.median("BM_CurlIntoMemory", true);
+    if (ours && kept)
+        std::printf("against curl keeping the body in memory (tmpfs): curl %.1f ms, %.2fx its throughput\n",
+                    *kept / 1e6, *kept / *ours);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/VLUnicode.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <limits.h>
@@ -24,6 +25,12 @@ std::optional<std::string> VLStoredPath(const std::string& path) {
     return std::string(stored, size_t(length));
 }
 
+int64_t VLFileQuotaSize(uint64_t bytes, std::string_view name) {
+    const uint64_t blocks =
+        std::max<uint64_t>(bytes / kVLFileQuotaBlockSize + (bytes % kVLFileQuotaBlockSize != 0), 1);
+    return int64_t(blocks * kVLFileQuotaBlockSize + name.size());
+}
+
 int64_t VLDirectorySize(const std::string& path) {
     namespace fs = std::filesystem;
     int64_t size = 0;
@@ -31,11 +38,10 @@ int64_t VLDirectorySize(const std::string& path) {
     fs::recursive_directory_iterator entries(path, fs::directory_options::skip_permission_denied, error);
     for (; !error && entries != fs::recursive_directory_iterator(); entries.increment(error)) {
         std::error_code itemError;
-        if (entries->symlink_status(itemError).type() != fs::file_type::regular)
-            continue;
-        uintmax_t fileSize = entries->file_size(itemError);
+        const bool regular = entries->symlink_status(itemError).type() == fs::file_type::regular;
+        const uintmax_t bytes = regular ? entries->file_size(itemError) : 0;
         if (!itemError)
-            size += int64_t(fileSize);
+            size += VLFileQuotaSize(bytes, entries->path().filename().native());
     }
     return size;
 }

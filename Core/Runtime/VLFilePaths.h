@@ -14,6 +14,12 @@ bool VLFilePathIsRepresentable(std::string_view path);
 // names. Nothing when the path cannot be opened.
 std::optional<std::string> VLStoredPath(const std::string& path);
 
-// The bytes of every regular file in the tree (hidden ones included, links not followed); what cannot
-// be read counts 0.
+// The room an entry takes against a data quota: its bytes in whole blocks of 4 KiB, at least one block
+// even when empty (a directory, a link), and the bytes of its name. Counting blocks and names keeps
+// empty files and directories from filling a disk under a small quota.
+inline constexpr int64_t kVLFileQuotaBlockSize = 4096;
+int64_t VLFileQuotaSize(uint64_t bytes, std::string_view name);
+
+// The room that everything in the tree takes (VLFileQuotaSize of each entry, hidden ones included,
+// links not followed), the directory itself left out; what cannot be read counts 0.
 int64_t VLDirectorySize(const std::string& path);

@@ -57,14 +57,15 @@ VLData VLBroadcastMessage::transportData() const {
     }
     const VLDictionary message{{"scope", _scope},
                                {"name", _name},
-                               {"tree", VLUTF8FromUTF16(_tree)},
+                               {"tree", VLWTF8FromUTF16(_tree)},
                                {"buffers", std::move(buffers)}};
     return VLPropertyListSerialization::dataWithPropertyList(message).value_or(VLData());
 }
 
 std::shared_ptr<VLBroadcastMessage>
 VLBroadcastMessage::messageWithTransportData(std::span<const uint8_t> data) {
-    const VLValue message = VLPropertyListSerialization::propertyListWithData(data);
+    // Names and trees are script strings, lone surrogates and all.
+    const VLValue message = VLPropertyListSerialization::propertyListKeepingLoneSurrogatesWithData(data);
     if (!message.isDictionary())
         return nullptr;
     const VLValue& scope = message["scope"];
@@ -81,5 +82,5 @@ VLBroadcastMessage::messageWithTransportData(std::span<const uint8_t> data) {
         bytes.push_back(buffer.dataValue());
     }
     return std::make_shared<VLBroadcastMessage>(scope.stringValue(), name.stringValue(),
-                                                VLUTF16FromUTF8(tree.stringValue()), std::move(bytes));
+                                                VLUTF16FromWTF8(tree.stringValue()), std::move(bytes));
 }

@@ -3,20 +3,39 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 namespace {
 
+using Buffers = VLNetworkBodyBuffers;
+
+// Block sizes from the smallest to kBlockSize, one free list each.
+constexpr size_t kSizeClasses =
+    std::countr_zero(Buffers::kBlockSize) - std::countr_zero(Buffers::kSmallestBlockSize) + 1;
+
+size_t sizeClassOf(size_t capacity) {
+    return size_t(std::countr_zero(capacity) - std::countr_zero(Buffers::kSmallestBlockSize));
+}
+
+size_t blockSizeFor(size_t capacity) {
+    return std::bit_ceil(std::clamp(capacity, Buffers::kSmallestBlockSize, Buffers::kBlockSize));
+}
+
 struct Pool {
     std::mutex lock; // guards the members below; any thread
-    std::vector<uint8_t*> blocks;
-    // Blocks taken and not given back.
+    std::array<std::vector<uint8_t*>, kSizeClasses> blocks;
+    size_t retainedBytes = 0;
+    // Blocks taken and not given back, and their bytes.
     size_t outstanding = 0;
+    size_t outstandingBytes = 0;
 };
 
 // Never destroyed: a script's buffer may give its block back while the process ends.
@@ -25,37 +44,52 @@ Pool& pool() {
     return *shared;
 }
 
-uint8_t* takeBlock() {
+// A block of at least `size` bytes, and its size: a kept one up to four times as large rather than a
+// new one, whose pages the kernel would have to clear.
+std::pair<uint8_t*, size_t> takeBlock(size_t size) {
     Pool& shared = pool();
     {
         std::lock_guard guard(shared.lock);
         ++shared.outstanding;
-        if (!shared.blocks.empty()) {
-            uint8_t* block = shared.blocks.back();
-            shared.blocks.pop_back();
-            return block;
+        const size_t first = sizeClassOf(size);
+        for (size_t sizeClass = first; sizeClass < std::min(first + 3, kSizeClasses); ++sizeClass) {
+            std::vector<uint8_t*>& free = shared.blocks[sizeClass];
+            if (free.empty())
+                continue;
+            uint8_t* block = free.back();
+            free.pop_back();
+            const size_t taken = size << (sizeClass - first);
+            shared.retainedBytes -= taken;
+            shared.outstandingBytes += taken;
+            return {block, taken};
         }
     }
-    constexpr size_t size = VLNetworkBodyBuffers::kBlockSize;
     void* block = std::aligned_alloc(size, size);
-    if (!block)
+    std::lock_guard guard(shared.lock);
+    if (!block) {
+        --shared.outstanding;
         throw std::bad_alloc();
+    }
+    shared.outstandingBytes += size;
     // A hint only: without huge pages the block is made of ordinary ones.
-    ::madvise(block, size, MADV_HUGEPAGE);
-    return static_cast<uint8_t*>(block);
+    if (size == Buffers::kBlockSize)
+        ::madvise(block, size, MADV_HUGEPAGE);
+    return {static_cast<uint8_t*>(block), size};
 }
 
 } // namespace
 
-VLNetworkBodyBuffers::Piece::Piece() : _block(takeBlock()) {}
+VLNetworkBodyBuffers::Piece::Piece(size_t capacity) {
+    std::tie(_block, _capacity) = takeBlock(blockSizeFor(capacity));
+}
 
 VLNetworkBodyBuffers::Piece::~Piece() {
     if (_block)
-        giveBack(_block);
+        giveBack(_block, _capacity);
 }
 
 size_t VLNetworkBodyBuffers::Piece::append(std::span<const uint8_t> bytes) {
-    const size_t taken = std::min(bytes.size(), kBlockSize - _length);
+    const size_t taken = std::min(bytes.size(), _capacity - _length);
     std::memcpy(_block + _length, bytes.data(), taken);
     _length += taken;
     return taken;
@@ -65,20 +99,49 @@ uint8_t* VLNetworkBodyBuffers::Piece::release() {
     return std::exchange(_block, nullptr);
 }
 
-void VLNetworkBodyBuffers::giveBack(uint8_t* block) {
+void VLNetworkBodyBuffers::giveBack(uint8_t* block, size_t capacity) {
     Pool& shared = pool();
     std::vector<uint8_t*> unused;
     {
         std::lock_guard guard(shared.lock);
+        shared.outstandingBytes -= capacity;
         if (--shared.outstanding == 0) {
-            unused.swap(shared.blocks);
+            for (std::vector<uint8_t*>& free : shared.blocks) {
+                unused.insert(unused.end(), free.begin(), free.end());
+                free.clear();
+            }
+            shared.retainedBytes = 0;
             unused.push_back(block);
-        } else if (shared.blocks.size() < kRetainedBlocks) {
-            shared.blocks.push_back(block);
+        } else if (shared.retainedBytes + capacity <= kRetainedBytes) {
+            shared.blocks[sizeClassOf(capacity)].push_back(block);
+            shared.retainedBytes += capacity;
         } else {
             unused.push_back(block);
         }
     }
     for (uint8_t* each : unused)
         std::free(each);
+}
+
+size_t VLNetworkBodyBuffers::nextCapacity(size_t capacity, size_t length) {
+    if (length >= capacity)
+        return std::min(capacity * 2, kBlockSize);
+    if (length <= capacity / 4)
+        return std::max(capacity / 2, kSmallestBlockSize);
+    return capacity;
+}
+
+size_t VLNetworkBodyBuffers::outstandingBlocks() {
+    std::lock_guard guard(pool().lock);
+    return pool().outstanding;
+}
+
+size_t VLNetworkBodyBuffers::outstandingBytes() {
+    std::lock_guard guard(pool().lock);
+    return pool().outstandingBytes;
+}
+
+size_t VLNetworkBodyBuffers::retainedBytes() {
+    std::lock_guard guard(pool().lock);
+    return pool().retainedBytes;
 }

@@ -4,36 +4,53 @@
 #include <cstdint>
 #include <span>
 
-// Memory for pieces of bodies on their way to scripts. Pieces are gathered in blocks of kBlockSize,
-// backed by huge pages where the system offers them, so that a fast stream costs one page fault per
-// block rather than one per 4 KiB; a block that a script's ArrayBuffer takes comes back when the buffer
-// is collected, and the pool keeps up to kRetainedBlocks of them for the next pieces while any block is
-// still out, and none once all have come back. Any thread.
+// Memory for pieces of bodies on their way to scripts. A piece gathers bytes in a block whose size is a
+// power of two from kSmallestBlockSize to kBlockSize, chosen by how fast its body comes (nextCapacity):
+// a body that trickles holds kilobytes, a fast one fills blocks of kBlockSize, backed by huge pages
+// where the system offers them so that it costs one page fault per block rather than one per 4 KiB. A
+// block that a script's ArrayBuffer takes comes back when the buffer is collected. Blocks that came back
+// are handed out again rather than freed, up to kRetainedBytes while any block is out, so that a long
+// body reuses pages instead of having fresh ones zeroed; once all have come back, none is kept. Any
+// thread.
 class VLNetworkBodyBuffers {
 public:
+    static constexpr size_t kSmallestBlockSize = 16 * 1024;
     static constexpr size_t kBlockSize = 2 * 1024 * 1024;
-    static constexpr size_t kRetainedBlocks = 8;
+    static constexpr size_t kRetainedBytes = 32 * 1024 * 1024;
 
     // A block that gathers bytes; it goes back to the pool with the piece unless released.
     class Piece {
     public:
-        Piece();
+        // A block of the capacity rounded up to a block size.
+        explicit Piece(size_t capacity = kBlockSize);
         ~Piece();
         Piece(const Piece&) = delete;
         Piece& operator=(const Piece&) = delete;
 
         const uint8_t* bytes() const { return _block; }
         size_t length() const { return _length; }
-        bool isFull() const { return _length == kBlockSize; }
+        size_t capacity() const { return _capacity; }
+        bool isFull() const { return _length == _capacity; }
         // Copies as much of the bytes as fits; how much that was.
         size_t append(std::span<const uint8_t> bytes);
-        // The block, for an owner that gives it back itself through giveBack().
+        // The block, for an owner that gives it back itself through giveBack() with the capacity.
         uint8_t* release();
 
     private:
         uint8_t* _block;
+        size_t _capacity;
         size_t _length = 0;
     };
 
-    static void giveBack(uint8_t* block);
+    static void giveBack(uint8_t* block, size_t capacity);
+
+    // The capacity for a body's next piece, after one of this capacity that was passed on full or with
+    // `length` bytes: twice as large after a full one, half as large after one a quarter full or less.
+    static size_t nextCapacity(size_t capacity, size_t length);
+
+    // Blocks taken and not given back, their bytes (what they hold once their pages are touched, a huge
+    // page for a block of kBlockSize), and the bytes of the blocks kept for reuse.
+    static size_t outstandingBlocks();
+    static size_t outstandingBytes();
+    static size_t retainedBytes();
 };

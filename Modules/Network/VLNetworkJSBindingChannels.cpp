@@ -139,8 +139,8 @@ JSValueRef VLNetworkJSBinding::channelOpen(JSContextRef ctx, size_t argc, const 
         return JSValueMakeNull(ctx);
     std::string failure;
     const std::optional<std::string> key =
-        _channelKeyForScope(VLJSValueToNSString(ctx, argv[0]).value_or(""),
-                            VLJSValueToNSString(ctx, argv[1]).value_or(""), &failure);
+        _channelKeyForScope(VLJSValueToWTF8String(ctx, argv[0]).value_or(""),
+                            VLJSValueToWTF8String(ctx, argv[1]).value_or(""), &failure);
     if (!key)
         return channelRefusal(ctx, "SecurityError", failure);
     if (!_channelListener) {
@@ -161,8 +161,8 @@ JSValueRef VLNetworkJSBinding::channelClose(JSContextRef ctx, size_t argc, const
     if (argc < 2 || !JSValueIsString(ctx, argv[0]) || !JSValueIsString(ctx, argv[1]))
         return nullptr;
     const std::optional<std::string> key =
-        _channelKeyForScope(VLJSValueToNSString(ctx, argv[0]).value_or(""),
-                            VLJSValueToNSString(ctx, argv[1]).value_or(""), nullptr);
+        _channelKeyForScope(VLJSValueToWTF8String(ctx, argv[0]).value_or(""),
+                            VLJSValueToWTF8String(ctx, argv[1]).value_or(""), nullptr);
     if (key && _channelKeys.erase(*key) > 0)
         VLBroadcastHub::sharedHub().removeReceiver(this, *key);
     return nullptr;
@@ -355,16 +355,17 @@ void VLNetworkJSBinding::leaveBroadcastChannels() {
 
 const std::string& VLNetworkJSBinding::channelNameText(JSContextRef ctx, JSValueRef value,
                                                        ChannelName& kept) {
-    // A protected string stays the same string, with the same text.
+    // A protected string stays the same string, with the same text. Names are compared unit for unit:
+    // WTF-8 keeps their lone surrogates apart from U+FFFD.
     if (value != kept.value)
-        keepChannelName(ctx, value, VLJSValueToNSString(ctx, value).value_or(""), kept);
+        keepChannelName(ctx, value, VLJSValueToWTF8String(ctx, value).value_or(""), kept);
     return kept.text;
 }
 
 JSValueRef VLNetworkJSBinding::channelNameValue(JSContextRef ctx, const std::string& text,
                                                 ChannelName& kept) {
     if (!kept.value || text != kept.text)
-        keepChannelName(ctx, VLJSValueFromNSString(ctx, text), text, kept);
+        keepChannelName(ctx, VLJSValueFromWTF8String(ctx, text), text, kept);
     return kept.value;
 }
 

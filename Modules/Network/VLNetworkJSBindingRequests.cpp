@@ -13,6 +13,7 @@
 #include "Core/Runtime/VLRuntime.h"
 #include "Modules/Network/VLNetworkError.h"
 #include "Modules/Network/VLNetworkRequest.h"
+#include "Modules/Network/VLNetworkRequestChecks.h"
 #include "Modules/Network/VLNetworkStatusText.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 #include "Platform/Network/VLHTTPDataTask.h"
@@ -59,19 +60,32 @@ VLValue responseValue(long status, const std::string& url, bool redirected,
                         {"headers", std::move(pairs)}};
 }
 
-// A full block becomes the buffer itself; a smaller piece is copied out, so that a slow stream of small
-// pieces holds no more memory than its bytes while the collector keeps its buffers.
+// A block at least half full becomes the buffer itself; a piece in a larger block is copied out, so that
+// a buffer the collector keeps never holds more than twice its bytes.
 JSValueRef arrayBufferOfPiece(JSContextRef ctx, VLNetworkBodyBuffers::Piece& piece) {
-    if (piece.length() < VLNetworkBodyBuffers::kBlockSize / 2)
+    if (piece.length() < piece.capacity() / 2)
         return VLJSValueFromNSDataNoCopy(ctx, VLData(piece.bytes(), piece.bytes() + piece.length()));
-    const size_t length = piece.length();
+    const size_t length = piece.length(), capacity = piece.capacity();
     uint8_t* block = piece.release();
-    auto giveBack = [](void* bytes, void*) { VLNetworkBodyBuffers::giveBack(static_cast<uint8_t*>(bytes)); };
-    JSObjectRef buffer =
-        JSObjectMakeArrayBufferWithBytesNoCopy(ctx, block, length, giveBack, nullptr, nullptr);
+    // The capacity rides in the context pointer.
+    auto giveBack = [](void* bytes, void* context) {
+        VLNetworkBodyBuffers::giveBack(static_cast<uint8_t*>(bytes), reinterpret_cast<uintptr_t>(context));
+    };
+    JSObjectRef buffer = JSObjectMakeArrayBufferWithBytesNoCopy(
+        ctx, block, length, giveBack, reinterpret_cast<void*>(uintptr_t(capacity)), nullptr);
     if (!buffer)
-        VLNetworkBodyBuffers::giveBack(block);
+        VLNetworkBodyBuffers::giveBack(block, capacity);
     return buffer;
+}
+
+// The [name, value] pairs of the "headers" option that are pairs of texts.
+VLHTTPRequest::Headers requestFields(const VLDictionary& options) {
+    VLHTTPRequest::Headers fields;
+    for (const VLValue& pair : options.get("headers").arrayValue()) {
+        if (pair.count() == 2 && pair[size_t(0)].isString() && pair[size_t(1)].isString())
+            fields.emplace_back(pair[size_t(0)].stringValue(), pair[size_t(1)].stringValue());
+    }
+    return fields;
 }
 
 // The fields of a body read from a file or an object URL.
@@ -104,6 +118,11 @@ JSValueRef VLNetworkJSBinding::request(JSContextRef ctx, size_t argc, const JSVa
     const JSValueRef result = JSValueMakeNumber(ctx, identifier);
     if (!url) {
         fail(identifier, VLStringWithFormat("Invalid URL: %@", text));
+        return result;
+    }
+    // Checked here whatever the script layer did: a method or a field could add lines to the head.
+    if (const std::optional<std::string> refusal = VLNetworkRequestRefusal(method, requestFields(fields))) {
+        fail(identifier, *refusal);
         return result;
     }
     const std::string scheme = url->lowercaseScheme();
@@ -185,10 +204,8 @@ VLHTTPRequest VLNetworkJSBinding::sessionRequest(const VLURL& url, const std::st
                                                  bool checksAddresses) {
     VLHTTPRequest request(url);
     request.method = method;
-    for (const VLValue& pair : options.get("headers").arrayValue()) {
-        if (pair.count() == 2 && pair[size_t(0)].isString() && pair[size_t(1)].isString())
-            request.setHeader(pair[size_t(0)].stringValue(), pair[size_t(1)].stringValue());
-    }
+    for (const auto& [name, value] : requestFields(options))
+        request.setHeader(name, value);
     request.body = bodyOption(options.get("body"));
     request.followsRedirects = stringOption(options, "redirect", "follow") == "follow";
     request.cachePolicy = cachePolicyFor(stringOption(options, "cache", ""));

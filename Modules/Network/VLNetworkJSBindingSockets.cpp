@@ -10,6 +10,7 @@
 #include "Core/Runtime/VLNetworkPolicy.h"
 #include "Core/Runtime/VLRuntime.h"
 #include "Modules/Network/VLNetworkError.h"
+#include "Modules/Network/VLNetworkRequestChecks.h"
 #include "Modules/Network/VLNetworkWebSocketDelegate.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 #include "Platform/Network/VLURLError.h"
@@ -98,6 +99,11 @@ JSValueRef VLNetworkJSBinding::connect(JSContextRef ctx, size_t argc, const JSVa
     if (denial)
         return socketRefusal(ctx, "SecurityError", VLNetworkDenialMessage(*url, *denial));
 
+    // Checked here whatever the script layer did: a subprotocol could add lines to the handshake.
+    std::vector<std::string> protocols = socketProtocols(ctx, argv[1]);
+    if (const std::optional<std::string> refusal = VLNetworkSubprotocolsRefusal(protocols))
+        return socketRefusal(ctx, "SyntaxError", *refusal);
+
     const VLURL socketURL(scheme + text.substr(url->scheme()->size()));
     const bool checksAddresses = runtime->checksNetworkAddresses();
     VLWebSocketTask::ConnectionFilter filter;
@@ -112,7 +118,7 @@ JSValueRef VLNetworkJSBinding::connect(JSContextRef ctx, size_t argc, const JSVa
         };
     }
     std::shared_ptr<VLWebSocketTask> task =
-        webSocketSession()->webSocketTask(socketURL, socketProtocols(ctx, argv[1]), std::move(filter));
+        webSocketSession()->webSocketTask(socketURL, std::move(protocols), std::move(filter));
     const double identifier = nextIdentifier();
     std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
     std::shared_ptr<VLJSEngine> engine = bindingContext ? bindingContext->engine() : nullptr;

@@ -30,13 +30,13 @@ bool VLNetworkSessionDelegate::didReceiveResponse(VLHTTPDataTask& task, const VL
 }
 
 void VLNetworkSessionDelegate::didReceiveData(VLHTTPDataTask& task, std::span<const uint8_t> data) {
-    std::shared_ptr<VLNetworkBodyBuffers::Piece>& piece = _pieces[task.taskIdentifier()];
+    Body& body = _bodies[task.taskIdentifier()];
     while (!data.empty()) {
-        if (!piece)
-            piece = std::make_shared<VLNetworkBodyBuffers::Piece>();
-        data = data.subspan(piece->append(data));
-        if (piece->isFull())
-            passOn(task);
+        if (!body.piece)
+            body.piece = std::make_shared<VLNetworkBodyBuffers::Piece>(body.capacity);
+        data = data.subspan(body.piece->append(data));
+        if (body.piece->isFull())
+            passOn(task, body);
     }
 }
 
@@ -45,17 +45,22 @@ void VLNetworkSessionDelegate::didReceiveAvailableData(VLHTTPDataTask& task) {
 }
 
 void VLNetworkSessionDelegate::passOn(VLHTTPDataTask& task) {
-    const auto found = _pieces.find(task.taskIdentifier());
-    if (found == _pieces.end() || !found->second)
+    if (const auto found = _bodies.find(task.taskIdentifier()); found != _bodies.end())
+        passOn(task, found->second);
+}
+
+void VLNetworkSessionDelegate::passOn(VLHTTPDataTask& task, Body& body) {
+    if (!body.piece)
         return;
-    _hop.now([task = task.shared_from_this(), piece = std::move(found->second)](VLNetworkJSBinding& binding) {
+    body.capacity = VLNetworkBodyBuffers::nextCapacity(body.piece->capacity(), body.piece->length());
+    _hop.now([task = task.shared_from_this(), piece = std::move(body.piece)](VLNetworkJSBinding& binding) {
         binding.taskDidReceiveData(task, piece);
     });
 }
 
 void VLNetworkSessionDelegate::didComplete(VLHTTPDataTask& task, const VLErrorRef& error) {
     passOn(task);
-    _pieces.erase(task.taskIdentifier());
+    _bodies.erase(task.taskIdentifier());
     _hop.now([taskIdentifier = task.taskIdentifier(), error](VLNetworkJSBinding& binding) {
         binding.taskDidComplete(taskIdentifier, error);
     });

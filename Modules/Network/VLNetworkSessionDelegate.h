@@ -25,16 +25,23 @@ public:
     bool didReceiveResponse(VLHTTPDataTask& task, const VLHTTPResponse& response) override;
     // Gathers the pieces of a body into the blocks of VLNetworkBodyBuffers, passed on when full or when
     // the session has handed on what had arrived: one hop and one ArrayBuffer for many of libcurl's
-    // pieces.
+    // pieces. Each body's blocks grow and shrink with what its passes bring.
     void didReceiveData(VLHTTPDataTask& task, std::span<const uint8_t> data) override;
     void didReceiveAvailableData(VLHTTPDataTask& task) override;
     void didComplete(VLHTTPDataTask& task, const VLErrorRef& error) override;
 
 private:
+    // A task's piece being gathered, and the capacity its next piece takes.
+    struct Body {
+        std::shared_ptr<VLNetworkBodyBuffers::Piece> piece;
+        size_t capacity = VLNetworkBodyBuffers::kSmallestBlockSize;
+    };
+
     void passOn(VLHTTPDataTask& task);
+    void passOn(VLHTTPDataTask& task, Body& body);
 
     const VLNetworkJSBinding::Hop _hop;
     const std::weak_ptr<VLRuntime> _runtime;
-    // The session's thread: each task's piece being gathered.
-    std::map<uint64_t, std::shared_ptr<VLNetworkBodyBuffers::Piece>> _pieces;
+    // The session's thread: each task's body being gathered.
+    std::map<uint64_t, Body> _bodies;
 };

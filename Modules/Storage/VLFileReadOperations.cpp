@@ -96,7 +96,7 @@ std::optional<VLData> readOpenFile(int fd, uint64_t size, int* failure) {
 }
 
 // The bytes of a file that is not the package's: opened without blocking on a FIFO, presized to the
-// file and read in chunks.
+// file and read in chunks. Only a regular file: a device would be read without end.
 std::optional<VLData> readPlainFile(const std::string& path, const std::string& location,
                                     VLDictionary* errorInfo) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -113,6 +113,8 @@ std::optional<VLData> readPlainFile(const std::string& path, const std::string& 
         step = "fstat";
     } else if (S_ISDIR(status.st_mode)) {
         failure = EISDIR;
+    } else if (!S_ISREG(status.st_mode)) {
+        failure = EINVAL;
     } else {
         data = readOpenFile(fd, uint64_t(std::max<off_t>(status.st_size, 0)), &failure);
     }

@@ -1,5 +1,8 @@
 #include "Modules/Storage/VLFileTree.h"
 
+#include "Core/Runtime/VLFilePaths.h"
+#include "Modules/Storage/VLFileWriting.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -98,6 +101,19 @@ int VLFileMakeDirectory(const std::string& path, bool recursive, const std::stri
         return 0;
     const int again = errno;
     return again == EEXIST && isDirectory(path) ? 0 : again;
+}
+
+int64_t VLFileMissingDirectoriesSize(const std::string& path, bool recursive, const std::string& root) {
+    int64_t size = 0;
+    std::string directory = path, parent;
+    struct stat status;
+    while (::lstat(directory.c_str(), &status) != 0 && errno == ENOENT) {
+        size += VLFileQuotaSize(0, VLFileName(directory));
+        if (!recursive || !hasParentInside(directory, root, &parent))
+            break;
+        directory = parent;
+    }
+    return size;
 }
 
 int VLFileRemoveTree(const std::string& path) {

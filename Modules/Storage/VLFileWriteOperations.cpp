@@ -46,7 +46,12 @@ VLValue failAfterReserving(VLFileSystemManager& manager, const std::string& root
 VLValue appendToFile(VLFileSystemManager& manager, const std::string& path, const std::string& location,
                      const VLData& bytes, VLDictionary* errorInfo) {
     const std::string root = VLFileLocationRoot(manager, location);
-    if (!VLFileReserve(manager, int64_t(bytes.size()), root, "write", location, errorInfo))
+    struct stat status;
+    const uint64_t before =
+        ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? uint64_t(status.st_size) : 0;
+    if (!VLFileReserve(manager,
+                       VLFileQuotaSize(before + bytes.size(), VLFileName(path)) - VLFileExistingSize(path),
+                       root, "write", location, errorInfo))
         return {};
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -63,14 +68,13 @@ VLValue appendToFile(VLFileSystemManager& manager, const std::string& path, cons
     return VLValue::null();
 }
 
-// The bytes moving with an entry: a file's size, a directory tree's.
-int64_t movedSize(const std::string& path) {
+// The room an entry takes once moved to the new name: a file's, or a directory's with its tree.
+int64_t movedSize(const std::string& path, std::string_view name) {
     struct stat status;
     if (::lstat(path.c_str(), &status) != 0)
         return 0;
-    if (S_ISDIR(status.st_mode))
-        return VLDirectorySize(path);
-    return S_ISREG(status.st_mode) ? int64_t(status.st_size) : 0;
+    const int64_t own = VLFileQuotaSize(S_ISREG(status.st_mode) ? uint64_t(status.st_size) : 0, name);
+    return S_ISDIR(status.st_mode) ? own + VLDirectorySize(path) : own;
 }
 
 const char* removalSyscall(const std::optional<std::string>& kind) {
@@ -151,8 +155,8 @@ VLValue VLFileWriteFile(VLFileSystemManager& manager, const VLFileArguments& arg
     if (arguments.boolean(3))
         return appendToFile(manager, *path, location, bytes, errorInfo);
     const std::string root = VLFileLocationRoot(manager, location);
-    if (!VLFileReserve(manager, int64_t(bytes.size()) - VLFileExistingSize(*path), root, "write", location,
-                       errorInfo))
+    if (!VLFileReserve(manager, VLFileQuotaSize(bytes.size(), VLFileName(*path)) - VLFileExistingSize(*path),
+                       root, "write", location, errorInfo))
         return {};
     const VLFileFailure failure =
         isDirectory(*path) ? VLFileFailure{EISDIR, "open"} : VLFileReplaceContents(*path, bytesWriter(bytes));
@@ -168,8 +172,13 @@ VLValue VLFileMkdir(VLFileSystemManager& manager, const VLFileArguments& argumen
         VLFileResolve(manager, location, VLFilePermissionWrite, "mkdir", errorInfo);
     if (!path)
         return {};
-    if (const int failure =
-            VLFileMakeDirectory(*path, arguments.boolean(1), VLFileLocationRoot(manager, location))) {
+    const std::string root = VLFileLocationRoot(manager, location);
+    const bool recursive = arguments.boolean(1);
+    if (!VLFileReserve(manager, VLFileMissingDirectoriesSize(*path, recursive, root), root, "mkdir", location,
+                       errorInfo))
+        return {};
+    if (const int failure = VLFileMakeDirectory(*path, recursive, root)) {
+        manager.invalidateUsageOfLocationRoot(root);
         *errorInfo = VLFileErrorInfo(failure, std::nullopt, "mkdir", location);
         return {};
     }
@@ -216,8 +225,11 @@ VLValue VLFileRename(VLFileSystemManager& manager, const VLFileArguments& argume
     const std::string fromRoot = VLFileLocationRoot(manager, from), toRoot = VLFileLocationRoot(manager, to);
     struct stat status;
     const bool replaces = ::lstat(toPath->c_str(), &status) == 0;
-    if (fromRoot != toRoot && !VLFileReserve(manager, movedSize(*fromPath) - VLFileExistingSize(*toPath),
-                                             toRoot, "rename", from, errorInfo))
+    // Within one root only the name's length changes.
+    const int64_t taken = fromRoot != toRoot
+                              ? movedSize(*fromPath, VLFileName(*toPath))
+                              : int64_t(VLFileName(*toPath).size()) - int64_t(VLFileName(*fromPath).size());
+    if (!VLFileReserve(manager, taken - VLFileExistingSize(*toPath), toRoot, "rename", from, errorInfo))
         return {};
     const bool renamed = ::rename(fromPath->c_str(), toPath->c_str()) == 0;
     const int failure = renamed ? 0 : errno;
@@ -250,8 +262,10 @@ VLValue VLFileCopyFile(VLFileSystemManager& manager, const VLFileArguments& argu
         return {};
     }
     const std::string root = VLFileLocationRoot(manager, to);
-    if (!VLFileReserve(manager, int64_t(status.st_size) - VLFileExistingSize(*toPath), root, "copyfile", to,
-                       errorInfo))
+    if (!VLFileReserve(manager,
+                       VLFileQuotaSize(uint64_t(status.st_size), VLFileName(*toPath)) -
+                           VLFileExistingSize(*toPath),
+                       root, "copyfile", to, errorInfo))
         return {};
     VLErrorRef error;
     if (std::shared_ptr<VLPackageFile> packageFile = manager.packageFileAtPath(*fromPath, &error))

@@ -1,5 +1,6 @@
 #include "Modules/Storage/VLFileWriting.h"
 
+#include "Core/Runtime/VLFilePaths.h"
 #include "Platform/Foundation/VLFileIO.h"
 #include "Platform/Foundation/VLPath.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
@@ -73,7 +74,12 @@ int64_t VLFileExistingSize(const std::string& path) {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return 0;
-    return int64_t(status.st_size);
+    return VLFileQuotaSize(uint64_t(status.st_size), VLFileName(path));
+}
+
+std::string_view VLFileName(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 VLFileFailure VLFileReplaceContents(const std::string& path, const VLFileContentsWriter& writer) {

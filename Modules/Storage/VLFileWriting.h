@@ -20,8 +20,12 @@ struct VLFileFailure {
 // Copies the rest of one open file into another, in the kernel where it can; false with errno set.
 bool VLFileCopyAll(int from, int to);
 
-// The size of the regular file at the path; 0 for anything else or nothing.
+// The room that the regular file at the path takes against the quota (VLFileQuotaSize); 0 for anything
+// else or nothing.
 int64_t VLFileExistingSize(const std::string& path);
+
+// The last part of a path, the name of its entry.
+std::string_view VLFileName(std::string_view path);
 
 // Makes a new file beside the path (".<name>.XXXXXX", mode 0644), has the writer fill it and renames it
 // over the path, so that readers see the old file or the new one. On a failure the new file is removed

@@ -2,6 +2,7 @@
 
 #include "Modules/Storage/VLStorageFile.h"
 #include "Modules/Storage/VLSyncStorage.h"
+#include "Platform/Foundation/VLAtomicFileWriting.h"
 #include "Platform/Foundation/VLDispatchQueue.h"
 #include "Platform/Foundation/VLMainQueue.h"
 #include "Platform/Foundation/VLNotificationCenter.h"
@@ -115,6 +116,8 @@ void VLStorageArea::flush() {
 }
 
 void VLStorageArea::load() {
+    // Writes that a kill cut short left their temporary files, which nothing else would ever remove.
+    VLRemoveStaleAtomicWriteTemporaries(*_path);
     VLStorageFile::Contents contents = VLStorageFile::read(*_path);
     std::lock_guard lock(_lock);
     _keepsUnreadableFile = contents.unreadable;

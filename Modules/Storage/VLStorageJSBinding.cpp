@@ -13,8 +13,8 @@
 
 namespace {
 
-// The argument as scripts convert it to a string, "" when it is missing; nothing when the conversion
-// threw, with the exception stored.
+// The argument as scripts convert it to a string, in WTF-8 so that lone surrogates are kept, "" when it
+// is missing; nothing when the conversion threw, with the exception stored.
 std::optional<std::string> textArgument(JSContextRef ctx, size_t argc, const JSValueRef argv[], size_t index,
                                         JSValueRef* exception) {
     if (index >= argc)
@@ -26,7 +26,7 @@ std::optional<std::string> textArgument(JSContextRef ctx, size_t argc, const JSV
             *exception = thrown;
         return std::nullopt;
     }
-    return text.utf8();
+    return text.wtf8();
 }
 
 } // namespace
@@ -102,7 +102,7 @@ JSValueRef VLStorageJSBinding::key(JSContextRef ctx, size_t argc, const JSValueR
     if (!(index >= 0) || index >= 18446744073709551616.0)
         return JSValueMakeNull(ctx);
     const std::optional<std::string> key = area()->keyAtIndex(size_t(index));
-    return key ? VLJSValueFromNSString(ctx, *key) : JSValueMakeNull(ctx);
+    return key ? VLJSValueFromWTF8String(ctx, *key) : JSValueMakeNull(ctx);
 }
 
 JSValueRef VLStorageJSBinding::getItem(JSContextRef ctx, size_t argc, const JSValueRef argv[],
@@ -111,7 +111,7 @@ JSValueRef VLStorageJSBinding::getItem(JSContextRef ctx, size_t argc, const JSVa
     if (!key)
         return nullptr;
     const std::optional<std::string> value = area()->itemForKey(*key);
-    return value ? VLJSValueFromNSString(ctx, *value) : JSValueMakeNull(ctx);
+    return value ? VLJSValueFromWTF8String(ctx, *value) : JSValueMakeNull(ctx);
 }
 
 JSValueRef VLStorageJSBinding::setItem(JSContextRef ctx, size_t argc, const JSValueRef argv[],

@@ -8,7 +8,7 @@
 namespace {
 
 JSValueRef textOrNull(JSContextRef ctx, const std::optional<std::string>& text) {
-    return text ? VLJSValueFromNSString(ctx, *text) : JSValueMakeNull(ctx);
+    return text ? VLJSValueFromWTF8String(ctx, *text) : JSValueMakeNull(ctx);
 }
 
 } // namespace
@@ -45,7 +45,7 @@ void VLSyncStorageJSBinding::fireChanges(const std::shared_ptr<VLStorageArea>& a
     if (!ctx || context->isTerminated() || area != currentArea())
         return;
     for (const VLStorageAreaChange& change : changes) {
-        triggerEvent("change", {{"key", VLJSValueFromNSString(ctx, change.key)},
+        triggerEvent("change", {{"key", VLJSValueFromWTF8String(ctx, change.key)},
                                 {"oldValue", textOrNull(ctx, change.oldValue)},
                                 {"newValue", textOrNull(ctx, change.value)}});
     }

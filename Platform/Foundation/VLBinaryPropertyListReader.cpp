@@ -260,7 +260,7 @@ bool VLBinaryPropertyListReader::stringEquals(const Object& string, std::string_
     return true;
 }
 
-std::string VLBinaryPropertyListReader::string(const Object& string) {
+std::string VLBinaryPropertyListReader::string(const Object& string, bool keepsLoneSurrogates) {
     if (string.kind != Kind::String)
         fail(VLStringWithFormat("Object %llu isn't a string", string.reference));
     const auto* bytes = reinterpret_cast<const char*>(_bytes.data() + string.start);
@@ -276,7 +276,7 @@ std::string VLBinaryPropertyListReader::string(const Object& string) {
     for (size_t i = 0; i < units.size(); ++i)
         units[i] = char16_t((unsigned(static_cast<unsigned char>(bytes[2 * i])) << 8) |
                             static_cast<unsigned char>(bytes[2 * i + 1]));
-    std::string text = VLUTF8FromUTF16(units);
+    std::string text = keepsLoneSurrogates ? VLWTF8FromUTF16(units) : VLUTF8FromUTF16(units);
     chargeText(text.size());
     return text;
 }

@@ -56,9 +56,10 @@ public:
     // The value of the first key equal to the ASCII text; nothing when the dictionary has none.
     std::optional<uint64_t> find(const Object& dictionary, std::string_view key) const;
 
-    // A string in UTF-8; a lone surrogate becomes U+FFFD. Every text made counts against a budget
-    // proportional to the data, so that references to one long string cannot fill memory.
-    std::string string(const Object& string);
+    // A string in UTF-8; a lone surrogate becomes U+FFFD, or with keepsLoneSurrogates stays itself (in
+    // WTF-8). Every text made counts against a budget proportional to the data, so that references to
+    // one long string cannot fill memory.
+    std::string string(const Object& string, bool keepsLoneSurrogates = false);
     // Whether a string object holds exactly this ASCII text; nothing is made or counted.
     bool stringEquals(const Object& string, std::string_view ascii) const;
     std::span<const uint8_t> data(const Object& data) const;

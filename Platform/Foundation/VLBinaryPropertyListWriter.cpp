@@ -58,7 +58,8 @@ VLBinaryPropertyListWriter::Reference VLBinaryPropertyListWriter::addString(std:
     if (VLIsASCII(utf8))
         return addASCIIString(utf8);
     const size_t first = _utf16.size();
-    _utf16 += VLUTF16FromUTF8(utf8);
+    // WTF-8: a stored script string's lone surrogates are written as themselves.
+    _utf16 += VLUTF16FromWTF8(utf8);
     const size_t count = _utf16.size() - first;
     return add({Kind::UTF16, first, count}, Format::headerLength(count) + 2 * count);
 }

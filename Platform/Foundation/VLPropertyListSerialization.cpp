@@ -23,7 +23,9 @@ void setError(VLErrorRef* error, int64_t code, std::string description) {
 // referenced again, so a graph of shared objects costs what its objects cost.
 class ValueReader {
 public:
-    explicit ValueReader(Reader& reader) : _reader(reader), _visiting(reader.objectCount(), false) {}
+    explicit ValueReader(Reader& reader, bool keepsLoneSurrogates = false)
+        : _reader(reader), _visiting(reader.objectCount(), false), _keepsLoneSurrogates(keepsLoneSurrogates) {
+    }
 
     VLValue read(uint64_t reference, size_t depth) {
         const Reader::Object object = _reader.object(reference);
@@ -39,7 +41,7 @@ public:
         case Reader::Kind::Date:
             return VLDate{object.real + VLTimeIntervalSince1970OfReferenceDate};
         case Reader::Kind::String:
-            return _reader.string(object);
+            return _reader.string(object, _keepsLoneSurrogates);
         case Reader::Kind::UID:
             return VLDictionary{{"CF$UID", object.uid > uint64_t(std::numeric_limits<int64_t>::max())
                                                ? VLValue(double(object.uid))
@@ -55,6 +57,7 @@ public:
 private:
     Reader& _reader;
     std::vector<bool> _visiting;
+    const bool _keepsLoneSurrogates;
     std::unordered_map<uint64_t, VLValue> _read;
 
     VLValue readShared(const Reader::Object& object, size_t depth) {
@@ -158,16 +161,25 @@ Writer::Reference write(Writer& writer, const VLValue& value, size_t depth) {
     return writer.addDictionary(keys, members);
 }
 
-} // namespace
-
-VLValue VLPropertyListSerialization::propertyListWithData(std::span<const uint8_t> data, VLErrorRef* error) {
+VLValue readPropertyList(std::span<const uint8_t> data, VLErrorRef* error, bool keepsLoneSurrogates) {
     try {
         Reader reader(data);
-        return ValueReader(reader).read(reader.topObject(), 1);
+        return ValueReader(reader, keepsLoneSurrogates).read(reader.topObject(), 1);
     } catch (const Reader::Failure& failure) {
         setError(error, VLPropertyListReadCorruptError, failure.reason);
     }
     return {};
+}
+
+} // namespace
+
+VLValue VLPropertyListSerialization::propertyListWithData(std::span<const uint8_t> data, VLErrorRef* error) {
+    return readPropertyList(data, error, false);
+}
+
+VLValue VLPropertyListSerialization::propertyListKeepingLoneSurrogatesWithData(std::span<const uint8_t> data,
+                                                                               VLErrorRef* error) {
+    return readPropertyList(data, error, true);
 }
 
 std::optional<std::vector<std::optional<std::string>>>
@@ -184,7 +196,7 @@ VLPropertyListSerialization::stringsOfTopArrayWithData(std::span<const uint8_t> 
             const uint64_t reference = reader.element(top, i);
             const Reader::Object element = reader.object(reference);
             if (element.kind == Reader::Kind::String) {
-                elements.emplace_back(reader.string(element));
+                elements.emplace_back(reader.string(element, true));
             } else {
                 values.read(reference, 2);
                 elements.emplace_back();

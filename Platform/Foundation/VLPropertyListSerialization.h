@@ -41,8 +41,13 @@ class VLPropertyListSerialization {
 public:
     // Nil on failure.
     static VLValue propertyListWithData(std::span<const uint8_t> data, VLErrorRef* error = nullptr);
+    // The same with strings in WTF-8 (VLUnicode.h): the lone surrogates of script strings that the
+    // writer wrote come back.
+    static VLValue propertyListKeepingLoneSurrogatesWithData(std::span<const uint8_t> data,
+                                                             VLErrorRef* error = nullptr);
 
-    // The top array of a property list, as flat lists of texts are kept: each element a string, or
+    // The top array of a property list, as flat lists of texts are kept: each element a string (in
+    // WTF-8, so that the lone surrogates of stored script strings come back), or
     // nothing for an element of another kind, which is read as propertyListWithData reads it (so a
     // corrupt or cyclic one fails the whole) and then skipped. Nothing when the data is not a property
     // list, with *error set; nothing with *error left untouched when the top object is not an array.

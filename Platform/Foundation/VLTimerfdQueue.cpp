@@ -68,9 +68,10 @@ std::shared_ptr<VLTimerfdQueue> VLTimerfdQueue::forContext(GMainContext* context
     GSource* source = g_source_new(&functions, sizeof(VLTimerfdSource));
     reinterpret_cast<VLTimerfdSource*>(source)->queue = new std::shared_ptr<VLTimerfdQueue>(queue);
     g_source_set_name(source, "VLTimerfdQueue");
-    // Below every other source: a chain of blocks due at once never keeps the loop from posted work or
-    // from the engine's own timers, which are ready at the same moment.
-    g_source_set_priority(source, G_PRIORITY_LOW);
+    // Beside posted work, not below it: a queue that is always ready (a peer flooding messages) would
+    // otherwise hold due blocks back for as long as it lasts. A chain of blocks due at once still leaves
+    // the other sources their turn, since what a block adds at 0 delay waits for the next one.
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
     g_source_add_unix_fd(source, timerfd, G_IO_IN);
     g_source_attach(source, context);
     g_source_unref(source);

@@ -84,6 +84,58 @@ char32_t decodeUTF8(std::string_view text, size_t& i) {
     return VLReplacementCharacter;
 }
 
+// A lone surrogate's three bytes at `i`, as WTF-8 writes them: its unit, and `i` advanced past them.
+std::optional<char16_t> decodeSurrogate(std::string_view text, size_t& i) {
+    if (i + 2 >= text.size() || static_cast<unsigned char>(text[i]) != 0xED)
+        return std::nullopt;
+    const auto second = static_cast<unsigned char>(text[i + 1]),
+               third = static_cast<unsigned char>(text[i + 2]);
+    if (second < 0xA0 || second > 0xBF || (third & 0xC0) != 0x80)
+        return std::nullopt;
+    i += 3;
+    return char16_t(0xD000 | ((second & 0x3F) << 6) | (third & 0x3F));
+}
+
+std::u16string utf16FromUTF8(std::string_view utf8, bool keepsSurrogates) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80) {
+            out += char16_t(byte);
+            ++i;
+        } else if (std::optional<char16_t> surrogate =
+                       keepsSurrogates ? decodeSurrogate(utf8, i) : std::nullopt) {
+            out += *surrogate;
+        } else {
+            appendUTF16(out, decodeUTF8(utf8, i));
+        }
+    }
+    return out;
+}
+
+// Lone surrogates become U+FFFD, or with keepsSurrogates their own three bytes.
+std::string utf8FromUTF16(std::u16string_view utf16, bool keepsSurrogates) {
+    std::string out;
+    out.reserve(utf16.size());
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        char32_t c = utf16[i];
+        if (c < 0x80) {
+            out += char(c);
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF && !keepsSurrogates) {
+            c = VLReplacementCharacter;
+        }
+        appendUTF8(out, c);
+    }
+    return out;
+}
+
 // The length of the maximal subpart at the start of an invalid sequence: the lead byte, when it can
 // begin a sequence, and the continuation bytes that may follow it there. At least 1.
 size_t maximalSubpartLength(std::string_view text) {
@@ -148,18 +200,11 @@ std::string changeASCIICase(std::string_view text) {
 } // namespace
 
 std::u16string VLUTF16FromUTF8(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        if (byte < 0x80) {
-            out += char16_t(byte);
-            ++i;
-        } else {
-            appendUTF16(out, decodeUTF8(utf8, i));
-        }
-    }
-    return out;
+    return utf16FromUTF8(utf8, false);
+}
+
+std::u16string VLUTF16FromWTF8(std::string_view wtf8) {
+    return utf16FromUTF8(wtf8, true);
 }
 
 std::optional<std::u16string> VLUTF16FromUTF8Decoding(std::string_view bytes, bool fatal) {
@@ -171,24 +216,11 @@ std::optional<std::u16string> VLUTF16FromUTF8Decoding(std::string_view bytes, bo
 }
 
 std::string VLUTF8FromUTF16(std::u16string_view utf16) {
-    std::string out;
-    out.reserve(utf16.size());
-    for (size_t i = 0; i < utf16.size(); ++i) {
-        char32_t c = utf16[i];
-        if (c < 0x80) {
-            out += char(c);
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
-            utf16[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = VLReplacementCharacter;
-        }
-        appendUTF8(out, c);
-    }
-    return out;
+    return utf8FromUTF16(utf16, false);
+}
+
+std::string VLWTF8FromUTF16(std::u16string_view utf16) {
+    return utf8FromUTF16(utf16, true);
 }
 
 namespace {

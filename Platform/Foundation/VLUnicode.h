@@ -13,6 +13,13 @@ constexpr char32_t VLReplacementCharacter = 0xFFFD;
 std::u16string VLUTF16FromUTF8(std::string_view utf8);
 std::string VLUTF8FromUTF16(std::u16string_view utf16);
 
+// The same conversions through WTF-8, UTF-8 that also encodes lone surrogates, each as the three bytes
+// its code point would take: script strings that must come back unit for unit (stored keys, channel
+// names) keep their lone surrogates. Well-formed text is the same in both; the decoder reads any other
+// malformed sequence as VLUTF16FromUTF8 does.
+std::string VLWTF8FromUTF16(std::u16string_view utf16);
+std::u16string VLUTF16FromWTF8(std::string_view wtf8);
+
 // UTF-8 bytes decoded as the Encoding Standard's UTF-8 decoder does (what TextDecoder gives): each
 // maximal part of an ill-formed sequence becomes one U+FFFD, or, when fatal, the whole decoding fails
 // and gives nothing. A byte order mark is kept.

@@ -24,6 +24,9 @@ constexpr long kBufferSize = 512 * 1024;
 constexpr long kIdleSeconds = 60;
 // More than any sane server sends before its body; curl has its own limits too.
 constexpr size_t kMaximumHeaderBytes = 256 * 1024;
+// The most of a body kept while its consumer holds it: what one piece of a compressed body may decode
+// to, up to the largest body a script reads whole.
+constexpr size_t kMaximumHeldBodyBytes = 256 * 1024 * 1024;
 
 bool isRedirectStatus(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -61,6 +64,28 @@ std::string_view trimmed(std::string_view text) {
     if (begin == std::string_view::npos)
         return {};
     return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+// Whether every Content-Length field, and every value of a list in one, is the same number: which of
+// two lengths frames the body no one can tell, so such a response is refused whole.
+bool hasOneContentLength(const VLHTTPResponse::Headers& headers) {
+    std::optional<std::string_view> length;
+    for (const auto& [name, value] : headers) {
+        if (VLASCIILowercaseString(name) != "content-length")
+            continue;
+        for (std::string_view rest = value; !rest.empty();) {
+            const size_t comma = rest.find(',');
+            std::string_view each = trimmed(rest.substr(0, comma));
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            if (each.empty() || each.find_first_not_of("0123456789") != std::string_view::npos)
+                return false;
+            each.remove_prefix(std::min(each.find_first_not_of('0'), each.size() - 1));
+            if (length && *length != each)
+                return false;
+            length = each;
+        }
+    }
+    return true;
 }
 
 int64_t codeFor(CURLcode result) {
@@ -262,6 +287,11 @@ void VLHTTPDataTask::pumpLocalBody() {
 }
 
 void VLHTTPDataTask::endDataPass() {
+    // Outside libcurl's callbacks: a pause here leaves libcurl nothing to keep.
+    if (!_heldBody.empty() && _inTransfer && !_transferPaused) {
+        _transferPaused = true;
+        curl_easy_pause(_handle, CURLPAUSE_RECV);
+    }
     if (!_receivedInPass)
         return;
     _receivedInPass = false;
@@ -320,6 +350,7 @@ void VLHTTPDataTask::beginTransfer(const std::optional<std::vector<VLNetworkAddr
         return;
     }
     _inTransfer = true;
+    _transferSession = session.get();
     session->addTransfer(shared_from_this(), _handle);
 }
 
@@ -334,9 +365,12 @@ bool VLHTTPDataTask::configureTransfer(const std::optional<std::vector<VLNetwork
     _statusCode = 0;
     _headers.clear();
     _headerBytes = 0;
-    _headersTooLarge = false;
+    _refused = false;
     _responseDelivered = false;
     _transferPaused = false;
+    _decodesBody = false;
+    _heldBody.clear();
+    _heldBytes = 0;
     _redirectResponse.reset();
     _redirectLocation.reset();
     _errorBuffer[0] = '\0';
@@ -433,7 +467,7 @@ void VLHTTPDataTask::transferDidEnd(CURLcode result) {
         redirect();
         return;
     }
-    if (_headersTooLarge) {
+    if (_refused) {
         complete(VLMakeURLError(VLURLErrorBadServerResponse, _errorBuffer, _currentURL.absoluteString()));
         return;
     }
@@ -444,6 +478,10 @@ void VLHTTPDataTask::transferDidEnd(CURLcode result) {
     if (!_responseDelivered) {
         complete(VLMakeURLError(VLURLErrorBadServerResponse, "the server sent no response",
                                 _currentURL.absoluteString()));
+        return;
+    }
+    if (!_heldBody.empty()) {
+        _endsOnceHeldBodyIsOut = true;
         return;
     }
     complete(nullptr);
@@ -496,6 +534,8 @@ void VLHTTPDataTask::complete(const VLErrorRef& error) {
     _inTransfer = false;
     releaseHandle();
     _localBody = {};
+    _heldBody.clear();
+    _heldBytes = 0;
     if (session)
         session->taskDidComplete(*this);
     if (std::shared_ptr<VLHTTPSessionDelegate> delegate = session ? session->delegate() : nullptr)
@@ -557,11 +597,43 @@ void VLHTTPDataTask::continueBody() {
         return;
     if (_isLocal) {
         pumpLocalBody();
+        return;
+    }
+    handOnHeldBody();
+    if (!_heldBody.empty())
+        return;
+    if (_endsOnceHeldBodyIsOut) {
+        complete(nullptr);
     } else if (_transferPaused && _inTransfer) {
         _transferPaused = false;
-        // May hand the kept piece over at once, through onData.
         curl_easy_pause(_handle, CURLPAUSE_CONT);
     }
+}
+
+bool VLHTTPDataTask::holdBody(std::span<const uint8_t> piece) {
+    if (_heldBytes + piece.size() > kMaximumHeldBodyBytes) {
+        std::snprintf(_errorBuffer, sizeof _errorBuffer,
+                      "the body decodes to more than %zu MiB while its reader waits",
+                      kMaximumHeldBodyBytes >> 20);
+        _refused = true;
+        return false;
+    }
+    _heldBody.emplace_back(piece.begin(), piece.end());
+    _heldBytes += piece.size();
+    return true;
+}
+
+void VLHTTPDataTask::handOnHeldBody() {
+    std::shared_ptr<VLHTTPSessionDelegate> delegate = this->delegate();
+    while (delegate && !_heldBody.empty() && !_completed && admitBody(_heldBody.front().size())) {
+        const VLData piece = std::move(_heldBody.front());
+        _heldBody.pop_front();
+        _heldBytes -= piece.size();
+        delegate->didReceiveData(*this, piece);
+        _receivedInPass = true;
+    }
+    // Outside a pass of the session (the transfer may have ended): told at once.
+    endDataPass();
 }
 
 // Header lines arrive one at a time: a status line starts a head, an empty line ends it.
@@ -572,7 +644,7 @@ bool VLHTTPDataTask::headerLine(std::string_view line) {
     if (_headerBytes > kMaximumHeaderBytes) {
         std::snprintf(_errorBuffer, sizeof _errorBuffer, "the server's headers are larger than %zu bytes",
                       kMaximumHeaderBytes);
-        _headersTooLarge = true;
+        _refused = true;
         return false;
     }
     if (line.starts_with("HTTP/")) {
@@ -596,6 +668,11 @@ bool VLHTTPDataTask::headerLine(std::string_view line) {
 }
 
 bool VLHTTPDataTask::headersEnded() {
+    if (!hasOneContentLength(_headers)) {
+        std::snprintf(_errorBuffer, sizeof _errorBuffer, "the server sent conflicting lengths of the body");
+        _refused = true;
+        return false;
+    }
     curl_off_t length = -1;
     curl_easy_getinfo(_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     VLHTTPResponse response(_currentURL, _statusCode, length < 0 ? -1 : int64_t(length), std::move(_headers));
@@ -611,6 +688,10 @@ bool VLHTTPDataTask::headersEnded() {
     std::shared_ptr<VLHTTPSessionDelegate> delegate = this->delegate();
     if (!delegate || _cancelled.load())
         return false;
+    const std::optional<std::string> coding = response.valueForHeader("Content-Encoding");
+    std::shared_ptr<VLHTTPSession> session = _session.lock();
+    _decodesBody = session && session->configuration().decodesContent && coding &&
+                   VLASCIILowercaseString(*coding) != "identity";
     _responseDelivered = true;
     if (!delegate->didReceiveResponse(*this, response)) {
         _cancelled.store(true);
@@ -632,11 +713,22 @@ size_t VLHTTPDataTask::onData(char* bytes, size_t size, size_t count, void* task
     const size_t length = size * count;
     if (self->_cancelled.load() || !self->_responseDelivered)
         return 0;
-    if (!self->admitBody(length)) {
-        self->_transferPaused = true;
-        return CURL_WRITEFUNC_PAUSE;
+    if (!self->_heldBody.empty() || !self->admitBody(length)) {
+        // libcurl keeps a piece as it came off the wire: at most one read's worth.
+        if (!self->_decodesBody && self->_heldBody.empty()) {
+            self->_transferPaused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        // A decoded piece is held here: pausing from the callback would leave libcurl the rest of what
+        // the read decodes to, which may be far more than it keeps.
+        return self->holdBody(std::span(reinterpret_cast<const uint8_t*>(bytes), length)) ? length : 0;
     }
-    std::shared_ptr<VLHTTPSessionDelegate> delegate = self->delegate();
+    // Within a pass the session holds its delegate; a piece handed over again as a pause ends is not.
+    VLHTTPSessionDelegate* delegate =
+        self->_transferSession ? self->_transferSession->_passDelegate : nullptr;
+    std::shared_ptr<VLHTTPSessionDelegate> held = delegate ? nullptr : self->delegate();
+    if (!delegate)
+        delegate = held.get();
     if (!delegate)
         return 0;
     delegate->didReceiveData(*self, std::span(reinterpret_cast<const uint8_t*>(bytes), length));

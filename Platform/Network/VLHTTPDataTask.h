@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,10 @@ private:
     bool hasRoomFor(size_t length) const;
     // Takes up the body again after a hold ended, if nothing else holds it.
     void continueBody();
+    // Keeps a piece that may not be handed on now; false when that would hold too much.
+    bool holdBody(std::span<const uint8_t> piece);
+    // Hands on the pieces held while there is room.
+    void handOnHeldBody();
     void windowDidOpen();
     void pumpLocalBody();
     // Tells the delegate that what arrived in this pass of the session is handed on.
@@ -110,8 +116,20 @@ private:
     bool _dropsBodyHeaders = false;
     CURL* _handle = nullptr;
     bool _inTransfer = false;
-    // The write callback asked libcurl to pause.
+    // The session while it runs a transfer of the task, which it outlives (its thread calls the task).
+    VLHTTPSession* _transferSession = nullptr;
+    // The transfer was paused: by the write callback, which left libcurl the piece, or after a pass
+    // that left pieces in _heldBody.
     bool _transferPaused = false;
+    // libcurl decodes the body (a Content-Encoding that the session asked it to decode).
+    bool _decodesBody = false;
+    // Pieces of a decoded body that came while the body was held: libcurl is not asked to keep them,
+    // since it keeps at most 64 MiB of a paused transfer and one read can decode to more. The transfer
+    // is paused after the pass that brought them, and goes on once they are handed on.
+    std::deque<VLData> _heldBody;
+    size_t _heldBytes = 0;
+    // A transfer that ended well while pieces were held completes once they are handed on.
+    bool _endsOnceHeldBodyIsOut = false;
     // Pieces were handed on since the session's last pass.
     bool _receivedInPass = false;
     curl_slist* _headerList = nullptr;
@@ -121,7 +139,8 @@ private:
     long _statusCode = 0;
     VLHTTPResponse::Headers _headers;
     size_t _headerBytes = 0;
-    bool _headersTooLarge = false;
+    // The head or the body was refused and the transfer ended for it; _errorBuffer says why.
+    bool _refused = false;
     bool _responseDelivered = false;
     std::optional<VLHTTPResponse> _redirectResponse;
     std::optional<VLURL> _redirectLocation;

@@ -41,7 +41,10 @@ std::shared_ptr<VLHTTPSession> VLHTTPSession::create(std::string label,
 VLHTTPSession::VLHTTPSession(std::string label, std::weak_ptr<VLHTTPSessionDelegate> delegate,
                              VLHTTPSessionConfiguration configuration)
     : _label(std::move(label)), _delegate(std::move(delegate)), _configuration(std::move(configuration)),
-      _multi(makeMulti()), _cookieShare(makeCookieShare(_configuration.keepsCookies)) {}
+      _multi(makeMulti()), _cookieShare(makeCookieShare(_configuration.keepsCookies)) {
+    // Transfers beyond the limit wait, in the order they came, for a connection to the host.
+    curl_multi_setopt(_multi, CURLMOPT_MAX_HOST_CONNECTIONS, long(_configuration.maximumConnectionsPerHost));
+}
 
 VLHTTPSession::~VLHTTPSession() {
     curl_multi_cleanup(_multi);
@@ -103,8 +106,13 @@ void VLHTTPSession::run() {
         runPostedBlocks();
         if (_invalidated && _transfers.empty())
             break;
-        int running = 0;
-        curl_multi_perform(_multi, &running);
+        {
+            const std::shared_ptr<VLHTTPSessionDelegate> held = delegate();
+            _passDelegate = held.get();
+            int running = 0;
+            curl_multi_perform(_multi, &running);
+            _passDelegate = nullptr;
+        }
         for (const auto& [handle, task] : _transfers)
             task->endDataPass();
         finishTransfers();

@@ -83,6 +83,9 @@ private:
     std::deque<Block> _queue;
     bool _ended = false;
 
+    // Session thread: the delegate held for a pass of libcurl's, so that the write callback reaches it
+    // without taking it anew for each piece; nullptr between passes.
+    VLHTTPSessionDelegate* _passDelegate = nullptr;
     // Session thread: the tasks started and not completed, and the transfers libcurl is working on.
     std::map<uint64_t, std::shared_ptr<VLHTTPDataTask>> _tasks;
     std::map<CURL*, std::shared_ptr<VLHTTPDataTask>> _transfers;

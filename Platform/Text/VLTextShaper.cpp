@@ -122,7 +122,6 @@ void VLTextShaper::shapeRun(std::u16string_view text, size_t start, size_t lengt
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(_buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(_buffer, nullptr);
-    line.glyphs.reserve(line.glyphs.size() + count);
     for (unsigned i = 0; i < count; ++i) {
         VLShapedGlyph glyph;
         glyph.font = font;

@@ -63,6 +63,22 @@ VLJSString::VLJSString(std::string_view utf8) {
     _string = JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(utf16.data()), utf16.size());
 }
 
+VLJSString VLJSString::fromWTF8(std::string_view wtf8) {
+    if (isASCIIWithoutNUL(wtf8))
+        return VLJSString(wtf8);
+    const std::u16string utf16 = VLUTF16FromWTF8(wtf8);
+    VLJSString made;
+    made._string = JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(utf16.data()), utf16.size());
+    return made;
+}
+
+std::string VLJSString::toWTF8(JSStringRef string) {
+    if (!string)
+        return {};
+    const auto* characters = reinterpret_cast<const char16_t*>(JSStringGetCharactersPtr(string));
+    return VLWTF8FromUTF16(std::u16string_view(characters, JSStringGetLength(string)));
+}
+
 VLJSString& VLJSString::operator=(VLJSString&& other) noexcept {
     if (this != &other) {
         if (_string)

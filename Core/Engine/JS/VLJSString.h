@@ -20,6 +20,8 @@ public:
 
     // Takes over a string the caller owns (a "Copy" or "Create" result); nullptr is allowed.
     static VLJSString adopt(JSStringRef string);
+    // Made from WTF-8 (VLUnicode.h), whose lone surrogates come back as themselves.
+    static VLJSString fromWTF8(std::string_view wtf8);
 
     JSStringRef get() const { return _string; }
     explicit operator bool() const { return _string != nullptr; }
@@ -32,6 +34,9 @@ public:
     // nothing to read.
     static std::string toUTF8(JSStringRef string, size_t byteLimit);
     static constexpr std::string_view kCutMarker = "... [cut]";
+    // The WTF-8 text of any engine string, its lone surrogates kept; empty for nullptr.
+    static std::string toWTF8(JSStringRef string);
+    std::string wtf8() const { return toWTF8(_string); }
 
 private:
     VLJSString() = default;

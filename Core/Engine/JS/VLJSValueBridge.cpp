@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -18,6 +20,8 @@ constexpr std::string_view kSourceURLScheme = "velto://";
 // Room made at once for the elements of one array. A script can nest 64 arrays that each claim a million
 // elements: what they really hold is bounded by the budget, so larger arrays grow as they fill.
 constexpr size_t kMaxArrayReservation = 4096;
+// The fewest nested values of an object whose conversion is kept for the paths that reach it again.
+constexpr size_t kSmallestKeptConversion = 16;
 
 // The global "Array" constructor and its prototype when the conversion started, looked up once.
 void findArray(JSContextRef ctx, VLJSConversionState& state) {
@@ -43,14 +47,6 @@ bool isArray(JSContextRef ctx, JSObjectRef object, VLJSConversionState& state) {
         JSObjectGetPrototype(ctx, object) == state.arrayPrototype)
         return true;
     return JSValueIsInstanceOfConstructor(ctx, object, state.arrayConstructor, nullptr);
-}
-
-bool isOnStack(const VLJSConversionState& state, JSValueRef object) {
-    for (size_t i = 0; i < state.depth; ++i) {
-        if (state.stack[i] == object)
-            return true;
-    }
-    return false;
 }
 
 // A length as an element count: negative and NaN count as 0, fractions are cut, and only the low
@@ -116,9 +112,16 @@ VLValue convertDate(JSContextRef ctx, JSValueRef value) {
     return std::isnan(milliseconds) ? VLValue::null() : VLValue(VLDate{milliseconds / 1000});
 }
 
-VLValue convertObject(JSContextRef ctx, JSValueRef value, VLJSConversionState& state) {
-    if (state.depth >= kVLJSConversionMaxDepth || isOnStack(state, value))
-        return {};
+// The place on the stack of an object being converted, or nothing.
+std::optional<size_t> stackPlace(const VLJSConversionState& state, JSValueRef object) {
+    for (size_t i = 0; i < state.depth; ++i) {
+        if (state.stack[i] == object)
+            return i;
+    }
+    return std::nullopt;
+}
+
+VLValue convertObjectOnce(JSContextRef ctx, JSValueRef value, VLJSConversionState& state) {
     // A value of the object type is its object: no conversion call needed.
     JSObjectRef object = const_cast<JSObjectRef>(value);
     if (state.convertsDates && JSValueIsDate(ctx, value))
@@ -128,6 +131,35 @@ VLValue convertObject(JSContextRef ctx, JSValueRef value, VLJSConversionState& s
     if (JSValueGetTypedArrayType(ctx, value, nullptr) != kJSTypedArrayTypeNone)
         return convertTypedArray(ctx, value);
     return convertDictionary(ctx, object, state);
+}
+
+VLValue convertObject(JSContextRef ctx, JSValueRef value, VLJSConversionState& state) {
+    if (state.depth >= kVLJSConversionMaxDepth)
+        return {};
+    if (const std::optional<size_t> place = stackPlace(state, value)) {
+        state.shallowestCut = std::min(state.shallowestCut, *place);
+        return {};
+    }
+    const VLJSConversionState::ObjectAtDepth key{value, state.depth};
+    if (const auto found = state.converted.find(key); found != state.converted.end()) {
+        if (state.budget < found->second.nestedValues) {
+            state.failed = true;
+            return {};
+        }
+        state.budget -= found->second.nestedValues;
+        return found->second.value;
+    }
+    const size_t budgetBefore = state.budget;
+    const size_t outerCut = std::exchange(state.shallowestCut, SIZE_MAX);
+    VLValue converted = convertObjectOnce(ctx, value, state);
+    // A cycle that closed on this object or below it is the object's own; one above it is the path's.
+    // Small objects are converted again rather than kept: what that costs is bounded by their size, and
+    // the table stays small for plain trees.
+    const size_t nestedValues = budgetBefore - state.budget;
+    if (!state.failed && state.shallowestCut >= state.depth && nestedValues >= kSmallestKeptConversion)
+        state.converted.emplace(key, VLJSConversionState::Converted{converted, nestedValues});
+    state.shallowestCut = std::min(outerCut, state.shallowestCut);
+    return converted;
 }
 
 void VLJSTypedArrayBytesDeallocator(void*, void* context) {
@@ -446,6 +478,16 @@ JSValueRef VLJSValueFromNSString(JSContextRef ctx, std::string_view string) {
         return nullptr;
     VLJSString text(string);
     return JSValueMakeString(ctx, text.get());
+}
+
+JSValueRef VLJSValueFromWTF8String(JSContextRef ctx, std::string_view string) {
+    return ctx ? JSValueMakeString(ctx, VLJSString::fromWTF8(string).get()) : nullptr;
+}
+
+std::optional<std::string> VLJSValueToWTF8String(JSContextRef ctx, JSValueRef value) {
+    if (!ctx || !value || !JSValueIsString(ctx, value))
+        return std::nullopt;
+    return VLJSString::adopt(JSValueToStringCopy(ctx, value, nullptr)).wtf8();
 }
 
 JSValueRef VLJSValueFromUTF8String(JSContextRef ctx, const char* string) {

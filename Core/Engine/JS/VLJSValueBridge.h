@@ -5,10 +5,13 @@
 #include <JavaScriptCore/JavaScript.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 // Plain functions through which native code exchanges values with scripts. Each takes the context
 // first and must be called on the thread that runs it. None throws into native code: failures give
@@ -20,6 +23,10 @@ void VLJSValueUnprotect(JSContextRef ctx, JSValueRef value);
 
 // A script string of the UTF-8 text.
 JSValueRef VLJSValueFromNSString(JSContextRef ctx, std::string_view string);
+// The same of a WTF-8 text (VLUnicode.h), and the WTF-8 text of a string value, which keep lone
+// surrogates: for texts that must come back to scripts unit for unit.
+JSValueRef VLJSValueFromWTF8String(JSContextRef ctx, std::string_view string);
+std::optional<std::string> VLJSValueToWTF8String(JSContextRef ctx, JSValueRef value);
 // A script string of a NUL-terminated UTF-8 text; nullptr gives null.
 JSValueRef VLJSValueFromUTF8String(JSContextRef ctx, const char* string);
 // The text of a string value; nothing for any other type (no conversion) and for null arguments.
@@ -56,9 +63,32 @@ inline constexpr size_t kVLJSConversionBudget = 1048576;
 
 // The state of one conversion to native values, kept on the converting call's stack.
 struct VLJSConversionState {
+    // An object converted already, at its depth: the native value, and the nested values it counts for.
+    struct Converted {
+        VLValue value;
+        size_t nestedValues;
+    };
+    struct ObjectAtDepth {
+        JSValueRef object;
+        size_t depth;
+        bool operator==(const ObjectAtDepth&) const = default;
+    };
+    struct ObjectAtDepthHash {
+        size_t operator()(const ObjectAtDepth& key) const {
+            return std::hash<const void*>()(key.object) ^ (key.depth * 0x9E3779B97F4A7C15u);
+        }
+    };
+
     // The objects from the top value down to the one being converted.
     JSValueRef stack[kVLJSConversionMaxDepth] = {};
     size_t depth = 0;
+    // Objects met again along another path take their first conversion at the same depth, so that a
+    // graph sharing objects is read about once per object and depth, not once per path; they still count
+    // against the budget as the tree they stand for. Only conversions that met no cycle closing above
+    // them are kept, as such a cut depends on the path.
+    std::unordered_map<ObjectAtDepth, Converted, ObjectAtDepthHash> converted;
+    // The shallowest stack place that a cycle closed on within the object being converted.
+    size_t shallowestCut = SIZE_MAX;
     // Nested values that may still be converted.
     size_t budget = kVLJSConversionBudget;
     bool failed = false;

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/VLComposedCharacters.h"
 #include "Platform/Foundation/VLMainQueueHolding.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <pthread.h>
@@ -44,6 +45,9 @@ RunningThreads& runningThreads() {
     static RunningThreads* threads = new RunningThreads(); // outlives every detached thread
     return *threads;
 }
+
+// Enough that a turn's own cost is small beside its blocks', few enough that a due timer waits little.
+constexpr size_t kBlocksPerTurn = 64;
 
 struct QueueSource {
     GSource source;
@@ -265,13 +269,14 @@ bool VLRunLoopThread::hasQueuedBlocks() {
     return !_queue.empty();
 }
 
-// Runs the blocks that were queued when the dispatch began, so that timers and other sources get their
-// turn between batches; a stop drops the rest.
+// Runs the blocks that were queued when the dispatch began, at most kBlocksPerTurn of them, so that
+// timers and other sources get their turn between batches however many blocks a flood queued; a stop
+// drops the rest.
 void VLRunLoopThread::runQueuedBlocks() {
     size_t batch;
     {
         std::lock_guard lock(_queueLock);
-        batch = _queue.size();
+        batch = std::min(_queue.size(), kBlocksPerTurn);
     }
     for (size_t index = 0; index < batch && !_stopRequested; ++index) {
         Block block;

@@ -58,9 +58,14 @@ JSValueRef VLCanvas2DRenderingContext::getImageData(JSContextRef ctx, double sx,
                         "RangeError: getImageData size is too large", exception, width, height))
         return nullptr;
     makeContextCurrent();
-    return VLCanvasImageDataJSBinding::makeJSObject(
-        ctx, bindingContext(),
-        imageDataWithSx(imageDataOrigin(sx, sw), imageDataOrigin(sy, sh), width, height));
+    std::shared_ptr<VLCanvasImageData> imageData;
+    try {
+        imageData = imageDataWithSx(imageDataOrigin(sx, sw), imageDataOrigin(sy, sh), width, height);
+    } catch (const std::bad_alloc&) {
+        VLJSThrowException(ctx, exception, "RangeError: getImageData out of memory");
+        return nullptr;
+    }
+    return VLCanvasImageDataJSBinding::makeJSObject(ctx, bindingContext(), std::move(imageData));
 }
 
 JSValueRef VLCanvas2DRenderingContext::createImageData(JSContextRef ctx, double sw, double sh,

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,18 @@ std::optional<uint32_t> constructorSide(JSContextRef ctx, JSValueRef value, JSVa
         return std::nullopt;
     }
     return truncated;
+}
+
+// Zeroed bytes for pixels; a RangeError when the process cannot have them, which would end it if thrown
+// on through the engine.
+std::optional<std::vector<uint8_t>> pixelsOrRangeError(JSContextRef ctx, size_t byteCount,
+                                                       JSValueRef* exception) {
+    try {
+        return std::vector<uint8_t>(byteCount);
+    } catch (const std::bad_alloc&) {
+        VLJSThrowException(ctx, exception, "RangeError: ImageData is out of memory");
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -72,8 +86,11 @@ bool VLCanvasImageDataJSBinding::initWithContext(JSContextRef ctx, size_t argc, 
         return false;
     }
     // Transparent black.
-    _imageData = std::make_shared<VLCanvasImageData>(*width, *height,
-                                                     std::vector<uint8_t>(size_t(*width) * *height * 4));
+    std::optional<std::vector<uint8_t>> pixels =
+        pixelsOrRangeError(ctx, size_t(*width) * *height * 4, exception);
+    if (!pixels)
+        return false;
+    _imageData = std::make_shared<VLCanvasImageData>(*width, *height, std::move(*pixels));
     return true;
 }
 
@@ -97,9 +114,11 @@ bool VLCanvasImageDataJSBinding::initWithArray(JSContextRef ctx, JSValueRef arra
         VLJSThrowException(ctx, exception, "RangeError: ImageData is too large");
         return false;
     }
-    std::vector<uint8_t> pixels(byteLength);
-    VLGLTexturePremultiplyPixels(bytes, byteLength, GL_RGBA, pixels.data());
-    _imageData = std::make_shared<VLCanvasImageData>(width, uint32_t(rows), std::move(pixels));
+    std::optional<std::vector<uint8_t>> pixels = pixelsOrRangeError(ctx, byteLength, exception);
+    if (!pixels)
+        return false;
+    VLGLTexturePremultiplyPixels(bytes, byteLength, GL_RGBA, pixels->data());
+    _imageData = std::make_shared<VLCanvasImageData>(width, uint32_t(rows), std::move(*pixels));
     holdDataBuffer(ctx, JSValueToObject(ctx, array, nullptr));
     return true;
 }

@@ -173,7 +173,7 @@ void VLGLTexture::createWithTexture(const VLGLTexture& texture) {
 
 bool VLGLTexture::sidesFit(int64_t width, int64_t height) {
     const int64_t largest = std::min<int64_t>(VLGLTextureGetMaxSize(), std::numeric_limits<int16_t>::max());
-    return width <= largest && height <= largest;
+    return width >= 0 && height >= 0 && width <= largest && height <= largest;
 }
 
 bool VLGLTexture::sidesFitOrWarn(int64_t width, int64_t height) const {

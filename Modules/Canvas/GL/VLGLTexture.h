@@ -78,6 +78,9 @@ public:
     // A lazy texture of unknown size learns it from its picture's header, decoding no pixels; whether
     // the header shows a picture that a texture can hold. Needs no context.
     bool probeDimensions();
+    // probeDimensions, and then whether the picture's data decodes too, its pixels let go at once: a
+    // header can promise a picture that its data does not hold. Needs no context.
+    bool probePicture();
 
     // GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S and GL_TEXTURE_WRAP_T; other names
     // read 0 and are not kept.
@@ -129,7 +132,8 @@ public:
 private:
     VLGLTexture() = default;
 
-    // Whether the sides fit a texture: within the maximum texture size and the 16-bit size fields.
+    // Whether the sides fit a texture: not negative, within the maximum texture size and the 16-bit size
+    // fields.
     static bool sidesFit(int64_t width, int64_t height);
     // Whether the sides fit; otherwise tells the console, naming the path or "dynamic".
     bool sidesFitOrWarn(int64_t width, int64_t height) const;

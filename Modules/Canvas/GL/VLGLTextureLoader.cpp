@@ -207,6 +207,7 @@ std::shared_ptr<VLGLTexture> VLGLTextureLoader::lazyTexture(const std::string& p
     std::shared_ptr<VLGLTexture> texture = VLGLTexture::createWithPath(path, true);
     if (texture && reader)
         texture->setFileReader(reader);
-    // Any file exists as a path: only a header showing a picture that fits makes it a texture.
-    return texture && texture->probeDimensions() ? texture : nullptr;
+    // Any file exists as a path: only a picture that fits and decodes makes it a texture, so that an
+    // image fires "load" only for what it can draw. Its pixels are read again at first use.
+    return texture && texture->probePicture() ? texture : nullptr;
 }

@@ -64,8 +64,9 @@ public:
     // The completion gets the texture, or nothing on any failure, on the calling thread (when it is a
     // run-loop thread and has not ended by then).
     void loadTextureFromPath(const std::string& path, CompletionHandler completionHandler);
-    // A lazy texture of a local location, its pixels not read yet; nothing for URLs, data URIs,
-    // locations that do not resolve and files whose header shows no picture that a texture can hold.
+    // A lazy texture of a local location, its pixels not kept yet; nothing for URLs, data URIs,
+    // locations that do not resolve and files that show no picture that a texture can hold or whose
+    // data does not decode.
     // On the loader's thread.
     std::shared_ptr<VLGLTexture> loadTextureFromLocalPath(const std::string& path);
 
@@ -115,7 +116,7 @@ private:
     // completion.
     void finishLoad(const Load& load, std::shared_ptr<VLGLTexture> texture);
     // A lazy texture that reads the file through the reader, once its header has shown a picture that
-    // a texture can hold (read now, on the calling thread); nothing otherwise.
+    // a texture can hold and its data has decoded (read now, on the calling thread); nothing otherwise.
     static std::shared_ptr<VLGLTexture> lazyTexture(const std::string& path, const LocalFileReader& reader);
 
     std::shared_ptr<VLEGLContext> _glContext; // entered on the queue, per load

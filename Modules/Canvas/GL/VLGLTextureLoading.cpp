@@ -131,6 +131,16 @@ bool VLGLTexture::probeDimensions() {
     return _dimensionsKnown;
 }
 
+bool VLGLTexture::probePicture() {
+    if (!probeDimensions())
+        return false;
+    // A compressed texture's data goes to the GPU as it is.
+    if (!isLoadableLazily() || VLPathExtension(_fullPath) == "pvr")
+        return true;
+    const std::optional<VLData> bytes = contentsOfFile(_fullPath);
+    return bytes && VLImageDecoder::decode(*bytes) != nullptr;
+}
+
 void VLGLTexture::measureWithoutContext() {
     const std::optional<VLData> bytes = contentsOfFile(_fullPath);
     if (bytes && VLPathExtension(_fullPath) == "pvr") {

@@ -2,6 +2,15 @@
 // writable, configurable, not enumerable; or made at first touch), and the events and abort signals
 // of the network classes, on the shared EventTarget.
 {
+    // Taken while the built-ins are the engine's own, before any widget code: the scripts made later
+    // (Modules/Deferred) call these, never what a widget may have put in their place, and so never hand
+    // it the binding.
+    const uncurryThis = Function.prototype.bind.bind(Function.prototype.call);
+    internal.bind = uncurryThis(Function.prototype.bind);
+    const weakMapGet = uncurryThis(WeakMap.prototype.get);
+    const weakMapSet = uncurryThis(WeakMap.prototype.set);
+    const weakMapHas = uncurryThis(WeakMap.prototype.has);
+
     internal.defineGlobals = values => {
         for (const name of Object.keys(values))
             Object.defineProperty(global, name, { value: values[name], writable: true, configurable: true });
@@ -50,10 +59,10 @@
     internal.privateStates = () => {
         const states = new WeakMap();
         return {
-            set: (object, state) => void states.set(object, state),
-            has: object => states.has(object),
+            set: (object, state) => void weakMapSet(states, object, state),
+            has: object => weakMapHas(states, object),
             of: object => {
-                const state = states.get(object);
+                const state = weakMapGet(states, object);
                 if (!state)
                     throw new TypeError('Illegal invocation');
                 return state;

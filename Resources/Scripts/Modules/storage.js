@@ -15,8 +15,22 @@
         3: 'An item of synchronised storage takes at most 61440 characters',
     };
 
+    // Taken now, before any widget code: what runs later calls these, never what a widget may have put
+    // in their place, and so never hands it a native object.
+    const uncurryThis = Function.prototype.bind.bind(Function.prototype.call);
+    const weakMapGet = uncurryThis(WeakMap.prototype.get);
+    const weakMapSet = uncurryThis(WeakMap.prototype.set);
+    const { get, set, has, deleteProperty, getOwnPropertyDescriptor, ownKeys } = Reflect;
+    const { LocalStorage, SyncStorage: NativeSyncStorage } = VeltoRuntime;
+    const { create, defineProperty } = Object;
+    const ProxyClass = Proxy;
+
     // The native object behind each storage object, under the proxy and under its target.
-    const natives = new WeakMap();
+    const nativesMap = new WeakMap();
+    const natives = {
+        get: object => weakMapGet(nativesMap, object),
+        set: (object, native) => weakMapSet(nativesMap, object, native),
+    };
     const nativeOf = object => {
         const native = natives.get(object);
         if (!native)
@@ -78,28 +92,28 @@
     const handler = {
         get(target, name, receiver) {
             if (!isItemName(target, name))
-                return Reflect.get(target, name, receiver);
+                return get(target, name, receiver);
             const value = natives.get(target).getItem(name);
             return value === null ? undefined : value;
         },
         set(target, name, value, receiver) {
             if (!isItemName(target, name))
-                return Reflect.set(target, name, value, receiver);
+                return set(target, name, value, receiver);
             store(natives.get(target), [name, value]);
             return true;
         },
         has(target, name) {
-            return isItemName(target, name) ? natives.get(target).getItem(name) !== null : Reflect.has(target, name);
+            return isItemName(target, name) ? natives.get(target).getItem(name) !== null : has(target, name);
         },
         deleteProperty(target, name) {
             if (!isItemName(target, name))
-                return Reflect.deleteProperty(target, name);
+                return deleteProperty(target, name);
             natives.get(target).removeItem(name);
             return true;
         },
         getOwnPropertyDescriptor(target, name) {
             return isItemName(target, name) ? itemDescriptor(target, name)
-                                            : Reflect.getOwnPropertyDescriptor(target, name);
+                                            : getOwnPropertyDescriptor(target, name);
         },
         ownKeys(target) {
             const native = natives.get(target);
@@ -109,19 +123,19 @@
                 if (key !== null && isItemName(target, key))
                     keys.push(key);
             }
-            return keys.concat(Reflect.ownKeys(target));
+            return keys.concat(ownKeys(target));
         },
     };
 
     const make = (prototype, native) => {
-        const target = Object.create(prototype);
-        const storage = new Proxy(target, handler);
+        const target = create(prototype);
+        const storage = new ProxyClass(target, handler);
         natives.set(target, native);
         natives.set(storage, native);
         return storage;
     };
     const makeSync = () => {
-        const native = new VeltoRuntime.SyncStorage();
+        const native = new NativeSyncStorage();
         const storage = make(SyncStorage.prototype, native);
         native.onchange = change =>
             storage.dispatchEvent(new StorageChangeEvent(change.key, change.oldValue, change.newValue));
@@ -131,7 +145,7 @@
     // Made on first read, once per context.
     const lazily = (object, name, makeOne) => {
         let made;
-        Object.defineProperty(object, name, {
+        defineProperty(object, name, {
             enumerable: true,
             configurable: true,
             get() {
@@ -141,7 +155,7 @@
             },
         });
     };
-    lazily(global, 'localStorage', () => make(Storage.prototype, new VeltoRuntime.LocalStorage()));
+    lazily(global, 'localStorage', () => make(Storage.prototype, new LocalStorage()));
     if (typeof Velto === 'object' && Velto !== null)
         lazily(Velto, 'syncStorage', makeSync);
 })(this);

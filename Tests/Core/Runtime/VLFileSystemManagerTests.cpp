@@ -278,7 +278,8 @@ TEST_F(VLFileSystemManagerTest, TheQuotaTakesAndGivesBackWithoutOverflow) {
     EXPECT_TRUE(manager->reserveBytes(1 << 20, root)); // no quota yet
     manager->invalidateUsageOfLocationRoot(root);
 
-    owner->quota = 1000;
+    // What the file takes, a block and its name, and 100 bytes more.
+    owner->quota = uint64_t(VLFileQuotaSize(900, "used.bin")) + 100;
     EXPECT_TRUE(manager->reserveBytes(50, root));
     EXPECT_FALSE(manager->reserveBytes(100, root));
     EXPECT_TRUE(manager->reserveBytes(-200, root));
@@ -338,6 +339,8 @@ TEST(VLFilePaths, RepresentabilityStoredPathsAndDirectorySizes) {
     EXPECT_EQ(fs::canonical(tmpdir.path() / "real" / "a").string(),
               VLStoredPath((tmpdir.path() / "link" / "a").string()));
     EXPECT_EQ(std::nullopt, VLStoredPath((tmpdir.path() / "missing").string()));
-    EXPECT_EQ(8, VLDirectorySize((tmpdir.path() / "real").string()));
+    // Each entry takes a block and its name: ".hidden", "b" in it, "a" and "alink".
+    EXPECT_EQ(4 * kVLFileQuotaBlockSize + 14, VLDirectorySize((tmpdir.path() / "real").string()));
+    EXPECT_EQ(3 * kVLFileQuotaBlockSize + 4, VLFileQuotaSize(2 * kVLFileQuotaBlockSize + 1, "name"));
     EXPECT_EQ(0, VLDirectorySize((tmpdir.path() / "missing").string()));
 }

@@ -5,6 +5,7 @@
 #include "Modules/Network/VLBroadcastReceiver.h"
 #include "Modules/Network/VLBroadcastRemoteSender.h"
 #include "Platform/Foundation/VLPropertyListSerialization.h"
+#include "Platform/Foundation/VLUnicode.h"
 #include "Tests/Support/VLTestBytes.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,14 @@ TEST(VLBroadcastHub, APostReachesTheOtherReceiversAndTheTransportWhenItCarriesTh
             ASSERT_TRUE(carried);
             EXPECT_EQ(carried->takeBuffers(), std::vector<VLData>{VLTestBytes("abc")});
         }
+        // Names and trees keep their lone surrogates on the way to other processes.
+        const std::string lone = VLWTF8FromUTF16(std::u16string(u"\xD800", 1));
+        const std::u16string tree(u"\"\xDC00\"", 3);
+        auto carried = VLBroadcastMessage::messageWithTransportData(
+            VLBroadcastMessage(scope, lone, tree, {}).transportData());
+        ASSERT_TRUE(carried);
+        EXPECT_EQ(carried->name(), lone);
+        EXPECT_EQ(carried->tree(), tree);
 
         // With to sender, the poster hears itself too.
         hub.postMessage(scoresMessage(scope), c.key, poster.get(), true, 7, 9);

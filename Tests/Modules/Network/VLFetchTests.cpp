@@ -1,7 +1,10 @@
+#include "Modules/Network/VLNetworkBodyBuffers.h"
 #include "Platform/Foundation/VLMainQueue.h"
 #include "Platform/Network/VLHTTPDataTask.h"
 #include "Tests/Modules/Network/VLNetworkTestWidget.h"
 #include "Tests/Support/VLHTTPTestServer.h"
+#include "Tests/Support/VLTableHostResolver.h"
+#include "Tests/Support/VLWaitUntil.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -179,6 +182,13 @@ TEST(VLFetch, AbortingRejectsBeforeTheHeadAndErrorsTheBodyAfter) {
               "error RangeError: enough");
     EXPECT_EQ(widget.settled("fetch('x', {signal: AbortSignal.abort(new SyntaxError('already'))})"),
               "error SyntaxError: already");
+    // Cancelling the body, with a reason or without, resolves as a plain stream's cancel does.
+    for (const char* reason : {"", "'bored'"}) {
+        EXPECT_EQ(widget.settled("fetch(" + quotedURL(server, "/held-body") + ").then(r => r.body.cancel(" +
+                                 reason + ")).then(v => typeof v)"),
+                  "ok undefined")
+            << reason;
+    }
     held.hold->raise();
 }
 
@@ -213,6 +223,41 @@ TEST(VLFetch, AStreamedBodyHoldsTheTransferWhileTheScriptDoesNotRead) {
               "ok " + std::to_string(size) + " 0");
     // The server counts the response once its last write returns, which may be after the script read it.
     EXPECT_TRUE(VLMainQueue::runUntil([&] { return server.responsesSent() == 1; }));
+}
+
+// A response that trickles holds kilobytes, not a block for a fast body (a 2 MiB huge page once
+// touched): two hundred of them, each with bytes on their way to a script that is busy, hold a few
+// megabytes.
+TEST(VLFetch, TricklingResponsesHoldLittleMemory) {
+    constexpr int kResponses = 200;
+    VLHTTPTestServer server;
+    VLHTTPTestServer::Response trickle;
+    trickle.generatedLength = 100;
+    trickle.hold = std::make_shared<VLTestSignal>();
+    trickle.holdAfterBytes = 1;
+    server.route("/trickle", trickle);
+    VLScopedTableHostResolver resolver;
+    VLNetworkTestWidget widget(VLNetworkAccess(), {}, VLNetworkTestWidget::Scripts::prelude);
+    std::string hosts;
+    for (int index = 0; index < kResponses; ++index) {
+        const std::string host = "h" + std::to_string(index) + ".test";
+        resolver->answer(host, {"127.0.0.1"});
+        hosts += "'" + host + "',";
+    }
+    // One host each: connections to one host are few.
+    widget.run("for (const host of [" + hosts +
+               "]) fetch('http://' + host + ':" + std::to_string(server.port()) +
+               "/trickle').then(r => { const read = r.body.getReader().read(); console.log('reading', 1); "
+               "return read; })");
+    ASSERT_TRUE(VLMainQueue::runUntil([&] { return widget.calls("reading").size() == size_t(kResponses); }));
+    size_t held = 0;
+    widget.widget().perform([&] {
+        // The rest of each body comes while the script's thread is busy: each waits in its piece.
+        trickle.hold->raise();
+        EXPECT_TRUE(VLWaitUntil([] { return VLNetworkBodyBuffers::outstandingBlocks() >= kResponses; }));
+        held = VLNetworkBodyBuffers::outstandingBytes();
+    });
+    EXPECT_LT(held, size_t(100) << 20);
 }
 
 TEST(VLFetch, ClonesAndTeesReadTheSameBytes) {

@@ -282,3 +282,53 @@ TEST(VLNetworkChannels, BroadcastChannelsHearOtherRuntimesAndAnUnreadableTreeFir
     EXPECT_EQ(raw->calls("heard"), Lines{"package mixed [\"O\",\"n\",1] bare - -1 -1"});
     EXPECT_EQ(script.calls("second").size(), 3u);
 }
+
+// Names are UTF-16 units: one with a lone surrogate is heard on itself, between runtimes and within one,
+// and never on the name whose surrogate was replaced.
+TEST(VLNetworkChannels, NamesWithLoneSurrogatesAreNamesOfTheirOwn) {
+    VLNetworkTestWidget a(messaging("app.velto.test.surrogates"), {}, VLNetworkTestWidget::Scripts::prelude);
+    VLNetworkTestWidget b(messaging("app.velto.test.surrogates"), {}, VLNetworkTestWidget::Scripts::prelude);
+    const char* listen = "for (const [tag, name] of [['lone', '\\ud800'], ['replaced', '\\ufffd'], ['pair', "
+                         "'\\udc00\\ud800']]) {"
+                         "  const channel = new BroadcastChannel(name);"
+                         "  channel.onmessage = e => console.log(tag, e.data, channel.name === name); }";
+    a.run(listen);
+    b.run(listen);
+    a.run("new BroadcastChannel('\\ud800').postMessage('from a');"
+          "new BroadcastChannel('\\udc00\\ud800').postMessage('pair from a')");
+    b.widget().settle();
+    a.widget().settle();
+    for (VLNetworkTestWidget* widget : {&a, &b}) {
+        EXPECT_EQ(widget->calls("lone"), Lines{"from a true"});
+        EXPECT_EQ(widget->calls("pair"), Lines{"pair from a true"});
+        EXPECT_TRUE(widget->calls("replaced").empty());
+    }
+}
+
+// The prelude's scripts made after widget code (BroadcastChannel's among them) call the built-ins taken
+// at start-up: a widget that replaced them first never sees the binding.
+TEST(VLNetworkChannels, ReplacedBuiltInsNeverSeeTheBinding) {
+    VLNetworkTestWidget widget(messaging("app.velto.test.intrinsics"), {},
+                               VLNetworkTestWidget::Scripts::prelude);
+    widget.run(R"(
+        globalThis.leaks = [];
+        const apply = Reflect.apply;
+        const isNative = x => x !== null && typeof x === 'object' && typeof x.channelPost === 'function';
+        for (const [object, name] of [[Function.prototype, 'bind'], [Function.prototype, 'call'],
+                                      [Function.prototype, 'apply'], [WeakMap.prototype, 'get'],
+                                      [WeakMap.prototype, 'set'], [Reflect, 'apply']]) {
+            const original = object[name];
+            object[name] = function (...args) {
+                const result = apply(original, this, args);
+                if (isNative(this) || isNative(result) || args.some(isNative))
+                    leaks.push(name);
+                return result;
+            };
+        }
+        const channel = new BroadcastChannel('intrinsics');
+        channel.onmessage = e => console.log('heard', e.data);
+        new BroadcastChannel('intrinsics').postMessage('hi');
+    )");
+    EXPECT_TRUE(widget.waitForCall("heard", "hi"));
+    EXPECT_EQ(widget.text("leaks.join()"), "");
+}

@@ -156,6 +156,48 @@ TEST(VLNetworkJSBinding, FailuresCompleteWithTheirTexts) {
                            "blob:null/"));
 }
 
+// The native side checks what it would send, whoever calls it: a request that would put a line of its
+// own into the head, or a field that content may not set, fails with its reason and sends nothing.
+TEST(VLNetworkJSBinding, RequestsThatWouldBreakTheHeadFailAndSendNothing) {
+    Server server;
+    const std::string url = quoted(server.url("/hello"));
+    const struct {
+        std::string options;
+        std::string message;
+    } cases[] = {
+        {"method: 'GET / HTTP/1.1\\r\\nHost: x\\r\\n\\r\\nGET'",
+         "The method \\\"GET / HTTP/1.1\\r\\nHost: x\\r\\n\\r\\nGET\\\" is not a valid HTTP method"},
+        {"method: 'CONNECT'", "The method \\\"CONNECT\\\" is forbidden"},
+        {"method: 'trace'", "The method \\\"trace\\\" is forbidden"},
+        {"headers: [['x-a\\r\\nx-b', '1']]", "The header name \\\"x-a\\r\\nx-b\\\" is not valid"},
+        {"headers: [['x-a:', '1']]", "The header name \\\"x-a:\\\" is not valid"},
+        {"headers: [['', '1']]", "The header name \\\"\\\" is not valid"},
+        {"headers: [['x-a', '1\\r\\nx-b: 2']]", "The value of the header \\\"x-a\\\" is not valid"},
+        {"headers: [['x-a', 'a\\u0000b']]", "The value of the header \\\"x-a\\\" is not valid"},
+        {"headers: [['Host', 'elsewhere']]", "The header \\\"Host\\\" can't be set by content"},
+        {"headers: [['cookie', 'a=1']]", "The header \\\"cookie\\\" can't be set by content"},
+        {"headers: [['Sec-Fetch-Mode', 'cors']]",
+         "The header \\\"Sec-Fetch-Mode\\\" can't be set by content"},
+        {"headers: [['proxy-authorization', 'x']]",
+         "The header \\\"proxy-authorization\\\" can't be set by content"},
+        {"headers: [['x-http-method-override', 'TRACE']]",
+         "The header \\\"x-http-method-override\\\" can't be set by content"},
+    };
+    VLNetworkTestWidget widget(VLNetworkAccess());
+    for (const auto& c : cases) {
+        const std::string name = "r" + std::to_string(&c - cases);
+        widget.run("request('" + name + "', {url: " + url + ", " + c.options + "})");
+        EXPECT_EQ(widget.completion(name), typeError(c.message)) << c.options;
+    }
+    EXPECT_TRUE(server.requests().empty());
+    // A method of token characters and fields of any allowed name go out as they are.
+    widget.run("request('ok', {url: " + url + ", method: 'PATCH', headers: [['x-Custom_1', 'a\\tb']]})");
+    EXPECT_EQ(widget.completion("ok"), "null");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].method, "PATCH");
+    EXPECT_EQ(server.requests()[0].header("x-custom_1"), "a\tb");
+}
+
 TEST(VLNetworkJSBinding, RedirectsAreFollowedRefusedOrHandedOverByMode) {
     Server server;
     server.route("/moved", Server::Response::redirect(302, "/hello"));

@@ -82,6 +82,12 @@ TEST(VLNetworkWebSocket, ConnectReturnsTheWebSocketURLOrARefusal) {
                                          "\\\"ws\\\" or \\\"wss\\\", not \\\"FTP\\\"\"}"},
         {"socket('c', 'ws://h/x#', [])",
          "{\"error\":\"SyntaxError\",\"message\":\"The URL can't have a fragment\"}"},
+        // Checked natively too: a subprotocol is a token, with no line of its own for the handshake.
+        {"socket('c', 'ws://h/', ['chat\\r\\nX-Evil: 1'])",
+         "{\"error\":\"SyntaxError\",\"message\":\"The subprotocol \\\"chat\\r\\nX-Evil: 1\\\" is not "
+         "valid\"}"},
+        {"socket('c', 'ws://h/', ['a b'])",
+         "{\"error\":\"SyntaxError\",\"message\":\"The subprotocol \\\"a b\\\" is not valid\"}"},
         {"native.connect('ws://h/', [], 1)", "null"},
         {"native.connect('ws://h/', [])", "null"},
     };

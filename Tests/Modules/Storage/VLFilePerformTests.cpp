@@ -2,6 +2,7 @@
 #include "Modules/Storage/VLFilePerform.h"
 #include "Platform/Foundation/VLFileIO.h"
 #include "Platform/Foundation/VLSHA256.h"
+#include "Platform/Foundation/VLStringWithFormat.h"
 #include "Tests/Support/VLFakeFileSystemOwner.h"
 #include "Tests/Support/VLPrivateTMPDIR.h"
 #include "Tests/Support/VLTestBytes.h"
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -274,17 +276,19 @@ TEST_F(VLFilePerformTest, LinksNeverLeadOutOfTheRoot) {
 }
 
 TEST_F(VLFilePerformTest, TheQuotaIsReservedBeforeWritingAndGivenBackWhenNothingWasWritten) {
-    owner->quota = 10;
+    // Room for three entries of a block each and their short names.
+    constexpr size_t block = 4096;
+    owner->quota = 3 * block + 16;
     write(usr() / "old", "old");
     const VLValue full =
         errorOf("ENOSPC", "no space left: the content's storage is full", "write", "vlfile://usr/old");
     // A refused reservation leaves the file as it was.
-    EXPECT_EQ(full, failure("writeFile", {"vlfile://usr/old", std::string(20, 'x')}));
+    EXPECT_EQ(full, failure("writeFile", {"vlfile://usr/old", std::string(3 * block + 1, 'x')}));
     EXPECT_EQ("old", contentsOf(usr() / "old"));
     EXPECT_EQ(errorOf("ENOSPC", "no space left: the content's storage is full", "write", "vlfile://usr/old"),
-              failure("writeFile", {"vlfile://usr/old", std::string(8, 'x'), nullptr, true}));
+              failure("writeFile", {"vlfile://usr/old", std::string(3 * block, 'x'), nullptr, true}));
     // Replacing counts only what the file grows by.
-    EXPECT_EQ(VLValue(), failure("writeFile", {"vlfile://usr/old", std::string(10, 'x')}));
+    EXPECT_EQ(VLValue(), failure("writeFile", {"vlfile://usr/old", std::string(3 * block, 'x')}));
 
     // Failures after the reservation give it back: without that, each would use up the room left.
     fs::create_directories(usr() / "dir");
@@ -296,7 +300,7 @@ TEST_F(VLFilePerformTest, TheQuotaIsReservedBeforeWritingAndGivenBackWhenNothing
     }
     EXPECT_EQ(VLValue(), failure("writeFile", {"vlfile://usr/new", std::string(8, 'x')}));
 
-    // Moving between roots takes room in the destination's; within one root it takes none.
+    // Moving between roots takes room in the destination's; within one root only what the name grows by.
     write(temp() / "big", std::string(12, 'b'));
     EXPECT_EQ(
         errorOf("ENOSPC", "no space left: the content's storage is full", "rename", "vlfile://temp/big"),
@@ -367,4 +371,56 @@ TEST_F(VLFilePerformTest, AFileTooLargeForAScriptsBufferIsAnErrorNotACrash) {
     ::close(fd);
     EXPECT_EQ(errorOf("UNKNOWN", "cannot allocate memory", "read", "vlfile://usr/huge"),
               failure("readFile", {"vlfile://usr/huge"}));
+}
+
+// A device or a pipe would be read without end, or hang: only regular files are read, in the package as
+// in the data directory.
+TEST_F(VLFilePerformTest, WhatIsNotARegularFileIsNotRead) {
+    if (::mknod((package / "lib" / "zero").c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0 ||
+        ::mknod((usr() / "zero").c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0)
+        GTEST_SKIP() << "no device can be made here";
+    ASSERT_EQ(0, ::mkfifo((usr() / "pipe").c_str(), 0644));
+    for (const char* location : {"lib/zero", "vlfile://usr/zero", "vlfile://usr/pipe"})
+        EXPECT_EQ(errorOf("EINVAL", "invalid argument", "read", location), failure("readFile", {location}));
+}
+
+// Every file and directory takes at least a block of the disk and its name, whatever it holds: empty
+// files and directories count against the quota too.
+TEST_F(VLFilePerformTest, EachEntryCountsABlockAndItsNameAgainstTheQuota) {
+    constexpr int64_t entry = 4096 + 8; // an empty entry of an eight-byte name
+    const VLValue full = VLValue("ENOSPC");
+    struct Case {
+        const char* operation;
+        std::function<VLArray(int)> arguments;
+    } cases[] = {
+        {"writeFile",
+         [](int i) {
+             return VLArray{VLStringWithFormat("vlfile://usr/file-%03d", i), ""};
+         }},
+        {"mkdir", [](int i) { return VLArray{VLStringWithFormat("vlfile://usr/dirs-%03d", i)}; }},
+        {"copyFile",
+         [](int i) {
+             return VLArray{"lib/data.bin", VLStringWithFormat("vlfile://usr/copy-%03d", i)};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        fs::remove_all(usr());
+        fs::create_directories(usr());
+        manager->invalidateUsageOfLocationRoot(usr().string());
+        owner->quota = 10 * entry;
+        int made = 0;
+        while (made < 100 && failure(c.operation, c.arguments(made)).isNil())
+            ++made;
+        EXPECT_EQ(10, made);
+        EXPECT_EQ(full, failure(c.operation, c.arguments(made))["code"]);
+    }
+    // Each level that a recursive mkdir makes counts.
+    fs::remove_all(usr());
+    fs::create_directories(usr());
+    manager->invalidateUsageOfLocationRoot(usr().string());
+    owner->quota = 3 * entry;
+    EXPECT_EQ(full, failure("mkdir", {"vlfile://usr/level-01/level-02/level-03/level-04", true})["code"]);
+    EXPECT_FALSE(fs::exists(usr() / "level-01"));
+    EXPECT_TRUE(failure("mkdir", {"vlfile://usr/level-01/level-02/level-03", true}).isNil());
 }

@@ -12,14 +12,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -397,4 +401,27 @@ TEST_F(VLStorageAreaTest, WriteFailuresAreLoggedAndLeaveTheAreaAsItIs) {
     ASSERT_EQ(1u, log.lines().size());
     EXPECT_THAT(log.lines()[0], testing::HasSubstr("Couldn't write " + area->path().value() + ": "));
     EXPECT_EQ("1", area->itemForKey("a"));
+}
+
+// A write that a kill cut short leaves its temporary file beside the store: opening the store removes
+// those of its own writes, never a write still going on, nor other files.
+TEST_F(VLStorageAreaTest, OpeningAStoreRemovesTheTemporariesOfWritesThatDied) {
+    writeFile(VLArray{"kept", "1"});
+    for (const char* name :
+         {"LocalStorage.plist.a1B2c3", "LocalStorage.plist.ZZZZZZ", "LocalStorage.plist.live01",
+          "LocalStorage.plist.notes", "LocalStorage.plist.a1B2c3d", "Other.plist.a1B2c3"})
+        std::ofstream(file(name)) << "partial";
+    // A writer of another process still holds its temporary file.
+    const int live = ::open(file("LocalStorage.plist.live01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(0, ::flock(live, LOCK_EX));
+
+    EXPECT_EQ(VLValue(VLDictionary{{"kept", "1"}}), VLStorageArea::areaWithPath(file())->items());
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"LocalStorage.plist", "LocalStorage.plist.a1B2c3d",
+                                              "LocalStorage.plist.live01", "LocalStorage.plist.notes",
+                                              "Other.plist.a1B2c3"}));
+    ::close(live);
 }

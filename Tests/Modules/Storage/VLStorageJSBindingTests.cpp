@@ -72,6 +72,56 @@ TEST(VLStorageJSBindingTests, MembersConvertTheirArgumentsAndAnswerAsWebStorageD
     EXPECT_FALSE(std::filesystem::exists(data / "LocalStorage.plist"));
 }
 
+// Keys and values are UTF-16 units, lone surrogates among them: none is replaced, no two keys merge, in
+// memory or through the file.
+TEST(VLStorageJSBindingTests, LoneSurrogatesRoundTripInKeysAndValues) {
+    VLTemporaryDirectory data("velto-storage-binding");
+    const char* check = "[local.length, local.getItem('k\\ud800') === 'a\\ud800b', "
+                        "local.getItem('k\\ufffd') === 'replaced', local.key(0) === 'k\\ud800', "
+                        "local.getItem('\\udc00\\ud800') === '\\udfff'].join()";
+    {
+        VLTestWidget widget({{"index.js", kNativeScript}}, withDataPath(data.path()));
+        ASSERT_TRUE(widget.runtime());
+        widget.evaluate("local.setItem('k\\ud800', 'a\\ud800b'); local.setItem('k\\ufffd', 'replaced'); "
+                        "local.setItem('\\udc00\\ud800', '\\udfff')");
+        EXPECT_EQ("3,true,true,true,true", widget.evaluate(check));
+        VLStorageArea::flush();
+    }
+    VLTestWidget reader({{"index.js", kNativeScript}}, withDataPath(data.path()));
+    ASSERT_TRUE(reader.runtime());
+    EXPECT_EQ("3,true,true,true,true", reader.evaluate(check));
+}
+
+// The storage prelude calls the built-ins it took at start-up: a widget that replaced them never sees a
+// native storage object.
+TEST(VLStorageJSBindingTests, ReplacedBuiltInsNeverSeeANativeStorage) {
+    VLTestWidget widget(std::map<std::string, std::string>{{"index.js", R"(
+        globalThis.leaks = [];
+        const apply = Reflect.apply;
+        const isNative = x => x instanceof VeltoRuntime.LocalStorage || x instanceof VeltoRuntime.SyncStorage;
+        for (const [object, name] of [[WeakMap.prototype, 'get'], [WeakMap.prototype, 'set'], [Reflect, 'get'],
+                                      [Reflect, 'set'], [Reflect, 'has'], [Reflect, 'ownKeys'],
+                                      [Function.prototype, 'call'], [Function.prototype, 'apply']]) {
+            const original = object[name];
+            object[name] = function (...args) {
+                const result = apply(original, this, args);
+                if (isNative(this) || isNative(result) || args.some(isNative))
+                    leaks.push(name);
+                return result;
+            };
+        }
+        for (const name of ['LocalStorage', 'SyncStorage'])
+            VeltoRuntime[name] = function () { leaks.push('constructor'); };
+        localStorage.setItem('a', '1');
+        localStorage.b = '2';
+        globalThis.seen = [localStorage.a, 'b' in localStorage, Object.keys(localStorage).join('+'),
+                           Velto.syncStorage.length].join();
+    )"}});
+    ASSERT_TRUE(widget.runtime());
+    EXPECT_EQ("1,true,a+b,0", widget.evaluate("seen"));
+    EXPECT_EQ("", widget.evaluate("leaks.join()"));
+}
+
 TEST(VLStorageJSBindingTests, ChangesAppliedByTheHostFireOneEventEachAndScriptChangesNone) {
     VLTemporaryDirectory data("velto-storage-binding");
     VLTestWidget widget({{"index.js", kNativeScript}}, withDataPath(data.path()));

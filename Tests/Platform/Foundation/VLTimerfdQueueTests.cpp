@@ -59,7 +59,7 @@ TEST_F(VLTimerfdQueueTests, OneQueuePerContextThatRunsWhatIsDueInOrder) {
 }
 
 // A block that adds another at no delay does not keep the loop to itself: what else is ready (posted
-// work, the engine's own timers) goes first.
+// work, the engine's own timers) has its turn between the hops.
 TEST_F(VLTimerfdQueueTests, AChainOfZeroDelaysYieldsToOtherSources) {
     int hops = 0, others = 0;
     std::function<void()> hop = [&] {
@@ -72,7 +72,7 @@ TEST_F(VLTimerfdQueueTests, AChainOfZeroDelaysYieldsToOtherSources) {
         other,
         [](gpointer count) { return ++*static_cast<int*>(count) < 10 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE; },
         &others, nullptr);
-    g_source_set_priority(other, G_PRIORITY_DEFAULT_IDLE);
+    g_source_set_priority(other, G_PRIORITY_DEFAULT);
     g_source_attach(other, context);
     g_source_unref(other);
     for (int turns = 0; turns < 10; ++turns)
@@ -83,6 +83,30 @@ TEST_F(VLTimerfdQueueTests, AChainOfZeroDelaysYieldsToOtherSources) {
     for (int turns = 0; turns < 20; ++turns)
         turn();
     EXPECT_EQ(hopsBefore + 20, hops);
+}
+
+// A source that is always ready, as a queue flooded with messages is, does not hold back what is due:
+// it runs on the next turns, beside the source.
+TEST_F(VLTimerfdQueueTests, ASourceAlwaysReadyLeavesDueBlocksOnTime) {
+    int floods = 0;
+    GSource* flood = g_idle_source_new();
+    g_source_set_callback(
+        flood,
+        [](gpointer count) -> gboolean {
+            ++*static_cast<int*>(count);
+            return G_SOURCE_CONTINUE;
+        },
+        &floods, nullptr);
+    g_source_set_priority(flood, G_PRIORITY_DEFAULT);
+    g_source_attach(flood, context);
+    bool ran = false;
+    add(0, [&] { ran = true; });
+    while (!ran && floods < 10000)
+        turn();
+    EXPECT_TRUE(ran);
+    EXPECT_LT(floods, 10);
+    g_source_destroy(flood);
+    g_source_unref(flood);
 }
 
 // What is far ahead, or called off, leaves the loop to sleep: no time-out wakes it, only the timerfd

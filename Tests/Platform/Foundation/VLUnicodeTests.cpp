@@ -50,6 +50,26 @@ TEST(VLUnicodeTests, LoneSurrogatesBecomeReplacementCharacters) {
     EXPECT_EQ(VLUTF8FromUTF16(std::u16string(u"\xD800", 1)), "\xEF\xBF\xBD");
 }
 
+// WTF-8 keeps lone surrogates, is UTF-8 for well-formed text, and reads other malformed bytes as UTF-8's
+// lenient decoding does.
+TEST(VLUnicodeTests, WTF8RoundTripsEveryUnit) {
+    const std::u16string lone{u'\xD800'};
+    const struct {
+        std::u16string text;
+        bool wellFormed;
+    } cases[] = {{u"plain", true},
+                 {u"\U0001F600\u00e9\uFFFD", true},
+                 {lone, false},
+                 {std::u16string{u'a', u'\xDC00', u'\xD800', u'b', u'\xDBFF'}, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(VLUTF16FromWTF8(VLWTF8FromUTF16(c.text)), c.text);
+        EXPECT_EQ(c.wellFormed, VLWTF8FromUTF16(c.text) == VLUTF8FromUTF16(c.text));
+    }
+    EXPECT_EQ(VLWTF8FromUTF16(lone), "\xED\xA0\x80");
+    for (const char* malformed : {"\xED\x9F", "\xED\xA0", "\xC0\x80", "\xFF"})
+        EXPECT_EQ(VLUTF16FromWTF8(malformed), VLUTF16FromUTF8(malformed)) << malformed;
+}
+
 TEST(VLUnicodeTests, CountsAndTrimsAsScriptsSeeTheText) {
     for (const auto& c : {std::pair<std::string, size_t>{"abc", 3},
                           {"\xC3\xA9\xC3\xA9", 2},

@@ -11,8 +11,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <zlib.h>
 
 namespace {
 
@@ -275,6 +277,16 @@ TEST_F(VLHTTPSessionTest, TransportFailuresBecomeURLErrors) {
         // libcurl refuses a giant header line itself, as if out of memory; ours refuses too many lines.
         {"endless header", "HTTP/1.1 200 OK\r\n" + std::string(400000, 'x'), VLURLErrorNetworkConnectionLost},
         {"many headers", "HTTP/1.1 200 OK\r\n" + repeated("X-A: b\r\n", 50000), VLURLErrorBadServerResponse},
+        // Which length holds is anyone's guess: such a response is no response.
+        {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 7\r\n\r\nhello!!",
+         VLURLErrorBadServerResponse},
+        {"a list of two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 7, 5\r\n\r\nhello!!",
+         VLURLErrorBadServerResponse},
+        {"two lengths on a redirect",
+         "HTTP/1.1 302 Found\r\nLocation: /a\r\nContent-Length: 0\r\nContent-Length: 3\r\n\r\nabc",
+         VLURLErrorBadServerResponse},
+        {"a length that is no number", "HTTP/1.1 200 OK\r\nContent-Length: 5x\r\n\r\nhello",
+         VLURLErrorBadServerResponse},
     };
     for (const Case& c : cases) {
         server.route("/bad", Server::Response::rawBytes(c.raw));
@@ -283,6 +295,16 @@ TEST_F(VLHTTPSessionTest, TransportFailuresBecomeURLErrors) {
         EXPECT_EQ(errorCode(), c.code) << c.name << " " << errorText();
         EXPECT_EQ(failingURL(), server.url("/bad")) << c.name;
         EXPECT_FALSE(recorder->error && recorder->error->localizedDescription().empty()) << c.name;
+    }
+
+    // The same length twice is one length.
+    for (const char* lengths : {"Content-Length: 5\r\nContent-Length: 5\r\n", "Content-Length: 5, 5\r\n"}) {
+        server.route("/twice",
+                     Server::Response::rawBytes("HTTP/1.1 200 OK\r\n" + std::string(lengths) + "\r\nhello"));
+        recorder->reset();
+        fetch(server.url("/twice"));
+        EXPECT_EQ(errorText(), "") << lengths;
+        EXPECT_EQ(recorder->body, "hello") << lengths;
     }
 
     recorder->reset();
@@ -482,3 +504,95 @@ TEST_F(VLHTTPSessionTest, InvalidatingCancelsTasksThatWaitForTheirHost) {
 }
 
 } // namespace
+
+namespace {
+
+// The bytes, gzip-compressed.
+std::string gzipped(const std::string& bytes) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, uLong(bytes.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// Counts a body's bytes; the test consumes them when it likes.
+class CountingRecorder final : public VLHTTPSessionDelegate {
+public:
+    std::atomic<uint64_t> received{0};
+    std::atomic<bool> completed{false};
+    VLErrorRef error; // written before `completed`
+
+    void willPerformRedirection(VLHTTPDataTask&, const VLHTTPResponse&, const VLURL&,
+                                std::function<void(bool)> decide) override {
+        decide(false);
+    }
+    bool didReceiveResponse(VLHTTPDataTask&, const VLHTTPResponse&) override { return true; }
+    void didReceiveData(VLHTTPDataTask&, std::span<const uint8_t> data) override { received += data.size(); }
+    void didComplete(VLHTTPDataTask&, const VLErrorRef& failure) override {
+        error = failure;
+        completed = true;
+    }
+};
+
+} // namespace
+
+// A compressed body decodes to far more than arrived: however late its consumer reads, all of it comes,
+// a window at a time (libcurl holds at most 64 MiB of decoded data for a paused transfer).
+TEST_F(VLHTTPSessionTest, ACompressedBodyReadLateArrivesWhole) {
+    constexpr uint64_t size = 100u << 20;
+    Server::Response compressed = Server::Response::text(gzipped(std::string(size, 'z')));
+    compressed.headers = {{"Content-Encoding", "gzip"}};
+    server.route("/zeros", compressed);
+    VLHTTPSessionConfiguration configuration;
+    configuration.decodesContent = true;
+    auto counting = std::make_shared<CountingRecorder>();
+    auto decoding = VLHTTPSession::create("app.velto.test-decoding", counting, configuration);
+    VLHTTPRequest request{VLURL(server.url("/zeros"))};
+    request.maximumUnconsumedBodyBytes = 1 << 20;
+    std::shared_ptr<VLHTTPDataTask> task = decoding->dataTaskWithRequest(std::move(request));
+    task->resume();
+    uint64_t consumed = 0;
+    while (!counting->completed) {
+        // The consumer comes only once the transfer waits for it.
+        ASSERT_TRUE(VLWaitUntil([&] { return task->waitsForRoom() || counting->completed; }));
+        const uint64_t arrived = counting->received;
+        task->consumeBody(size_t(arrived - consumed));
+        consumed = arrived;
+    }
+    EXPECT_EQ(counting->error, nullptr) << counting->error->localizedDescription();
+    EXPECT_EQ(counting->received, size);
+    decoding->invalidateAndCancel();
+}
+
+// Six connections to a host at most, as the platform's sessions allow: the other requests wait for one,
+// in the order they came, however long the first ones take.
+TEST_F(VLHTTPSessionTest, RequestsBeyondSixToAHostWaitForAConnection) {
+    Server::Response held;
+    held.generatedLength = 1000;
+    held.hold = std::make_shared<VLTestSignal>();
+    held.holdAfterBytes = 10;
+    server.route("/held", held);
+    std::vector<std::shared_ptr<VLHTTPDataTask>> tasks;
+    for (int index = 0; index < 8; ++index) {
+        tasks.push_back(session->dataTaskWithRequest(VLHTTPRequest{VLURL(server.url("/held"))}));
+        tasks.back()->resume();
+    }
+    ASSERT_TRUE(VLWaitUntil([&] { return server.requests().size() == 6; }));
+    // Nothing more comes while the six are held.
+    EXPECT_FALSE(VLWaitUntil([&] { return server.requests().size() > 6; }, std::chrono::milliseconds(300)));
+    EXPECT_EQ(6, server.openConnectionCount());
+    held.hold->raise();
+    ASSERT_TRUE(VLWaitUntil([&] {
+        std::lock_guard guard(recorder->lock);
+        return recorder->completions == 8;
+    }));
+    EXPECT_EQ(nullptr, recorder->error);
+    EXPECT_EQ(8u, server.requests().size());
+}

@@ -109,3 +109,18 @@ TEST(VLTextShaperTests, LoneSurrogatesAreReplacementCharacters) {
         EXPECT_EQ(text.size(), line.glyphs.size());
     }
 }
+
+// Runs that change at every character cost what one long run does: the glyphs grow geometrically, not by
+// a run at a time (this took minutes when each run reserved exactly what it added).
+TEST(VLTextShaperTests, TextAlternatingWithItsFallbackShapesEveryCharacter) {
+    VLTextShaper shaper(
+        VLTextFont::create(VLFontCatalog::shared().faceForFamily("Helvetica", false, 400), 12));
+    std::u16string text;
+    for (int index = 0; index < 100000; ++index)
+        text += index % 3 == 2 ? std::u16string(1, u'\xD800') : index % 3 ? u"\u2603" : u"a";
+    const VLShapedLine line = shaper.shape(text);
+    ASSERT_EQ(text.size(), line.glyphs.size());
+    EXPECT_EQ(0u, line.glyphs.front().font);
+    EXPECT_NE(0u, line.glyphs[1].font);
+    EXPECT_EQ(text.size() - 1, line.glyphs.back().cluster);
+}

@@ -1,8 +1,9 @@
 // BroadcastChannel, for internal.broadcastChannels() (messaging.js), which runs this script once, as a
 // function of (global, internal), and keeps what it returns.
 const native = internal.native;
-// Bound once: a lookup on the native object costs more than the call it finds.
-const channelPost = native.channelPost.bind(native);
+// Bound once: a lookup on the native object costs more than the call it finds. Through the bind taken
+// at start-up: this script runs after widget code, which may have replaced Function.prototype.bind.
+const channelPost = internal.bind(native.channelPost, native);
 const { MessageEvent, trusted } = internal.events();
 const { serialize, deserialize } = internal.structuredClone();
 const { EventTarget, DOMException } = global;

@@ -326,6 +326,8 @@ class NetworkFeed {
                     feed.resume();
                 },
                 cancel(reason) {
+                    // The stream is closed by its cancel: the feed's end must not close it again.
+                    feed.consumer = null;
                     feed.abort(reason);
                 },
             },

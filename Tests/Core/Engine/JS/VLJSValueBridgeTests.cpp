@@ -83,6 +83,29 @@ TEST_F(VLJSValueBridgeTests, LimitsGiveNilAsAWhole) {
     EXPECT_EQ(toNative("calls"), VLValue(0));
 }
 
+// An object shared along many paths is read a few times, not once per path, and the tree it stands for
+// still counts against the limits as a whole.
+TEST_F(VLJSValueBridgeTests, SharedObjectsAreReadOnceAndCountAsTheTreeTheyMake) {
+    ctx.evaluate("var reads = 0; var leaf = {get a() { ++reads; return 1; }}; "
+                 "var shared = (levels) => { let v = leaf; for (let i = 0; i < levels; ++i) v = [v, [v]]; "
+                 "return v; };");
+    VLValue value = toNative("shared(12)");
+    // 4,096 paths reach the leaf, 12 to 24 levels deep.
+    EXPECT_LT(toNative("reads").doubleValue(), 100);
+    for (int level = 12; level > 0; --level) {
+        ASSERT_EQ(value.count(), 2u) << level;
+        EXPECT_EQ(value[1][0], value[0]) << level;
+        const VLValue inner = value[0];
+        value = inner;
+    }
+    EXPECT_EQ(value, VLValue(VLDictionary{{"a", 1}}));
+    // 2^30 paths are more than the budget, which the conversion finds without walking them.
+    ctx.evaluate("reads = 0;");
+    EXPECT_TRUE(
+        toNative("(() => { let v = leaf; for (let i = 0; i < 30; ++i) v = [v, v]; return v; })()").isNil());
+    EXPECT_LT(toNative("reads").doubleValue(), 100);
+}
+
 TEST_F(VLJSValueBridgeTests, TypedArrayBytesStartAtTheViewsOffset) {
     ctx.evaluate("var buffer = new Uint8Array([0, 1, 2, 3, 4, 5, 6, 7]).buffer;");
     EXPECT_EQ(toNative("new Uint8Array(buffer, 2, 3)"), VLValue(VLData{2, 3, 4}));

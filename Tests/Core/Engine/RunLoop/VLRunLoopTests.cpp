@@ -1,5 +1,6 @@
 #include "Core/Engine/RunLoop/VLRunLoop.h"
 #include "Core/Engine/RunLoop/VLUptime.h"
+#include "Platform/Foundation/VLDelayScheduler.h"
 #include "Tests/Support/VLWaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,23 @@ TEST(VLRunLoop, CountsWakeUpsNotBlocksAndMeasuresBusyTime) {
     });
     EXPECT_NE(0u, busySince);
     EXPECT_LE(busySince, blockStart);
+}
+
+// Blocks that flood the queue, as a peer's messages do, run a bounded batch a turn: a timer that falls due
+// meanwhile runs within a turn, not after the flood.
+TEST(VLRunLoop, AFloodOfBlocksLeavesTimersOnTime) {
+    auto runLoop = makeRunLoop();
+    std::latch release(1);
+    runLoop->performBlock([&] { release.wait(); });
+    int ran = 0; // the loop's
+    int ranBeforeTimer = -1;
+    for (int index = 0; index < 5000; ++index)
+        runLoop->performBlock([&] { ++ran; });
+    VLDelayScheduler::system()->after(0, runLoop->thread()->context(), [&] { ranBeforeTimer = ran; });
+    release.count_down();
+    runLoop->performBlockSync([] {});
+    EXPECT_LE(0, ranBeforeTimer);
+    EXPECT_GT(1000, ranBeforeTimer);
 }
 
 TEST(VLRunLoop, SuspendParksTheThreadBehindEarlierWorkUntilResumed) {

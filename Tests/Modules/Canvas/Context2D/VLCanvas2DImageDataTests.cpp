@@ -13,14 +13,27 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
 using Pixel = std::array<uint8_t, 4>;
+
+// The bytes of address space the process has mapped.
+uint64_t addressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmSize:"))
+            return std::stoull(line.substr(7)) * 1024;
+    }
+    return 0;
+}
 
 constexpr Pixel kBlue = {0, 0, 255, 255};
 constexpr Pixel kClear = {0, 0, 0, 0};
@@ -172,6 +185,38 @@ TEST_F(VLCanvas2DImageDataTest, SidesAreCheckedInDoubleBeforeAnyPixelIsMade) {
             }
         }
     });
+}
+
+// Pixels that the process cannot have are a RangeError of the call, never the process's end: a process
+// of its own, whose address space is kept too small for them.
+TEST_F(VLCanvas2DImageDataTest, PixelsThatCannotBeHadAreARangeError) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator ends the process at a failed allocation";
+#endif
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool refused = true;
+            onJSThread([&] {
+                auto context = make();
+                rlimit limit{};
+                getrlimit(RLIMIT_AS, &limit);
+                limit.rlim_cur = addressSpaceInUse() + (uint64_t(256) << 20);
+                setrlimit(RLIMIT_AS, &limit);
+                for (const char* script : {"new ImageData(23000, 23000)", "new ImageData(20000, 20000)"}) {
+                    JSValueRef exception = nullptr;
+                    JSEvaluateScript(ctx(), VLJSString(script).get(), nullptr, nullptr, 0, &exception);
+                    refused = refused && thrown(exception) == "RangeError: ImageData is out of memory";
+                }
+                JSValueRef exception = nullptr;
+                context->getImageData(ctx(), 0, 0, 23000, 23000, &exception);
+                refused = refused && thrown(exception) == "RangeError: getImageData out of memory";
+            });
+            std::exit(refused ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(VLCanvas2DImageDataTest, CreateImageDataIsTransparentOrPremultipliesAnArrayOfItsSize) {

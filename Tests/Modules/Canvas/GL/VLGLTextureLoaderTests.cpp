@@ -19,9 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -124,6 +126,26 @@ TEST_F(VLGLTextureLoaderTest, FailuresGiveNothing) {
     };
     for (const std::string& path : paths)
         EXPECT_EQ(load(path), nullptr) << path;
+}
+
+// A header that shows a fine picture says nothing of its data: a picture whose data cannot be decoded
+// gives nothing, so that the image fires "error", not "load" and then draws nothing.
+TEST_F(VLGLTextureLoaderTest, APictureWhoseDataCannotBeDecodedGivesNothing) {
+    std::string png = loaderTestPNG(4, 2);
+    // The IDAT chunk's data replaced by bytes that are no deflate stream, its CRC made right again.
+    const size_t type = png.find("IDAT");
+    ASSERT_NE(type, std::string::npos);
+    const uint32_t length = uint32_t(uint8_t(png[type - 4])) << 24 | uint32_t(uint8_t(png[type - 3])) << 16 |
+                            uint32_t(uint8_t(png[type - 2])) << 8 | uint8_t(png[type - 1]);
+    std::fill_n(png.begin() + long(type + 4), length, '\xFF');
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(png.data() + type), length + 4));
+    for (int byte = 0; byte < 4; ++byte)
+        png[type + 4 + length + size_t(byte)] = char(crc >> (24 - 8 * byte));
+    runtime.package().write("images/broken.png", png);
+    runtime->setPackageDigests(runtime.package().digests());
+    EXPECT_EQ(load("images/broken.png"), nullptr);
+    onJSThread([&] { EXPECT_EQ(loader->loadTextureFromLocalPath("images/broken.png"), nullptr); });
+    EXPECT_NE(load("images/a.png"), nullptr);
 }
 
 TEST_F(VLGLTextureLoaderTest, ARefusedURLOpensNoConnection) {

@@ -105,6 +105,9 @@ TEST_F(VLGLTextureTests, SidesBeyondTheLimitAreRefusedWithoutGPUMemory) {
         {40000, 10, true, "texture size (40000, 10) exceed the max size: 16384"},
         {1, 16385, false, "texture(dynamic) size (1, 16385) exceed the max size: 16384"},
         {40000, 10, false, "texture(dynamic) size (40000, 10) exceed the max size: 16384"},
+        // Negative sides would reach GL, which fails on them.
+        {-1, 10, true, "texture size (-1, 10) exceed the max size: 16384"},
+        {10, -65536, false, "texture(dynamic) size (10, -65536) exceed the max size: 16384"},
     };
     const uint64_t before = tracker().renderingMemorySize();
     for (const auto& c : cases) {
