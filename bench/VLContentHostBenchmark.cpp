@@ -1,8 +1,10 @@
 // The content host program's cost for an answered small request: a "set" with "id" for a runtime id
-// that is not hosted, sent to a spawned VeltoContent and answered, against a forked child that echoes
-// the same frame on a bare socket pair. The measure is the CPU time of both processes together (this
-// one's, and the child's summed over its threads), per request, medians over batches that take turns;
-// goal within 3x. Wall time is printed beside it.
+// that is not hosted, sent to a spawned VeltoContent and answered, against a forked child that does the
+// least the host's connection must do on a bare socket pair: a reading thread unarchives each frame and
+// hands the message to the child's main thread, which archives the host's own answer and writes it
+// back. The measure is the CPU time of both processes together (this one's, and the child's summed
+// over its threads), per request, medians over batches that take turns; goal within 3x. Wall time is
+// printed beside it.
 //
 // Second, the cost of forwarding script messages: a widget in the spawned host posts 10,000 messages of
 // about 100 bytes to a handler the peer asked for, and the peer reads them all; the host's CPU time per
@@ -30,11 +32,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -170,19 +177,68 @@ void spawnHost(Peer& peer) {
     peer.socket = ends[0];
 }
 
-void forkEcho(Peer& peer) {
+// The child's work: a thread reads and unarchives each request and hands it to the main thread, which
+// answers it with the archived reply.
+[[noreturn]] void answerAsTheHostMust(int socket, const VLDictionary& reply) {
+    std::mutex lock; // guards mailbox and ended
+    std::condition_variable arrived;
+    std::deque<VLDictionary> mailbox;
+    bool ended = false;
+    std::thread reader([&] {
+        VLData frame;
+        while (readFrame(socket, frame)) {
+            VLValue message = VLKeyedUnarchiver::unarchivedDictionary(std::span(frame).subspan(4));
+            if (!message.isDictionary())
+                std::abort();
+            std::lock_guard guard(lock);
+            mailbox.push_back(std::move(message.dictionaryValue()));
+            arrived.notify_one();
+        }
+        std::lock_guard guard(lock);
+        ended = true;
+        arrived.notify_one();
+    });
+    for (;;) {
+        VLDictionary request;
+        {
+            std::unique_lock guard(lock);
+            arrived.wait(guard, [&] { return ended || !mailbox.empty(); });
+            if (mailbox.empty())
+                break;
+            request = std::move(mailbox.front());
+            mailbox.pop_front();
+        }
+        VLDictionary answer = reply;
+        answer.set("to", request.get("id"));
+        const VLData frame = frameOf(answer);
+        if (!writeAll(socket, frame.data(), frame.size()))
+            break;
+    }
+    reader.join();
+    _exit(0);
+}
+
+void forkEcho(Peer& peer, const VLDictionary& reply) {
     int ends[2];
     makePair(ends);
     peer.pid = fork();
     if (peer.pid == 0) {
         ::close(ends[0]);
-        VLData frame;
-        while (readFrame(ends[1], frame) && writeAll(ends[1], frame.data(), frame.size())) {
-        }
-        _exit(0);
+        answerAsTheHostMust(ends[1], reply);
     }
     ::close(ends[1]);
     peer.socket = ends[0];
+}
+
+// The host's answer to the request, as a dictionary.
+VLDictionary answerOf(const Peer& host, const VLData& request) {
+    VLData frame;
+    if (!writeAll(host.socket, request.data(), request.size()) || !readFrame(host.socket, frame))
+        std::abort();
+    const VLValue answer = VLKeyedUnarchiver::unarchivedDictionary(std::span(frame).subspan(4));
+    if (!answer.isDictionary())
+        std::abort();
+    return answer.dictionaryValue();
 }
 
 struct Batch {
@@ -206,6 +262,16 @@ Batch runBatch(const Peer& peer, const VLData& request) {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// The standard deviation of the batches as a percentage of their mean.
+double spread(const std::vector<double>& values) {
+    double sum = 0, squares = 0;
+    for (const double value : values)
+        sum += value, squares += value * value;
+    const double mean = sum / double(values.size());
+    return mean > 0 ? 100 * std::sqrt(std::max(0.0, squares / double(values.size()) - mean * mean)) / mean
+                    : 0;
 }
 
 // The package of the posting widget, in a fresh temporary directory.
@@ -310,10 +376,11 @@ void measureScriptMessages() {
         hosted.push_back(hostBurst(host, i + 2));
         counted.push_back(local.burst());
     }
-    std::printf(
-        "a script message of about 100 bytes forwarded by VeltoContent, the host's CPU time: %.0f ns, "
-        "floor %.0f ns for a counting handler in one process: %.2f× (goal ≤ 3×)\n",
-        median(hosted), median(counted), median(hosted) / median(counted));
+    std::printf("a script message of about 100 bytes forwarded by VeltoContent, the host's CPU time: %.0f ns "
+                "±%.1f%%, "
+                "floor %.0f ns ±%.1f%% for a counting handler in one process: %.2f× (goal ≤ 3×)\n",
+                median(hosted), spread(hosted), median(counted), spread(counted),
+                median(hosted) / median(counted));
     std::error_code error;
     std::filesystem::remove_all(package, error);
 }
@@ -325,7 +392,7 @@ int main() {
     Peer host;
     spawnHost(host);
     Peer echo;
-    forkEcho(echo);
+    forkEcho(echo, answerOf(host, request));
     // A first batch of each warms both up.
     runBatch(host, request);
     runBatch(echo, request);
@@ -339,10 +406,10 @@ int main() {
         echoWall.push_back(echoed.wall);
     }
     const double ratio = median(hostCPU) / median(echoCPU);
-    std::printf(
-        "an answered small request to VeltoContent, CPU time of both processes: %.0f ns, floor %.0f ns: "
-        "%.2f× (goal ≤ 3×)\n",
-        median(hostCPU), median(echoCPU), ratio);
+    std::printf("an answered small request to VeltoContent, CPU time of both processes: %.0f ns ±%.1f%%, "
+                "floor %.0f ns "
+                "±%.1f%%: %.2f× (goal ≤ 3×)\n",
+                median(hostCPU), spread(hostCPU), median(echoCPU), spread(echoCPU), ratio);
     std::printf("the same, wall time: %.0f ns, floor %.0f ns: %.2f×\n", median(hostWall), median(echoWall),
                 median(hostWall) / median(echoWall));
     measureScriptMessages();

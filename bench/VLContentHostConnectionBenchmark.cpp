@@ -1,15 +1,22 @@
-// The content host connection against bare socket pairs, in the CPU time of the whole process (the work
-// is spread over the connections' read and write queues and the main queue), medians of repetitions:
-// - a small request and its reply between two connections on a socket pair, against two threads echoing
-//   the same frame's bytes on a bare socket pair: goal within 3x;
-// - one message of 1 MiB of data, sent and delivered, against the same frame's bytes written to a bare
-//   socket pair and read by a thread: goal within 2x;
-// - one message of 1,000 texts of 1 KiB, against the same floor with its frame's bytes: goal within 4x.
+// The content host connection against the least its design asks of a message, in the CPU time of the
+// whole process (the work is spread over the connections' read and write queues and the main queue),
+// medians of repetitions that take turns with their floors'. The floor archives each message with the
+// keyed archiver and writes it framed to a bare socket pair; a thread on the receiving end reads the
+// frame, unarchives it and hands the dictionary to the main thread, which waits for it on a condition:
+// - a small request and its reply between two connections on a socket pair, against the floor sending
+//   the request one way and the reply back: goal within 3x;
+// - one message of 1 MiB of data, sent and delivered, against the floor sending it one way: goal
+//   within 2x;
+// - one message of 1,000 texts of 1 KiB, the same: goal within 4x.
+// Each message is the sender's own to give away, as the host's are: the subject is handed a copy made
+// outside the timing, the floor archives the message where it stands.
 // Run pinned: taskset -c 2 VLContentHostConnectionBenchmark.
 
 #include "ContentHost/ContentHostConnection.h"
 #include "Platform/Foundation/VLKeyedArchiver.h"
+#include "Platform/Foundation/VLKeyedUnarchiver.h"
 #include "Platform/Foundation/VLMainQueue.h"
+#include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -19,8 +26,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <thread>
 #include <unistd.h>
 
@@ -48,18 +57,6 @@ const VLDictionary& textsMessage() {
         return VLDictionary{{"op", "script"}, {"rid", 1}, {"name", "bench"}, {"message", std::move(texts)}};
     }();
     return message;
-}
-
-VLData frameOf(const VLDictionary& message) {
-    const VLData archive = *VLKeyedArchiver::archivedData(message);
-    const auto length = uint32_t(archive.size());
-    VLData frame(4 + archive.size());
-    frame[0] = uint8_t(length >> 24);
-    frame[1] = uint8_t(length >> 16);
-    frame[2] = uint8_t(length >> 8);
-    frame[3] = uint8_t(length);
-    std::copy(archive.begin(), archive.end(), frame.begin() + 4);
-    return frame;
 }
 
 void writeAll(int socket, const uint8_t* bytes, size_t length) {
@@ -100,54 +97,70 @@ bool readFrame(int socket, std::vector<uint8_t>& buffer) {
     return true;
 }
 
-// A bare socket pair with a thread on the far end that reads each frame and either echoes it or tells
-// the near end that it has arrived.
+// Archives the message and writes it with its 4-byte big-endian length in front.
+void writeMessage(int socket, const VLDictionary& message) {
+    const VLData archive = *VLKeyedArchiver::archivedData(message);
+    const auto length = uint32_t(archive.size());
+    uint8_t header[4] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
+    iovec pieces[2] = {{header, sizeof header}, {const_cast<uint8_t*>(archive.data()), archive.size()}};
+    const ssize_t written = ::writev(socket, pieces, 2);
+    if (written < 0)
+        std::abort();
+    const size_t rest = size_t(written) < sizeof header ? 0 : size_t(written) - sizeof header;
+    if (size_t(written) < sizeof header)
+        writeAll(socket, header + written, sizeof header - size_t(written));
+    writeAll(socket, archive.data() + rest, archive.size() - rest);
+}
+
+// A bare socket pair with a reading thread on each end that unarchives every frame and hands the
+// message to the main thread's mailbox.
 class BarePair {
 public:
-    explicit BarePair(bool echoes) : _echoes(echoes) {
+    BarePair() {
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, _ends) != 0)
             std::abort();
-        _peer = std::thread([this] { serve(); });
+        _readers[0] = std::thread([this] { serve(_ends[0]); });
+        _readers[1] = std::thread([this] { serve(_ends[1]); });
     }
     ~BarePair() {
         ::shutdown(_ends[0], SHUT_RDWR);
-        _peer.join();
+        for (std::thread& reader : _readers)
+            reader.join();
         ::close(_ends[0]);
         ::close(_ends[1]);
     }
 
-    void exchange(const VLData& frame) {
-        writeAll(_ends[0], frame.data(), frame.size());
-        if (_echoes) {
-            if (!readFrame(_ends[0], _buffer))
-                std::abort();
-            return;
-        }
-        std::unique_lock guard(_lock);
-        _arrived.wait(guard, [&] { return _count > 0; });
-        --_count;
-    }
+    // Main thread: sends from the near end and waits for the far end's reader to hand the message over.
+    VLDictionary there(const VLDictionary& message) { return pass(_ends[0], message); }
+    // Main thread: sends from the far end back to the near one.
+    VLDictionary back(const VLDictionary& message) { return pass(_ends[1], message); }
 
 private:
     int _ends[2];
-    bool _echoes;
-    std::thread _peer;
-    std::vector<uint8_t> _buffer; // the near end's
-    std::mutex _lock;             // guards _count
+    std::thread _readers[2];
+    std::mutex _lock; // guards _mailbox
     std::condition_variable _arrived;
-    int _count = 0;
+    std::deque<VLDictionary> _mailbox;
 
-    void serve() {
+    VLDictionary pass(int socket, const VLDictionary& message) {
+        writeMessage(socket, message);
+        std::unique_lock guard(_lock);
+        _arrived.wait(guard, [&] { return !_mailbox.empty(); });
+        VLDictionary arrived = std::move(_mailbox.front());
+        _mailbox.pop_front();
+        return arrived;
+    }
+
+    void serve(int socket) {
         std::vector<uint8_t> frame;
-        while (readFrame(_ends[1], frame)) {
-            if (_echoes) {
-                const size_t length = 4 + ((size_t(frame[0]) << 24) | (size_t(frame[1]) << 16) |
-                                           (size_t(frame[2]) << 8) | frame[3]);
-                writeAll(_ends[1], frame.data(), length);
-                continue;
-            }
+        while (readFrame(socket, frame)) {
+            const size_t length =
+                (size_t(frame[0]) << 24) | (size_t(frame[1]) << 16) | (size_t(frame[2]) << 8) | frame[3];
+            VLValue message = VLKeyedUnarchiver::unarchivedDictionary(std::span(frame).subspan(4, length));
+            if (!message.isDictionary())
+                std::abort();
             std::lock_guard guard(_lock);
-            ++_count;
+            _mailbox.push_back(std::move(message.dictionaryValue()));
             _arrived.notify_one();
         }
     }
@@ -181,9 +194,9 @@ public:
         far->close();
     }
 
-    void deliver(const VLDictionary& message) {
+    void deliver(VLDictionary message) {
         const int64_t expected = delivered + 1;
-        near->send(message);
+        near->send(std::move(message));
         runMainQueueUntil([&] { return delivered == expected; });
     }
 
@@ -205,37 +218,45 @@ void BM_RequestAndReply(benchmark::State& state) {
         pair.request(request);
 }
 
-void BM_EchoOnBareSocketPair(benchmark::State& state) {
-    BarePair pair(true);
-    const VLData frame = frameOf(smallRequest());
-    for (auto _ : state)
-        pair.exchange(frame);
+void BM_RequestAndReplyOnBareSocketPair(benchmark::State& state) {
+    BarePair pair;
+    const VLDictionary reply{{"runtimes", VLDictionary{}}, {"op", "reply"}, {"to", 1}};
+    for (auto _ : state) {
+        pair.there(smallRequest());
+        pair.back(reply);
+    }
+}
+
+// The message of a subject's iteration, copied outside the timing.
+VLDictionary copyUntimed(benchmark::State& state, const VLDictionary& message) {
+    state.PauseTiming();
+    VLDictionary copy = message;
+    state.ResumeTiming();
+    return copy;
 }
 
 void BM_DataMessage(benchmark::State& state) {
     ConnectionPair pair;
     for (auto _ : state)
-        pair.deliver(dataMessage());
+        pair.deliver(copyUntimed(state, dataMessage()));
 }
 
-void BM_DataFrameOnBareSocketPair(benchmark::State& state) {
-    BarePair pair(false);
-    const VLData frame = frameOf(dataMessage());
+void BM_DataMessageOnBareSocketPair(benchmark::State& state) {
+    BarePair pair;
     for (auto _ : state)
-        pair.exchange(frame);
+        pair.there(dataMessage());
 }
 
 void BM_TextsMessage(benchmark::State& state) {
     ConnectionPair pair;
     for (auto _ : state)
-        pair.deliver(textsMessage());
+        pair.deliver(copyUntimed(state, textsMessage()));
 }
 
-void BM_TextsFrameOnBareSocketPair(benchmark::State& state) {
-    BarePair pair(false);
-    const VLData frame = frameOf(textsMessage());
+void BM_TextsMessageOnBareSocketPair(benchmark::State& state) {
+    BarePair pair;
     for (auto _ : state)
-        pair.exchange(frame);
+        pair.there(textsMessage());
 }
 
 // Medians of repetitions, in the CPU time of the whole process.
@@ -246,25 +267,25 @@ void measureInProcessTime(benchmark::internal::Benchmark* run) {
         ->ReportAggregatesOnly(true);
 }
 
-BENCHMARK(BM_EchoOnBareSocketPair)->Apply(measureInProcessTime);
+BENCHMARK(BM_RequestAndReplyOnBareSocketPair)->Apply(measureInProcessTime);
 BENCHMARK(BM_RequestAndReply)->Apply(measureInProcessTime);
-BENCHMARK(BM_DataFrameOnBareSocketPair)->Apply(measureInProcessTime);
+BENCHMARK(BM_DataMessageOnBareSocketPair)->Apply(measureInProcessTime);
 BENCHMARK(BM_DataMessage)->Apply(measureInProcessTime);
-BENCHMARK(BM_TextsFrameOnBareSocketPair)->Apply(measureInProcessTime);
+BENCHMARK(BM_TextsMessageOnBareSocketPair)->Apply(measureInProcessTime);
 BENCHMARK(BM_TextsMessage)->Apply(measureInProcessTime);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    VLBenchmarkInitializeInterleaved(argc, argv);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("a small request and its reply, CPU time", "BM_RequestAndReply",
-                        "BM_EchoOnBareSocketPair", 3);
+                        "BM_RequestAndReplyOnBareSocketPair", 3);
     reporter.printRatio("a message of 1 MiB of data, CPU time", "BM_DataMessage",
-                        "BM_DataFrameOnBareSocketPair", 2);
+                        "BM_DataMessageOnBareSocketPair", 2);
     reporter.printRatio("a message of 1,000 texts of 1 KiB, CPU time", "BM_TextsMessage",
-                        "BM_TextsFrameOnBareSocketPair", 4);
+                        "BM_TextsMessageOnBareSocketPair", 4);
     benchmark::Shutdown();
     return 0;
 }

@@ -5,12 +5,14 @@
 // within 1.3x the floor. Run pinned: taskset -c 2 VLFileSystemBenchmark.
 
 #include "Core/Engine/JS/VLJSEngine.h"
+#include "Core/Engine/JS/VLJSGarbageCollection.h"
 #include "Core/Engine/RunLoop/VLRunLoop.h"
 #include "Core/Engine/RunLoop/VLRunLoopThread.h"
 #include "Core/Runtime/VLBundle.h"
 #include "Core/Runtime/VLFileSystemManager.h"
 #include "Core/Runtime/VLRuntime.h"
 #include "Platform/Foundation/VLFileIO.h"
+#include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -60,7 +62,7 @@ struct Fixture {
         const std::shared_ptr<VLJSEngine>& engine = runtime->engine();
         engine->runLoop()->performBlockSync([&engine] {
             if (VLJSContext* context = engine->context())
-                JSGarbageCollect(context->globalContext());
+                VLJSCollectGarbageNow(context->globalContext());
         });
     }
 };
@@ -111,7 +113,8 @@ BENCHMARK(BM_ReadFileSyncFromAScript)
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // The script's repetitions take turns with the floor's, so that a busy moment weighs on both alike.
+    VLBenchmarkInitializeInterleaved(argc, argv);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("readFileSync of 64 MiB into bytes, CPU time", "BM_ReadFileSyncFromAScript",

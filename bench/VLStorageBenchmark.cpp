@@ -4,12 +4,16 @@
 // the medians against the goal at the end: within 3x the floor. Run pinned: taskset -c 2 VLStorageBenchmark.
 
 #include "Modules/Storage/VLStorageArea.h"
+#include "Modules/Storage/VLStorageFile.h"
 #include "Platform/Foundation/VLFileIO.h"
 #include "Platform/Foundation/VLPropertyListSerialization.h"
+#include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkReporter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -18,6 +22,9 @@
 namespace {
 
 constexpr int kItems = 10000;
+
+// The files the storage queue has written, counted to show how a run's writes were coalesced.
+std::atomic<int64_t> gWrites{0};
 
 struct Fixture {
     std::filesystem::path directory;
@@ -44,17 +51,21 @@ void BM_SetItemsThenFlush(benchmark::State& state) {
     const Fixture& items = fixture();
     const std::shared_ptr<VLStorageArea> area =
         VLStorageArea::areaWithPath((items.directory / "LocalStorage.plist").string());
+    int64_t writes = 0;
     for (auto _ : state) {
+        const int64_t writesBefore = gWrites.load();
         for (int i = 0; i < kItems; ++i) {
             if (area->setItem(items.values[size_t(i)], items.keys[size_t(i)]) != VLStorageArea::Stored)
                 state.SkipWithError("an item was refused");
         }
         VLStorageArea::flush();
         state.PauseTiming();
+        writes += gWrites.load() - writesBefore;
         area->clear();
         VLStorageArea::flush();
         state.ResumeTiming();
     }
+    state.counters["writes"] = benchmark::Counter(double(writes), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SetItemsThenFlush)
     ->Unit(benchmark::kMillisecond)
@@ -86,11 +97,18 @@ BENCHMARK(BM_EncodeAndWriteOnce)
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    VLStorageFile::setWriter([](const std::string& path, std::span<const uint8_t> bytes) {
+        gWrites.fetch_add(1);
+        return VLWriteFileAtomically(path, bytes);
+    });
+    // The subject's repetitions take turns with the floor's, so that a busy moment weighs on both alike.
+    VLBenchmarkInitializeInterleaved(argc, argv);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("10,000 setItem calls then flush, CPU time", "BM_SetItemsThenFlush",
                         "BM_EncodeAndWriteOnce", 3);
+    if (std::optional<double> writes = reporter.counter("BM_SetItemsThenFlush", "writes"))
+        std::printf("(the storage queue wrote the file %.1f times an iteration)\n", *writes);
     benchmark::Shutdown();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "Supports/SystemStatus/VLSystemStatusNetworkReader.h"
 #include "Supports/SystemStatus/VLSystemStatusReading.h"
 #include "Supports/SystemStatus/VLSystemStatusSampler.h"
+#include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkReporter.h"
 #include "bench/Support/VLBenchmarkWidgetRun.h"
 
@@ -111,7 +112,8 @@ void measureIdleCost() {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // The reading's repetitions take turns with the plain reads', so that a busy moment weighs on both.
+    VLBenchmarkInitializeInterleaved(argc, argv);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("one reading of this machine, CPU time", "BM_SystemStatusReading",

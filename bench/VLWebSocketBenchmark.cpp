@@ -6,11 +6,13 @@
 // bare client, in CPU time. Run pinned: taskset -c 2 VLWebSocketBenchmark.
 
 #include "Core/Engine/JS/VLJSEngine.h"
+#include "Core/Engine/JS/VLJSGarbageCollection.h"
 #include "Core/Engine/RunLoop/VLRunLoop.h"
 #include "Core/Engine/RunLoop/VLRunLoopThread.h"
 #include "Core/Runtime/VLBundle.h"
 #include "Core/Runtime/VLRuntime.h"
 #include "Tests/Support/VLWebSocketTestServer.h"
+#include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkNetworkRuntime.h"
 #include "bench/Support/VLBenchmarkReporter.h"
 
@@ -111,7 +113,14 @@ bool echoThroughScript(VLJSEngine& engine) {
     engine.evaluateScript(echo, "echo.js");
     // The open socket holds the engine's pending work until it has closed.
     engine.waitUntilIdle(std::chrono::steady_clock::now() + std::chrono::minutes(1));
-    return engine.evaluateScript("echoes", "echoes.js").doubleValue() == double(kEchoCount);
+    const bool allArrived = engine.evaluateScript("echoes", "echoes.js").doubleValue() == double(kEchoCount);
+    // The echoes' garbage is collected in their own time: the collector's threads would otherwise work on
+    // it during the bare client's turn, whose process CPU time would count it.
+    engine.runLoop()->performBlockSync([&engine] {
+        if (VLJSContext* context = engine.context())
+            VLJSCollectGarbageNow(context->globalContext());
+    });
+    return allArrived;
 }
 
 // One runtime for every repetition, with the widget's function made once and a few connections run
@@ -157,7 +166,8 @@ BENCHMARK(BM_WebSocketScriptEchoes)
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // The script's repetitions take turns with the bare client's, so that a busy moment weighs on both.
+    VLBenchmarkInitializeInterleaved(argc, argv);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("10,000 echoes of 64 bytes through a script's WebSocket, CPU time",

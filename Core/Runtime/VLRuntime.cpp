@@ -5,6 +5,7 @@
 #include "Core/Engine/CoreScope/VLCoreJSBindingContext.h"
 #include "Core/Engine/JS/VLEmbeddedScripts.h"
 #include "Core/Engine/JS/VLJSEngine.h"
+#include "Core/Engine/JS/VLJSGarbageCollection.h"
 #include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Core/Engine/KeyValue/VLKeyValueCoding.h"
 #include "Core/Engine/Log/VLLog.h"
@@ -272,7 +273,7 @@ void VLRuntime::collectGarbage() {
                 return;
         }
         if (VLJSContext* context = self->_engine->context()) {
-            JSGarbageCollect(context->globalContext());
+            VLJSCollectGarbageNow(context->globalContext());
             ++self->_garbageCollectionCount;
         }
     });

@@ -4,6 +4,7 @@
 #include "Core/Engine/Log/VLLog.h"
 #include "Core/Engine/Parts/VLDynamicPartsLoader.h"
 #include "Core/Runtime/VLRuntimeModule.h"
+#include "Core/Runtime/VLRuntimeModuleScripts.h"
 
 namespace {
 
@@ -46,6 +47,14 @@ std::map<std::string, std::string> VLRuntimeJSBindingContext::polyfillScripts() 
             scripts[moduleKey(part.partClass()->name())] = *script;
     }
     return scripts;
+}
+
+const std::string& VLRuntimeJSBindingContext::sharedPreludeHead() const {
+    static const std::string head = [] {
+        const std::optional<std::string> events = VLRuntimeModuleScripts::shared().resourceScript("events");
+        return events ? *events + '\n' : std::string();
+    }();
+    return head;
 }
 
 const VLJSClassInfo* VLRuntimeJSBindingContext::bindingClassForName(std::string_view name) const {

@@ -23,6 +23,8 @@ public:
     std::string scopeName() const override { return "VeltoRuntime"; }
     // One prelude per module that has one, under the module's class name without "VL" and "Module".
     std::map<std::string, std::string> polyfillScripts() const override;
+    // The shared events script and its line feed, which the preludes of several modules begin with.
+    const std::string& sharedPreludeHead() const override;
     const VLJSClassInfo* bindingClassForName(std::string_view name) const override;
 
     std::shared_ptr<VLRuntime> runtime() const { return _runtime.lock(); }

@@ -266,15 +266,16 @@ void VLStorageArea::scheduleWrite() {
 }
 
 void VLStorageArea::write() {
-    std::vector<std::string> elements;
+    // The snapshot is the array the file holds, so that its texts are copied once.
+    VLArray elements;
     bool keepsUnreadableFile;
     {
         std::lock_guard lock(_lock);
         _writeScheduled = false;
         elements.reserve(2 * _items.count());
         _items.forEach([&](const std::string& key, const std::string& value) {
-            elements.push_back(key);
-            elements.push_back(value);
+            elements.emplace_back(key);
+            elements.emplace_back(value);
         });
         keepsUnreadableFile = std::exchange(_keepsUnreadableFile, false);
     }

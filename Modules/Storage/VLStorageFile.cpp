@@ -64,8 +64,7 @@ VLStorageFile::Contents VLStorageFile::read(const std::string& path) {
     return {std::move(*elements), false};
 }
 
-void VLStorageFile::write(const std::string& path, const std::vector<std::string>& elements,
-                          bool keepUnreadable) {
+void VLStorageFile::write(const std::string& path, const VLArray& elements, bool keepUnreadable) {
     if (keepUnreadable)
         keepAside(path);
     if (elements.empty()) {
@@ -73,12 +72,8 @@ void VLStorageFile::write(const std::string& path, const std::vector<std::string
             VLLogError(kTag, "Couldn't delete %@: %@", path, std::strerror(errno));
         return;
     }
-    VLArray array;
-    array.reserve(elements.size());
-    for (const std::string& element : elements)
-        array.emplace_back(element);
     VLErrorRef failure;
-    const std::optional<VLData> data = VLPropertyListSerialization::dataWithPropertyList(array, &failure);
+    const std::optional<VLData> data = VLPropertyListSerialization::dataWithPropertyList(elements, &failure);
     if (!data) {
         VLLogError(kTag, "Couldn't write %@: %@", path, failure ? failure->localizedDescription() : "");
         return;

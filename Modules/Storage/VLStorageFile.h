@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/VLValue.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,9 +29,9 @@ public:
     // No file gives empty contents, without a log; an unreadable one is logged.
     static Contents read(const std::string& path);
 
-    // Writes the flat array atomically, or removes the file when it is empty. With keepUnreadable the
-    // file there is first renamed aside with the suffix ".unreadable", over an older one.
-    static void write(const std::string& path, const std::vector<std::string>& elements, bool keepUnreadable);
+    // Writes the flat array of texts atomically, or removes the file when it is empty. With
+    // keepUnreadable the file there is first renamed aside with the suffix ".unreadable", over an older one.
+    static void write(const std::string& path, const VLArray& elements, bool keepUnreadable);
 
     // The serial queue on which files are written, made on first use.
     static const std::shared_ptr<VLDispatchQueue>& queue();

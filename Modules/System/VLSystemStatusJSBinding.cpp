@@ -230,6 +230,10 @@ void VLSystemStatusJSBinding::stopObservingIfUnwanted() {
     if (_observing && !wantsToObserve()) {
         _observing = false;
         _monitor->removeObserver(sharedFromThis());
+        // What the readings left is collected a second from now: the collector's own timers would wake
+        // the widget for it several seconds after it went quiet.
+        if (std::shared_ptr<VLRuntime> runtime = _observedRuntime.lock())
+            runtime->setNeedsGarbageCollection();
     }
 }
 

@@ -223,7 +223,10 @@ std::string VLWTF8FromUTF16(std::u16string_view utf16) {
     return utf8FromUTF16(utf16, true);
 }
 
-bool VLIsASCII(std::string_view text) {
+namespace {
+
+// How many bytes at the start of the text are ASCII, found a block at a time.
+size_t asciiPrefixLength(std::string_view text) {
     const char* bytes = text.data();
     size_t length = text.size();
 #if defined(__SSE2__)
@@ -234,7 +237,7 @@ bool VLIsASCII(std::string_view text) {
             _mm_or_si128(_mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
                          _mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
         if (_mm_movemask_epi8(any))
-            return false;
+            break;
     }
 #endif
     constexpr uint64_t kHighBits = 0x8080808080808080;
@@ -242,13 +245,17 @@ bool VLIsASCII(std::string_view text) {
         uint64_t word;
         std::memcpy(&word, bytes, sizeof(word));
         if (word & kHighBits)
-            return false;
+            break;
     }
-    for (; length > 0; ++bytes, --length) {
-        if (static_cast<unsigned char>(*bytes) & 0x80)
-            return false;
+    for (; length > 0 && !(static_cast<unsigned char>(*bytes) & 0x80); ++bytes, --length) {
     }
-    return true;
+    return size_t(bytes - text.data());
+}
+
+} // namespace
+
+bool VLIsASCII(std::string_view text) {
+    return asciiPrefixLength(text) == text.size();
 }
 
 bool VLIsValidUTF8(std::string_view text) {
@@ -279,8 +286,14 @@ std::string VLUTF8ByDecodingLossily(std::string_view bytes) {
 
 size_t VLUTF16Length(std::string_view utf8) {
     size_t length = 0;
-    for (size_t i = 0; i < utf8.size();)
-        length += decodeUTF8(utf8, i) < 0x10000 ? 1 : 2;
+    for (size_t i = 0; i < utf8.size();) {
+        // Runs of ASCII, one unit a byte, are counted without decoding.
+        const size_t ascii = asciiPrefixLength(utf8.substr(i));
+        length += ascii;
+        i += ascii;
+        if (i < utf8.size())
+            length += decodeUTF8(utf8, i) < 0x10000 ? 1 : 2;
+    }
     return length;
 }
 

@@ -56,6 +56,20 @@ public:
     VLValue(VLArray array);
     VLValue(VLDictionary dictionary);
     VLValue(std::initializer_list<VLValue> array) : VLValue(VLArray(array)) {}
+    VLValue(const VLValue&) = default;
+    VLValue(VLValue&&) noexcept = default;
+    // The other value may live inside this one (value = value[0]): it is taken before this one's
+    // storage, and the container holding it, is let go.
+    VLValue& operator=(const VLValue& other) {
+        Storage taken = other._storage;
+        _storage = std::move(taken);
+        return *this;
+    }
+    VLValue& operator=(VLValue&& other) noexcept {
+        Storage taken = std::move(other._storage);
+        _storage = std::move(taken);
+        return *this;
+    }
 
     static VLValue null() { return VLValue(VLNull{}); }
 

@@ -18,18 +18,7 @@ VLOffscreenCanvasWebGLContext::make(const std::shared_ptr<VLJSBindingContext>& b
 void VLOffscreenCanvasWebGLContext::resizeToWidth(int16_t width, int16_t height) {
     ++_resizeCount;
     VLCanvasWebGLRenderingContext::resizeToWidth(width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, viewFrameBuffer());
-    glBindRenderbuffer(GL_RENDERBUFFER, viewRenderBuffer());
-    VLGLRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, viewRenderBuffer());
-    GLint bufferWidth = 0;
-    GLint bufferHeight = 0;
-    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &bufferWidth);
-    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &bufferHeight);
-    setBufferSize(int16_t(bufferWidth), int16_t(bufferHeight));
-    resizeAuxiliaryBuffers();
-    glViewport(0, 0, bufferWidth, bufferHeight);
-    clear();
+    attachViewStorage([&] { VLGLRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height); });
     prepare();
 }
 

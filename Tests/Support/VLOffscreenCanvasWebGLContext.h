@@ -23,8 +23,8 @@ public:
 
     using VLCanvasWebGLRenderingContext::VLCanvasWebGLRenderingContext;
 
-    // Gives the view renderbuffer GL_RGBA8 storage of the size, reads the size back, sizes the other
-    // buffers, sets the viewport, clears, and binds the script's bindings again.
+    // Gives the view renderbuffer GL_RGBA8 storage of the size (attachViewStorage), and binds the script's
+    // bindings again.
     void resizeToWidth(int16_t width, int16_t height) override;
     int resizeCount() const { return _resizeCount; }
 

@@ -29,15 +29,23 @@ public:
     // benchmark did not run or set no such counter.
     std::optional<double> counter(const std::string& name, const std::string& counterName) const;
 
-    // "label: X ns, floor Y ns: R× (goal ≤ G×)", each time divided by `perIteration` (the calls one
-    // iteration makes), in CPU time unless asked for real time; nothing when either did not run.
+    // The spread of the repetitions: their standard deviation as a percentage of their mean; 0 when the
+    // benchmark did not run.
+    double spread(const std::string& name, bool realTime = false) const;
+
+    // "label: X ns ±S%, floor Y ns ±S%: R× (goal ≤ G×)", each time divided by `perIteration` (the calls
+    // one iteration makes), with the spread of each, in CPU time unless asked for real time; nothing
+    // when either did not run.
     void printRatio(const char* label, const std::string& name, const std::string& floor, double goal,
                     double perIteration = 1, bool realTime = false) const;
 
 private:
     struct Median {
-        double cpu;
-        double real;
+        bool ran = false;
+        double cpu = 0;
+        double real = 0;
+        double cpuMean = 0, realMean = 0;
+        double cpuDeviation = 0, realDeviation = 0;
         std::map<std::string, double> counters;
     };
     std::map<std::string, Median> _medians;

@@ -7,6 +7,10 @@
 #include "Core/Engine/RunLoop/VLRunLoopThread.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
 VLJSBindingContext::~VLJSBindingContext() {
     // Bindings collected from now on retire where they are, and find no binding context.
     if (_collector)
@@ -45,15 +49,29 @@ void VLJSBindingContext::bindJSContext(JSGlobalContextRef ctx, const std::shared
     evaluatePreludes();
 }
 
+const std::string& VLJSBindingContext::sharedPreludeHead() const {
+    static const std::string none;
+    return none;
+}
+
 void VLJSBindingContext::evaluatePreludes() {
+    const std::string& head = sharedPreludeHead();
+    const int headLines = int(std::count(head.begin(), head.end(), '\n'));
+    bool headRan = false;
     // std::map keeps the keys in ascending byte order.
     for (const auto& [key, script] : polyfillScripts()) {
         if (script.empty())
             continue;
-        VLJSString text(script);
+        std::string_view rest = script;
+        int firstLine = 1;
+        if (!head.empty() && rest.starts_with(head) && std::exchange(headRan, true)) {
+            rest.remove_prefix(head.size());
+            firstLine += headLines;
+        }
+        VLJSString text(rest);
         VLJSString sourceURL(VLStringWithFormat("polyfill/%@.js", key));
         JSValueRef exception = nullptr;
-        JSEvaluateScript(globalCtx(), text.get(), nullptr, sourceURL.get(), 1, &exception);
+        JSEvaluateScript(globalCtx(), text.get(), nullptr, sourceURL.get(), firstLine, &exception);
         if (exception)
             notifyException(exception);
     }

@@ -44,6 +44,10 @@ public:
     // Key → prelude text, run in key order; the base gives {scope name: polyfillScript()} when that
     // text is not empty.
     virtual std::map<std::string, std::string> polyfillScripts() const;
+    // A text that several preludes begin with and that does its work only the first time it runs (it
+    // finds its work done after that): later preludes run without it, on the lines they have. Empty for
+    // the base.
+    virtual const std::string& sharedPreludeHead() const;
     // The binding class that scripts reach under the name on the scope object, or nullptr.
     virtual const VLJSClassInfo* bindingClassForName(std::string_view name) const;
 

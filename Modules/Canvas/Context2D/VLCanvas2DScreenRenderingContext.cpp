@@ -1,23 +1,15 @@
 #include "Modules/Canvas/Context2D/VLCanvas2DScreenRenderingContext.h"
 
-#include "Core/Runtime/Rendering/VLRenderingPresentableDelegate.h"
-#include "Core/Runtime/Rendering/VLScreenUpdate.h"
 #include "Modules/Canvas/Context2D/VLCanvasImageData.h"
 #include "Modules/Canvas/GL/VLEGLContext.h"
 #include "Modules/Canvas/GL/VLEGLLayer.h"
 #include "Modules/Canvas/GL/VLGLMultisampleResolve.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
-#include "Modules/Canvas/VLCanvasView.h"
-#include "Platform/Foundation/VLMainQueue.h"
 
 VLCanvas2DScreenRenderingContext::VLCanvas2DScreenRenderingContext(
     const std::shared_ptr<VLJSBindingContext>& bindingContext, int16_t width, int16_t height)
-    : VLCanvas2DRenderingContext(bindingContext, width, height), _style(0, 0, width, height) {}
-
-VLCanvas2DScreenRenderingContext::~VLCanvas2DScreenRenderingContext() {
-    if (_canvasView)
-        VLMainQueue::async([view = std::move(_canvasView)] { view->removeFromSuperview(); });
-}
+    : VLCanvas2DRenderingContext(bindingContext, width, height),
+      VLCanvasScreenContext(static_cast<VLCanvasRenderingContext&>(*this)) {}
 
 // Presenting
 
@@ -49,68 +41,12 @@ bool VLCanvas2DScreenRenderingContext::present() {
     return presented;
 }
 
-void VLCanvas2DScreenRenderingContext::finish() {
-    makeContextCurrent();
-    glFinish();
-}
-
-std::shared_ptr<VLRenderingPresentableDelegate>
-VLCanvas2DScreenRenderingContext::presentableDelegate() const {
-    return _presentableDelegate.lock();
-}
-
-void VLCanvas2DScreenRenderingContext::setPresentableDelegate(
-    std::weak_ptr<VLRenderingPresentableDelegate> delegate) {
-    _presentableDelegate = std::move(delegate);
-}
-
-std::shared_ptr<VLWSView> VLCanvas2DScreenRenderingContext::view() const {
-    return _canvasView;
-}
-
 void VLCanvas2DScreenRenderingContext::didLoseContext(int reset) {
     VLCanvas2DRenderingContext::didLoseContext(reset);
-    if (std::shared_ptr<VLRenderingPresentableDelegate> delegate = presentableDelegate())
-        delegate->renderingPresentableDidLoseContext(*this);
+    tellDelegateOfLoss();
 }
 
 // The view and its size
-
-VLRect VLCanvas2DScreenRenderingContext::frame() const {
-    VLRect frame = _style;
-    if (frame.size.width == 0)
-        frame.size.width = width();
-    if (frame.size.height == 0)
-        frame.size.height = height();
-    return frame;
-}
-
-void VLCanvas2DScreenRenderingContext::performViewFrameChange(const VLRect& frame) {
-    if (!_canvasView)
-        return;
-    VLScreenUpdatePerform([weakView = std::weak_ptr(_canvasView), frame] {
-        std::shared_ptr<VLCanvasView> view = weakView.lock();
-        if (view && view->frame() != frame)
-            view->setFrame(frame);
-    });
-}
-
-std::shared_ptr<VLEGLLayer> VLCanvas2DScreenRenderingContext::_updateView() {
-    const VLRect frame = this->frame();
-    // Only the main thread makes views. It never waits for this thread, so waiting for it cannot
-    // deadlock; once the view exists nothing needs it.
-    if (!_canvasView) {
-        VLMainQueue::sync([this, frame] {
-            auto view = std::make_shared<VLCanvasView>(frame);
-            view->layer()->setOpaque(isOpaque());
-            _canvasView = view;
-            if (std::shared_ptr<VLRenderingPresentableDelegate> delegate = presentableDelegate())
-                delegate->handleRenderingPresentableViewCreated(*this);
-        });
-    }
-    performViewFrameChange(frame);
-    return _canvasView->eglLayer();
-}
 
 void VLCanvas2DScreenRenderingContext::resizeToWidth(int16_t width, int16_t height) {
     flushBuffers();
@@ -130,15 +66,6 @@ void VLCanvas2DScreenRenderingContext::resizeToWidth(int16_t width, int16_t heig
     // The presented rows are written top first from GL's last row: the canvas's first row goes there.
     setUpsideDown(true);
     resetFramebuffer();
-}
-
-void VLCanvas2DScreenRenderingContext::setStyle(const VLRect& style) {
-    const VLRect oldFrame = frame();
-    _style = style;
-    const VLRect newFrame = frame();
-    if (_canvasView && newFrame.size != oldFrame.size && needsPresenting())
-        VLScreenUpdateHoldUntilPresent();
-    performViewFrameChange(newFrame);
 }
 
 // Snapshot

@@ -11,8 +11,10 @@
 #include "Modules/Canvas/Context2D/VLCanvas2DRenderingContextJSBinding.h"
 #include "Modules/Canvas/Context2D/VLCanvas2DScreenRenderingContext.h"
 #include "Modules/Canvas/Element/VLCanvas.h"
+#include "Modules/Canvas/Element/VLCanvasWebGLContextFactory.h"
 #include "Modules/Canvas/GL/VLEGLContextScope.h"
 #include "Modules/Canvas/GL/VLEGLDisplay.h"
+#include "Modules/Canvas/VLCanvasScreenContext.h"
 #include "Modules/Canvas/VLCanvasServices.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 
@@ -52,6 +54,10 @@ VLCanvasJSBinding::ContextMode modeOfType(const std::optional<std::string>& type
     if (type->find("webgl") != std::string::npos && type->find("webgl2") == std::string::npos)
         return VLCanvasJSBinding::ContextModeWebGL;
     return VLCanvasJSBinding::ContextModeNone;
+}
+
+uint64_t webGLVersion(VLCanvasJSBinding::ContextMode mode) {
+    return mode == VLCanvasJSBinding::ContextModeWebGL2 ? 2 : 1;
 }
 
 // How the warning shows a type that matched no row: its text as a string would read; empty when even
@@ -190,12 +196,12 @@ void VLCanvasJSBinding::setHeight(JSContextRef ctx, JSValueRef value) {
 }
 
 void VLCanvasJSBinding::updateContextStyleIfPossible() {
-    auto* screenContext = dynamic_cast<VLCanvas2DScreenRenderingContext*>(_renderingContext.get());
+    auto* screenContext = dynamic_cast<VLCanvasScreenContext*>(_renderingContext.get());
     if (!screenContext)
         return;
     const double width = laidOutSide(true);
     const double height = laidOutSide(false);
-    screenContext->makeContextCurrent();
+    _renderingContext->makeContextCurrent();
     screenContext->setStyle(VLRect(0, 0, width, height));
 }
 
@@ -228,8 +234,10 @@ JSValueRef VLCanvasJSBinding::getContext(JSContextRef ctx, size_t argc, const JS
         VLJSConsoleError(ctx)(VLStringWithFormat(kUnavailableText));
         return JSValueMakeNull(ctx);
     }
-    // WebGL contexts come with WebGL.
-    if (mode != ContextMode2D)
+    // Without WebGL, or before a version has its script class, the WebGL modes answer nothing.
+    const std::shared_ptr<VLCanvasWebGLContextFactory> webGL =
+        mode == ContextMode2D ? nullptr : VLCanvasWebGLContextFactory::shared();
+    if (mode != ContextMode2D && !(webGL && webGL->offersVersion(webGLVersion(mode))))
         return JSValueMakeNull(ctx);
     std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
     if (!bindingContext)
@@ -259,10 +267,12 @@ JSValueRef VLCanvasJSBinding::getContext(JSContextRef ctx, size_t argc, const JS
 }
 
 std::shared_ptr<VLCanvasRenderingContext> VLCanvasJSBinding::makeRenderingContext(ContextMode mode) {
-    if (mode != ContextMode2D)
-        return nullptr;
-    return std::make_shared<VLCanvas2DScreenRenderingContext>(bindingContext(), contextWidth(),
-                                                              contextHeight());
+    if (mode == ContextMode2D)
+        return std::make_shared<VLCanvas2DScreenRenderingContext>(bindingContext(), contextWidth(),
+                                                                  contextHeight());
+    const std::shared_ptr<VLCanvasWebGLContextFactory> webGL = VLCanvasWebGLContextFactory::shared();
+    return webGL ? webGL->makeContext(bindingContext(), contextWidth(), contextHeight(), webGLVersion(mode))
+                 : nullptr;
 }
 
 void VLCanvasJSBinding::applyMultisampling(bool antialias) {
@@ -282,18 +292,28 @@ void VLCanvasJSBinding::applyMultisampling(bool antialias) {
 JSObjectRef VLCanvasJSBinding::makeContextJSObject(JSContextRef ctx,
                                                    const std::shared_ptr<VLJSBindingContext>& bindingContext,
                                                    JSValueRef* exception) {
-    auto binding = std::make_shared<VLCanvas2DRenderingContextJSBinding>();
-    binding->initWithContext(ctx, std::static_pointer_cast<VLCanvas2DRenderingContext>(_renderingContext),
-                             sharedFromThis());
-    JSObjectRef object = createJSObjectWithContext(ctx, bindingContext, binding);
+    JSObjectRef object = nullptr;
+    if (_contextMode == ContextMode2D) {
+        auto binding = std::make_shared<VLCanvas2DRenderingContextJSBinding>();
+        binding->initWithContext(ctx, std::static_pointer_cast<VLCanvas2DRenderingContext>(_renderingContext),
+                                 sharedFromThis());
+        object = createJSObjectWithContext(ctx, bindingContext, binding);
+    } else {
+        object = VLCanvasWebGLContextFactory::shared()->makeJSObject(ctx, bindingContext, _renderingContext,
+                                                                     sharedFromThis());
+    }
     _contextJSObject = object;
+    if (!object)
+        return nullptr;
     JSObjectSetProperty(ctx, jsObject(), VLJSString("__currentContext").get(), object,
                         kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontEnum |
                             kJSPropertyAttributeDontDelete,
                         exception);
     // The class that scripts see, once a script has published it, is the context's constructor.
     JSObjectRef velto = objectProperty(ctx, JSContextGetGlobalObject(ctx), "Velto");
-    JSObjectRef scriptClass = objectProperty(ctx, velto, binding->classInfo().name().c_str());
+    const VLJSBindingBase* binding = VLJSBindingGetObject(ctx, object);
+    JSObjectRef scriptClass =
+        binding ? objectProperty(ctx, velto, binding->classInfo().name().c_str()) : nullptr;
     JSValueRef prototype = JSObjectGetPrototype(ctx, object);
     if (scriptClass && prototype && JSValueIsObject(ctx, prototype))
         defineConstructor(ctx, const_cast<JSObjectRef>(prototype), scriptClass);
@@ -303,7 +323,7 @@ JSObjectRef VLCanvasJSBinding::makeContextJSObject(JSContextRef ctx,
 // Drawable
 
 std::shared_ptr<VLGLTexture> VLCanvasJSBinding::texture() {
-    auto* screenContext = dynamic_cast<VLCanvas2DScreenRenderingContext*>(_renderingContext.get());
+    auto* screenContext = dynamic_cast<VLCanvasScreenContext*>(_renderingContext.get());
     return screenContext ? screenContext->texture() : nullptr;
 }
 

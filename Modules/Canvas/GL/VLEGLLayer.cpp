@@ -122,6 +122,11 @@ void VLEGLLayer::presentSurface() {
     showSurface(surface);
 }
 
+std::shared_ptr<VLSurface> VLEGLLayer::presentedSurface() const {
+    std::lock_guard lock(_poolLock);
+    return _presentedIndex >= 0 ? _buffers[size_t(_presentedIndex)].surface : nullptr;
+}
+
 void VLEGLLayer::showSurface(const std::shared_ptr<VLSurface>& surface) {
     std::vector<std::shared_ptr<VLWSLayer>> layers = liveMirrors();
     if (VLScreenUpdateIsHeld()) {

@@ -33,6 +33,9 @@ public:
     uint64_t surfaceMemorySize() const override;
     void destroySurfaces() override;
 
+    // The surface presented last, or nullptr. Presenting thread.
+    std::shared_ptr<VLSurface> presentedSurface() const;
+
     void addMirror(const std::shared_ptr<VLWSLayer>& mirror);
     bool vl_isCanvasLayer() const override { return true; }
     void vl_addCanvasMirror(const std::shared_ptr<VLWSLayer>& mirror) override { addMirror(mirror); }

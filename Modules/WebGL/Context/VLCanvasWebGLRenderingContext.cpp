@@ -111,6 +111,22 @@ void VLCanvasWebGLRenderingContext::setBufferSize(int16_t width, int16_t height)
     _bufferHeight = height;
 }
 
+void VLCanvasWebGLRenderingContext::attachViewStorage(const std::function<void()>& storage) {
+    glBindFramebuffer(GL_FRAMEBUFFER, _viewFrameBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, _viewRenderBuffer);
+    storage();
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _viewRenderBuffer);
+    // The drawing buffer is what GL made, which may be less than asked.
+    GLint bufferWidth = 0;
+    GLint bufferHeight = 0;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &bufferWidth);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &bufferHeight);
+    setBufferSize(int16_t(bufferWidth), int16_t(bufferHeight));
+    resizeAuxiliaryBuffers();
+    glViewport(0, 0, bufferWidth, bufferHeight);
+    clear();
+}
+
 void VLCanvasWebGLRenderingContext::setWidth(int16_t width) {
     if (width == this->width())
         return;

@@ -24,6 +24,7 @@
 
 class VLGLTexture;
 class VLWebGLObjectJSBindingBase;
+struct VLWebGLExtension;
 class VLWebGLTextureJSBinding;
 
 // Declares a method of VL_WEBGL_PASS_THROUGH_CALLS.
@@ -94,6 +95,16 @@ public:
     JSValueRef getParameter(JSContextRef ctx, GLenum pname);
     // Version 2 answers, then those of getParameter.
     JSValueRef getParameter2(JSContextRef ctx, GLenum pname);
+
+    // Extensions (Extensions/…Extensions.cpp): the WebGL names of the extensions offered, in their table's
+    // order, as a new array; an extension's object for a name string, the same one for the context's
+    // life, or null.
+    JSValueRef getSupportedExtensions(JSContextRef ctx);
+    JSValueRef getExtension(JSContextRef ctx, JSValueRef nameRef);
+    // GL's extension string, made current; nothing when GL gives none.
+    std::optional<std::string> glExtensionString();
+    // Tests stand in GL's extension and version strings (llvmpipe's are fixed).
+    void setGLStringsForTesting(std::optional<std::string> extensions, std::string version);
 
     // Object creation: a new wrapper, entered in its kind's table; null when GL gives no name.
     JSValueRef createBuffer(JSContextRef ctx);
@@ -364,6 +375,10 @@ public:
 protected:
     // Stores the size read back from the drawing buffer.
     void setBufferSize(int16_t width, int16_t height);
+    // With the view framebuffer and renderbuffer bound, gives the renderbuffer storage through the block,
+    // attaches it, takes the size GL made as the drawing buffer's, sizes the other buffers, sets the
+    // viewport and clears. The kinds restore the script's bindings afterwards.
+    void attachViewStorage(const std::function<void()>& storage);
 
 private:
     // makeContextCurrent for every call: at once while this is the thread's rendering context and its
@@ -487,6 +502,8 @@ private:
     // binding context's global context is gone.
     void dropScriptValues(std::vector<JSValueRef> values);
     JSValueRef getParameterBinding(JSContextRef ctx, GLenum pname, const VLWebGLObjectTable& table);
+    // Whether this context offers the extension on its GL.
+    bool offersExtension(const VLWebGLExtension& extension);
 
     static thread_local uint64_t tCurrentSerial;
 
@@ -513,8 +530,13 @@ private:
     VLWebGLObjectTable _samplers;
     VLWebGLObjectTable _transformFeedbacks;
     std::vector<std::shared_ptr<VLGLTexture>> _adoptedTextures;
-    // Handed out by getExtension; empty until extensions exist.
+    // Handed out by getExtension, by name.
     std::map<std::string, VLWebGLHeldValue> _extensions;
+    struct GLStrings {
+        std::optional<std::string> extensions;
+        std::string version;
+    };
+    std::optional<GLStrings> _glStringsForTesting;
     std::map<std::string, VLWebGLHeldValue> _retainedBindings;
     std::array<VLWebGLTextureUnit, kTextureUnitCount> _textureUnits;
     size_t _activeTexture = 0;

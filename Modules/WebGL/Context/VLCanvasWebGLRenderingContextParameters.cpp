@@ -49,6 +49,9 @@ JSValueRef VLCanvasWebGLRenderingContext::getParameter(JSContextRef ctx, GLenum 
         return getParameterBinding(ctx, pname, _framebuffers);
     case GL_RENDERBUFFER_BINDING:
         return getParameterBinding(ctx, pname, _renderbuffers);
+    // OES_vertex_array_object's binding, in version 1 too: the object, not its GL name.
+    case GL_VERTEX_ARRAY_BINDING:
+        return getParameterBinding(ctx, pname, _vertexArrays);
     case GL_TEXTURE_BINDING_2D:
     case GL_TEXTURE_BINDING_CUBE_MAP:
         return getParameterBinding(ctx, pname, _textures);

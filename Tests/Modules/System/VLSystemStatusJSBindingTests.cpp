@@ -3,7 +3,10 @@
 #include "Core/Engine/Binding/VLJSBindingFunctions.h"
 #include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Core/Engine/Log/VLLog.h"
+#include "Core/Engine/RunLoop/VLRunLoop.h"
+#include "Core/Engine/Support/VLScopeExit.h"
 #include "Core/Runtime/VLRuntime.h"
+#include "Platform/Foundation/VLManualDelayScheduler.h"
 #include "Platform/WindowServer/VLWSDriver.h"
 #include "Platform/WindowServer/VLWindowServer.h"
 #include "Supports/SystemStatus/VLSystemStatusReading.h"
@@ -269,6 +272,29 @@ TEST_F(VLSystemStatusJSBindingTest, HandlersReplacedOrReaddedWithinATurnKeepTheM
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "app.velto.engine/VLSystemStatusMonitor info: Reading the system status",
                          "app.velto.engine/VLSystemStatusMonitor info: Stopped reading the system status"}));
+}
+
+TEST_F(VLSystemStatusJSBindingTest, LettingGoOfTheMonitorCollectsWhatTheReadingsLeft) {
+    auto scheduler = std::make_shared<VLManualDelayScheduler>();
+    VLDelayScheduler::setShared(scheduler);
+    VLScopeExit restoreScheduler([] { VLDelayScheduler::setShared(nullptr); });
+    std::unique_ptr<VLTestWidget> widget = launch(R"(
+        globalThis.status = Velto.systemStatus;
+        status.onchange = () => {};
+    )");
+    std::shared_ptr<VLRuntime> runtime = widget->runtime();
+    ASSERT_TRUE(runtime);
+    const auto collectionsAfter = [&](double seconds) {
+        widget->settle();
+        scheduler->advance(seconds);
+        runtime->engine()->runLoop()->performBlockSync([] {});
+        return runtime->garbageCollectionCount();
+    };
+    test().advance(0.15);
+    evaluate(*widget, "status.onchange = () => {}");
+    EXPECT_EQ(0u, collectionsAfter(2)) << "a handler replaced keeps the monitor";
+    evaluate(*widget, "status.offchange()");
+    EXPECT_EQ(1u, collectionsAfter(1)) << "a second after the last handler went";
 }
 
 TEST_F(VLSystemStatusJSBindingTest, NothingIsDeliveredOnceTheRuntimeEnded) {

@@ -74,7 +74,9 @@ TEST(VLUnicodeTests, CountsAndTrimsAsScriptsSeeTheText) {
     for (const auto& c : {std::pair<std::string, size_t>{"abc", 3},
                           {"\xC3\xA9\xC3\xA9", 2},
                           {"\xF0\x9F\x98\x80", 2},
-                          {"\xE2\x82", 2}}) // two bytes of a cut sequence: two replacement characters
+                          {"\xE2\x82", 2}, // two bytes of a cut sequence: two replacement characters
+                          // runs of ASCII past a block's length, broken by wider characters
+                          {std::string(70, 'a') + "\xF0\x9F\x98\x80" + std::string(9, 'b') + "\xC3\xA9", 82}})
         EXPECT_EQ(VLUTF16Length(c.first), c.second) << c.first;
 
     EXPECT_EQ(VLStringByTrimmingWhitespaceAndNewlines(" \t\r\n a b\xC2\xA0\xE2\x80\xA8"), "a b");

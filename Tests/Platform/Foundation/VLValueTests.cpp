@@ -59,3 +59,16 @@ TEST(VLValue, CopiesShareUntilWritten) {
     EXPECT_EQ(2u, original.count());
     EXPECT_EQ(3u, copy.count());
 }
+
+TEST(VLValue, TakesAValueFromInsideItself) {
+    // The container that holds the element is let go while the element is taken: it must be taken first.
+    VLValue nested = VLValue(VLArray{VLValue(VLArray{"inner"}), 2});
+    nested = nested[0];
+    EXPECT_EQ(VLValue(VLArray{"inner"}), nested);
+    VLValue dictionary = VLValue(VLDictionary{{"key", "a text long enough to live on the heap"}});
+    dictionary = dictionary["key"];
+    EXPECT_EQ(VLValue("a text long enough to live on the heap"), dictionary);
+    VLValue moved = VLValue(VLArray{VLValue(VLDictionary{{"k", 1}})});
+    moved = std::move(moved.mutableArray()[0]);
+    EXPECT_EQ(VLValue(VLDictionary{{"k", 1}}), moved);
+}

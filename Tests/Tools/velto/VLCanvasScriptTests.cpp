@@ -9,18 +9,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 namespace {
 
 std::string canvasPackage(const std::string& name) {
     return std::string(VELTO_FIXTURES) + "/canvas/" + name;
-}
-
-// The engine's own warnings and errors carry the time.
-std::string withoutLogTimes(const std::string& out) {
-    return std::regex_replace(out, std::regex("(^|\n)(warn|error): \\[[-0-9]+ [:0-9]+\\] "), "$1$2: ");
 }
 
 // The fonts package in a folder of its own with the fonts it loads, every file with its digest but
@@ -70,7 +64,7 @@ TEST(VLCanvasScriptTests, Path2DChecksItsArgumentsAsTheContextWill) {
 TEST(VLCanvasScriptTests, TheCanvasElementAnswersAsItsScriptExpects) {
     const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + canvasPackage("element") + "'");
     EXPECT_EQ(outcome.status, 0);
-    const std::string out = withoutLogTimes(outcome.out);
+    const std::string out = VLVeltoProcess::withoutLogTimes(outcome.out);
     EXPECT_EQ(out, VLVeltoProcess::contentsOf(canvasPackage("element") + "/expected.txt"));
     EXPECT_EQ(outcome.err, "");
 }
@@ -80,7 +74,7 @@ TEST(VLCanvasScriptTests, TheCanvasElementAnswersAsItsScriptExpects) {
 TEST(VLCanvasScriptTests, The2DContextReadsItsArgumentsAndForwardsThem) {
     const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + canvasPackage("context2d") + "'");
     EXPECT_EQ(outcome.status, 0);
-    const std::string out = withoutLogTimes(outcome.out);
+    const std::string out = VLVeltoProcess::withoutLogTimes(outcome.out);
     EXPECT_EQ(out, VLVeltoProcess::contentsOf(canvasPackage("context2d") + "/expected.txt"));
     EXPECT_EQ(outcome.err, "");
 }
@@ -90,7 +84,7 @@ TEST(VLCanvasScriptTests, The2DContextReadsItsArgumentsAndForwardsThem) {
 TEST(VLCanvasScriptTests, TextSettingsAndMetricsReadBackAsTheScriptExpects) {
     const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + canvasPackage("text") + "'");
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(withoutLogTimes(outcome.out),
+    EXPECT_EQ(VLVeltoProcess::withoutLogTimes(outcome.out),
               VLVeltoProcess::contentsOf(canvasPackage("text") + "/expected.txt"));
     EXPECT_EQ(outcome.err, "");
 }
@@ -127,7 +121,7 @@ TEST(VLCanvasScriptTests, FontFacesLoadOrSayWhyAndServeTheContextsFonts) {
     const FontsPackage package;
     const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run " + package.arguments());
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(withoutLogTimes(outcome.out),
+    EXPECT_EQ(VLVeltoProcess::withoutLogTimes(outcome.out),
               VLVeltoProcess::contentsOf(canvasPackage("fonts") + "/expected.txt"));
     EXPECT_EQ(outcome.err, "");
 }

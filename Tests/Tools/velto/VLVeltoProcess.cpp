@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 VLVeltoProcess::Outcome VLVeltoProcess::run(const std::string& arguments, const std::string& environment) {
@@ -112,4 +113,8 @@ long VLVeltoProcess::contextSwitches() const {
         }
     }
     return total;
+}
+
+std::string VLVeltoProcess::withoutLogTimes(const std::string& out) {
+    return std::regex_replace(out, std::regex("(^|\n)(warn|error): \\[[-0-9]+ [:0-9]+\\] "), "$1$2: ");
 }

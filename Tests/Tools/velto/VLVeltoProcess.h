@@ -26,6 +26,8 @@ public:
     // assignments when there are any, and collects what it wrote.
     static Outcome run(const std::string& arguments, const std::string& environment = "");
     static std::string contentsOf(const std::filesystem::path& path);
+    // The output with the time taken out of the engine's own warnings and errors ("warn: [time] text").
+    static std::string withoutLogTimes(const std::string& out);
 
     explicit VLVeltoProcess(std::vector<std::string> arguments);
     ~VLVeltoProcess();

@@ -9,6 +9,8 @@
 #include "Tests/Support/VLJSTestContext.h"
 #include "Tests/Support/VLLogCapture.h"
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -106,6 +108,31 @@ TEST_F(VLJSBindingContextTest, RuntimeScopeOffersTheModulesOfTheRegistry) {
     run([&] { runtimeContext->setTerminated(true); });
     EXPECT_EQ("threw Error: The widget was stopped", evaluate("new VeltoRuntime.Other()"));
     run([&] { runtimeContext->unbindJSContext(); });
+}
+
+// Preludes that begin with a shared head of two lines, which counts the times it runs.
+class VLSharedHeadContext final : public VLJSBindingContext {
+public:
+    std::map<std::string, std::string> polyfillScripts() const override {
+        return {{"A", sharedPreludeHead() + "var a = heads"},
+                {"B", "var b = heads"},
+                {"C", sharedPreludeHead() + "var c = [heads, new Error().line]"}};
+    }
+    const std::string& sharedPreludeHead() const override {
+        static const std::string head = "var heads = (globalThis.heads || 0) + 1;\n// the head's end\n";
+        return head;
+    }
+};
+
+TEST_F(VLJSBindingContextTest, ASharedPreludeHeadRunsWithTheFirstPreludeOnly) {
+    auto context = std::make_shared<VLSharedHeadContext>();
+    run([&] { context->bindJSContext(ctx, nullptr, nullptr); });
+    // The later prelude's own text keeps the line it has in the whole.
+    EXPECT_EQ("1 1 1,3", evaluate("[a, b, c].join(' ')"));
+    run([&] { context->unbindJSContext(); });
+    EXPECT_EQ("", VLCoreJSBindingContext().sharedPreludeHead());
+    EXPECT_EQ(*VLRuntimeResourceScript("events") + '\n',
+              VLRuntimeJSBindingContext(nullptr).sharedPreludeHead());
 }
 
 TEST_F(VLJSBindingContextTest, CoreScopeRunsItsPreludeUnderItsName) {

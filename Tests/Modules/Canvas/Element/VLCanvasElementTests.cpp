@@ -19,6 +19,7 @@
 #include "Platform/Foundation/VLNotificationCenter.h"
 #include "Platform/WindowServer/VLWSView.h"
 #include "Platform/WindowServer/VLWindowServer.h"
+#include "Tests/Support/VLCanvasWidgetTest.h"
 #include "Tests/Support/VLGLTest.h"
 #include "Tests/Support/VLManualFrameSourceFactory.h"
 #include "Tests/Support/VLTestWidget.h"
@@ -92,25 +93,12 @@ std::vector<std::string> linesContaining(const VLTestWidget& widget, const std::
     return lines;
 }
 
-// Widgets with canvases on a fresh window server, whose rendering ticks only a test fires: the tests
-// present by hand. The suite shares its GL contexts, so llvmpipe starts once.
-class VLCanvasElementTest : public VLGLTest {
+class VLCanvasElementTest : public VLCanvasWidgetTest {
 protected:
-    void SetUp() override {
-        sharedContext(2);
-        VLWindowServer::setShared(std::make_shared<VLWindowServer>());
-        VLFrameSourceFactory::setShared(_frames);
-    }
     void TearDown() override {
         VLCanvasJSBinding::setMaxSamplesForTesting(std::nullopt);
-        VLFrameSourceFactory::setShared(nullptr);
-        VLWindowServer::setShared(nullptr);
-        VLGLTest::TearDown();
+        VLCanvasWidgetTest::TearDown();
     }
-
-private:
-    const std::shared_ptr<VLManualFrameSourceFactory> _frames =
-        std::make_shared<VLManualFrameSourceFactory>();
 };
 
 TEST_F(VLCanvasElementTest, AnInjectedLossTellsTheScriptOnceAfterThePresentAndTheHost) {

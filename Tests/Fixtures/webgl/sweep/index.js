@@ -1,0 +1,58 @@
+// Every method of the context called with 0 to 10 arguments drawn from a table of hostile values: no call
+// throws, no valueOf or toString of an argument runs, and the context still draws afterwards.
+const canvas = new Velto.Canvas({ style: { width: 16, height: 16 } });
+const gl = canvas.getContext('webgl');
+const other = new Velto.Canvas({ style: { width: 16, height: 16 } }).getContext('webgl');
+
+let conversions = 0;
+const hostile = { valueOf() { ++conversions; throw new Error('valueOf ran'); },
+                  toString() { ++conversions; throw new Error('toString ran'); },
+                  [Symbol.toPrimitive]() { ++conversions; throw new Error('toPrimitive ran'); } };
+const values = [
+    undefined, null, NaN, -1, 2 ** 53, '7', {}, [], hostile, [hostile, hostile, hostile, hostile],
+    new Float32Array(1 << 22), new Uint8Array(0), new ArrayBuffer(0), new Int32Array([hostile].length),
+    other.createBuffer(), other.createTexture(), other.createProgram(), other.createShader(other.VERTEX_SHADER),
+    other.createFramebuffer(), other.createRenderbuffer(), gl.createTexture(), gl.createBuffer(), 0, 1,
+    gl.TEXTURE_2D, gl.ARRAY_BUFFER, gl.RGBA, gl.UNSIGNED_BYTE, gl.TRIANGLES, canvas,
+];
+
+// A fixed sequence, so that every run makes the same calls.
+let seed = 1;
+function random(count) {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % count;
+}
+
+const methods = Object.getOwnPropertyNames(Object.getPrototypeOf(gl)).filter(name => name !== 'constructor');
+let calls = 0;
+let thrown = 0;
+for (const name of methods) {
+    for (let count = 0; count <= 10; ++count) {
+        for (let round = 0; round < 4; ++round) {
+            const args = [];
+            for (let index = 0; index < count; ++index)
+                args.push(values[random(values.length)]);
+            ++calls;
+            try {
+                gl[name](...args);
+            } catch (e) {
+                ++thrown;
+                console.log(name, 'threw', String(e));
+            }
+        }
+    }
+}
+while (gl.getError() !== gl.NO_ERROR)
+    ;
+console.log('methods', methods.length, 'calls', calls, 'thrown', thrown, 'conversions', conversions);
+
+// Still a context: a red clear reads back red.
+gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+gl.disable(gl.SCISSOR_TEST);
+gl.colorMask(true, true, true, true);
+gl.clearColor(1, 0, 0, 1);
+gl.clear(gl.COLOR_BUFFER_BIT);
+const pixel = new Uint8Array(4);
+gl.pixelStorei(gl.PACK_ALIGNMENT, 4);
+gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+console.log('afterwards', pixel.join(), gl.isContextLost());

@@ -1,0 +1,92 @@
+#include "Tests/Tools/velto/VLVeltoProcess.h"
+#include "Tests/Tools/velto/VLVeltoScreenshot.h"
+
+#include "Tests/Support/VLTemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string webGLPackage(const std::string& name) {
+    return std::string(VELTO_FIXTURES) + "/webgl/" + name;
+}
+
+struct ScriptCase {
+    const char* package;
+    const char* what;
+};
+
+} // namespace
+
+// WebGL packages run as a widget runs them, on llvmpipe, each printing what it saw: the class (its
+// object, its 136 methods and 309 constants against WebGL 1.0's, how each kind of argument is read,
+// short and foreign calls), a textured triangle, frames cleared after each present, a sweep of every
+// method with hostile arguments that neither throws nor converts any of them, and a WebGL canvas drawn
+// upright into a 2D one, before and after its frame is presented; and WebGL 1's extensions on llvmpipe
+// (the list, names, classes and constants, vertex array objects, instanced draws, ASTC's profiles).
+TEST(VLWebGLScriptTests, WebGLPackagesPrintWhatTheirScriptsExpect) {
+    const ScriptCase cases[] = {
+        {"class", "the WebGLRenderingContext class"},        {"triangle", "a textured triangle"},
+        {"frames", "frames cleared after each present"},     {"sweep", "every method with hostile arguments"},
+        {"into2d", "a WebGL canvas drawn into a 2D canvas"}, {"extensions", "WebGL 1's extensions"},
+    };
+    for (const ScriptCase& script : cases) {
+        SCOPED_TRACE(script.what);
+        const VLVeltoProcess::Outcome outcome =
+            VLVeltoProcess::run("run '" + webGLPackage(script.package) + "'");
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(VLVeltoProcess::withoutLogTimes(outcome.out),
+                  VLVeltoProcess::contentsOf(webGLPackage(script.package) + "/expected.txt"));
+        EXPECT_EQ(outcome.err, "");
+    }
+}
+
+// regl 2.1.1 on a WebGL canvas: it clears blue, draws a red triangle over the lower-left half with
+// createREGL({gl}) and reads it back with regl.read(). The package is the fixture with regl's built file
+// from the cache beside it.
+TEST(VLWebGLScriptTests, ReglDrawsAndReadsBackThroughTheContext) {
+    namespace fs = std::filesystem;
+    const VLTemporaryDirectory folder;
+    fs::copy(webGLPackage("regl"), folder.path(), fs::copy_options::recursive);
+    fs::copy_file(fs::path(VELTO_REGL_DIR) / "regl.js", folder / "regl.js");
+    const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + folder.path().string() + "'");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(VLVeltoProcess::withoutLogTimes(outcome.out),
+              VLVeltoProcess::contentsOf(webGLPackage("regl") + "/expected.txt"));
+}
+
+// Four blue windows 120 × 40 at x 100, from y 100 every 50 points, each with a 40 × 20 WebGL canvas at
+// 10,10: cleared red it covers its component's frame; a triangle over its lower-left half shows there,
+// upright; without alpha a transparent clear shows opaque black; with antialias the red shows.
+TEST(VLWebGLScriptTests, WebGLCanvasesAppearInTheScreenshotUpright) {
+    const VLVeltoScreenshot shot("--timeout 600 --payload 'allowedWindowTypes=[\"widget\"]' '" +
+                                 webGLPackage("screenshot") + "'");
+    EXPECT_EQ(shot.outcome().status, 0);
+    EXPECT_EQ(shot.outcome().err, "");
+    using Pixel = VLVeltoScreenshot::Pixel;
+    const Pixel red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, black{0, 0, 0, 255};
+    std::vector<VLVeltoScreenshot::Point> points;
+    const Pixel canvasColours[] = {red, blue, black, red};
+    for (uint32_t window = 0; window < 4; ++window) {
+        const uint32_t top = 100 + window * 50;
+        // The corners of the canvas and its middle, but for the triangle's canvas, which is clear there.
+        if (window != 1) {
+            for (auto [x, y] : {std::pair{110u, 10u}, {149u, 10u}, {110u, 29u}, {149u, 29u}, {130u, 20u}})
+                points.push_back({x, top + y, canvasColours[window]});
+        }
+        // Around it, the window.
+        points.push_back({105, top + 20, blue});
+        points.push_back({130, top + 35, blue});
+        points.push_back({151, top + 20, blue});
+    }
+    // The triangle: its lower-left half green, the upper right the window's blue.
+    for (auto [x, y] : {std::pair{111u, 178u}, {112u, 170u}, {125u, 175u}, {140u, 178u}})
+        points.push_back({x, y, green});
+    for (auto [x, y] : {std::pair{148u, 161u}, {140u, 163u}, {125u, 161u}})
+        points.push_back({x, y, blue});
+    shot.expectColours(points);
+}

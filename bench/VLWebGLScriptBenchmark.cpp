@@ -1,0 +1,180 @@
+// A script's WebGL calls through the "WebGLRenderingContext" object: 10,000 pairs of gl.uniform4f and
+// gl.drawArrays(TRIANGLES, 0, 3) into a 1 × 1 drawing buffer, then gl.finish(), against the same 20,000
+// calls of the native context's methods and its finish, made under the script engine's lock as a
+// script's calls are. Prints the medians of the process's CPU time (llvmpipe draws on threads of its
+// own) against that floor, their repetitions taking turns.
+// Goal: within 1.5x, that is the class reads its arguments and forwards without further cost.
+// The same for 10,000 calls of ANGLE_instanced_arrays's ext.drawArraysInstancedANGLE(TRIANGLES, 0, 3, 2),
+// then gl.finish(), against the native context's drawArraysInstancedANGLE and finish: goal within 1.5x.
+// Run pinned: taskset -c 2 VLWebGLScriptBenchmark.
+
+#include "Core/Engine/Binding/VLJSBindingContext.h"
+#include "Core/Engine/JS/VLJSAPILock.h"
+#include "Core/Engine/JS/VLJSContext.h"
+#include "Core/Engine/JS/VLJSString.h"
+#include "Modules/Canvas/GL/VLEGLContext.h"
+#include "Modules/WebGL/Binding/VLCanvasWebGLRenderingContextJSBinding.h"
+#include "Tests/Support/VLOffscreenCanvasWebGLContext.h"
+#include "bench/Support/VLBenchmarkInterleaving.h"
+#include "bench/Support/VLBenchmarkRegistration.h"
+#include "bench/Support/VLBenchmarkReporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+
+namespace {
+
+constexpr int kPairs = 10000;
+constexpr int kInstancedDraws = 10000;
+
+// Made by main: the context with its program bound and a triangle to draw, its script object, the
+// colour uniform's location, the numbers set and the script that makes the calls.
+struct Setup {
+    VLJSContext script;
+    std::shared_ptr<VLJSBindingContext> bindingContext = std::make_shared<VLJSBindingContext>();
+    std::shared_ptr<VLOffscreenCanvasWebGLContext> context;
+    JSValueRef location = nullptr;
+    std::array<JSValueRef, 4> numbers{};
+    JSObjectRef draws = nullptr;
+    JSObjectRef instancedDraws = nullptr;
+};
+Setup* gSetup = nullptr;
+
+JSValueRef evaluate(JSContextRef ctx, const char* text) {
+    JSValueRef exception = nullptr;
+    JSValueRef value = JSEvaluateScript(ctx, VLJSString(text).get(), nullptr, nullptr, 0, &exception);
+    if (exception)
+        std::fprintf(stderr, "the benchmark's script threw\n");
+    return value;
+}
+
+// The drawing, made by the script through the class.
+bool makeDrawing(Setup& setup) {
+    JSGlobalContextRef ctx = setup.script.globalContext();
+    auto binding = std::make_shared<VLCanvasWebGLRenderingContextJSBinding>();
+    binding->initWithContext(ctx, setup.context, nullptr);
+    JSObjectRef gl =
+        VLCanvasWebGLRenderingContextJSBinding::createJSObjectWithContext(ctx, setup.bindingContext, binding);
+    JSObjectSetProperty(ctx, JSContextGetGlobalObject(ctx), VLJSString("gl").get(), gl,
+                        kJSPropertyAttributeNone, nullptr);
+    setup.location = evaluate(ctx, R"(
+        const program = gl.createProgram();
+        for (const [type, source] of [
+                [gl.VERTEX_SHADER, 'attribute vec2 position; void main() { gl_Position = vec4(position, 0, 1); }'],
+                [gl.FRAGMENT_SHADER, 'precision mediump float; uniform vec4 color; void main() { gl_FragColor = color; }']]) {
+            const shader = gl.createShader(type);
+            gl.shaderSource(shader, source);
+            gl.compileShader(shader);
+            gl.attachShader(program, shader);
+        }
+        gl.bindAttribLocation(program, 0, 'position');
+        gl.linkProgram(program);
+        gl.useProgram(program);
+        gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+        gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1]), gl.STATIC_DRAW);
+        gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+        gl.enableVertexAttribArray(0);
+        globalThis.color = gl.getUniformLocation(program, 'color');
+        color)");
+    setup.draws = JSValueToObject(ctx, evaluate(ctx, R"((() => {
+        const TRIANGLES = gl.TRIANGLES;
+        return () => {
+            for (let i = 0; i < 10000; ++i) {
+                gl.uniform4f(color, 0.25, 0.5, 0.75, 1);
+                gl.drawArrays(TRIANGLES, 0, 3);
+            }
+            gl.finish();
+        };
+    })())"),
+                                  nullptr);
+    setup.instancedDraws = JSValueToObject(ctx, evaluate(ctx, R"((() => {
+        const ext = gl.getExtension('ANGLE_instanced_arrays');
+        const TRIANGLES = gl.TRIANGLES;
+        return () => {
+            for (let i = 0; i < 10000; ++i)
+                ext.drawArraysInstancedANGLE(TRIANGLES, 0, 3, 2);
+            gl.finish();
+        };
+    })())"),
+                                           nullptr);
+    if (!setup.location || !setup.draws || !setup.instancedDraws)
+        return false;
+    JSValueProtect(ctx, setup.draws);
+    JSValueProtect(ctx, setup.instancedDraws);
+    const double values[] = {0.25, 0.5, 0.75, 1};
+    for (size_t index = 0; index < setup.numbers.size(); ++index)
+        setup.numbers[index] = JSValueMakeNumber(ctx, values[index]);
+    return true;
+}
+
+void BM_ScriptDraws(benchmark::State& state) {
+    JSGlobalContextRef ctx = gSetup->script.globalContext();
+    for (auto _ : state)
+        JSObjectCallAsFunction(ctx, gSetup->draws, nullptr, 0, nullptr, nullptr);
+}
+
+void BM_NativeDraws(benchmark::State& state) {
+    VLOffscreenCanvasWebGLContext& gl = *gSetup->context;
+    JSGlobalContextRef ctx = gSetup->script.globalContext();
+    const std::array<JSValueRef, 4>& numbers = gSetup->numbers;
+    const VLJSAPILock lock(ctx);
+    for (auto _ : state) {
+        for (int index = 0; index < kPairs; ++index) {
+            gl.uniform4f(ctx, gSetup->location, numbers[0], numbers[1], numbers[2], numbers[3]);
+            gl.drawArrays(GL_TRIANGLES, 0, 3);
+        }
+        gl.finish();
+    }
+}
+
+void BM_ScriptInstancedDraws(benchmark::State& state) {
+    JSGlobalContextRef ctx = gSetup->script.globalContext();
+    for (auto _ : state)
+        JSObjectCallAsFunction(ctx, gSetup->instancedDraws, nullptr, 0, nullptr, nullptr);
+}
+
+void BM_NativeInstancedDraws(benchmark::State& state) {
+    VLOffscreenCanvasWebGLContext& gl = *gSetup->context;
+    const VLJSAPILock lock(gSetup->script.globalContext());
+    for (auto _ : state) {
+        for (int index = 0; index < kInstancedDraws; ++index)
+            gl.drawArraysInstancedANGLE(GL_TRIANGLES, 0, 3, 2);
+        gl.finish();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Setup setup;
+    setup.bindingContext->bindJSContext(setup.script.globalContext(), nullptr, nullptr);
+    setup.context = VLOffscreenCanvasWebGLContext::make(setup.bindingContext, 1, 1, {});
+    if (!setup.context->isValid() || !makeDrawing(setup)) {
+        std::fprintf(stderr, "no GL context or no drawing\n");
+        return 1;
+    }
+    gSetup = &setup;
+    VLBenchmarkInitializeInterleaved(argc, argv);
+    VLBenchmarkRegisterProcessCPU("BM_NativeDraws", BM_NativeDraws, 5, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_ScriptDraws", BM_ScriptDraws, 5, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_NativeInstancedDraws", BM_NativeInstancedDraws, 5,
+                                  benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_ScriptInstancedDraws", BM_ScriptInstancedDraws, 5,
+                                  benchmark::kMillisecond);
+    VLBenchmarkReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("10,000 uniform4f and drawArrays pairs from a script, 1 × 1", "BM_ScriptDraws",
+                        "BM_NativeDraws", 1.5);
+    reporter.printRatio("10,000 drawArraysInstancedANGLE from a script, 1 × 1", "BM_ScriptInstancedDraws",
+                        "BM_NativeInstancedDraws", 1.5);
+    benchmark::Shutdown();
+    gSetup = nullptr;
+    JSValueUnprotect(setup.script.globalContext(), setup.draws);
+    JSValueUnprotect(setup.script.globalContext(), setup.instancedDraws);
+    setup.context = nullptr;
+    setup.bindingContext->unbindJSContext();
+    VLEGLContext::setCurrentContext(nullptr);
+    return 0;
+}
