@@ -8,7 +8,13 @@
 # (Tests/Fuzz/Seeds/<target>/ and the folders Tests/Fuzz/CMakeLists.txt names); VELTO_FUZZ_SEEDS=FOLDER
 # adds one more. Tests/Fuzz/<target>.options, when present, holds libFuzzer options of its own (the
 # script-value target checks leaks only at exit, since JavaScriptCore keeps caches it makes lazily and a
-# check after each input would find them every time).
+# check after each input would find them every time; so do the content host's frames and HTTP heads, whose
+# readers' threads may still be letting go of an input's objects when it returns), and
+# Tests/Fuzz/<target>.dict the keywords of its format. The coverage at the start and at the end of each run
+# is printed.
+# Outside CI, and unless VELTO_FUZZ_KEEP=0, the inputs found that add coverage to all the seeds and are no
+# larger than $VELTO_FUZZ_KEEP_BYTES (4096 by default) are then kept in Tests/Fuzz/Seeds/<target>/, named
+# by their SHA-1, for the replay of the seeds to cover them from then on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 "$(dirname "$0")/setup.sh" clang libclang-rt-14-dev
@@ -27,18 +33,52 @@ if [[ "$seconds" == share:* ]]; then
     seconds=$(( ${seconds#share:} / ${#targets[@]} ))
     (( seconds >= 5 )) || seconds=5
 fi
+keep=true
+[ "${CI:-}" = true ] || [ "${VELTO_FUZZ_KEEP:-1}" = 0 ] && keep=false
+export LSAN_OPTIONS="suppressions=$PWD/Tests/lsan-suppressions.txt:print_suppressions=0"
+
+# keep_new_inputs FUZZER CORPUS SEED_FOLDER...: merges the small inputs of CORPUS into a copy of every seed,
+# and copies what the merge added into the target's own seed folder.
+keep_new_inputs() {
+    local fuzzer="$1" corpus="$2" work
+    shift 2
+    work="$(mktemp -d)"
+    mkdir "$work/all" "$work/small"
+    for folder in "$@"; do
+        find "$folder" -maxdepth 1 -type f -exec sh -c 'for f; do cp "$f" "$0/$(sha1sum < "$f" | cut -c1-40)"; done' \
+            "$work/all" {} +
+    done
+    ls "$work/all" > "$work/before"
+    find "$corpus" -maxdepth 1 -type f -size -"$(( ${VELTO_FUZZ_KEEP_BYTES:-4096} + 1 ))"c -exec cp -t "$work/small" {} +
+    "$out/Tests/Fuzz/$fuzzer" -merge=1 "${options[@]}" "$work/all" "$work/small" 2> "$out/$fuzzer-merge.log" ||
+        { tail -20 "$out/$fuzzer-merge.log"; rm -rf "$work"; return 1; }
+    local kept=0 name
+    mkdir -p "Tests/Fuzz/Seeds/$fuzzer"
+    while read -r name; do
+        cp "$work/all/$name" "Tests/Fuzz/Seeds/$fuzzer/$name"
+        kept=$(( kept + 1 ))
+    done < <(ls "$work/all" | comm -13 "$work/before" -)
+    echo "fuzz: $fuzzer keeps $kept new inputs in Tests/Fuzz/Seeds/$fuzzer"
+    rm -rf "$work"
+}
+
 for fuzzer in "${targets[@]}"; do
     echo "fuzz: $fuzzer for ${seconds} s"
     corpus=("$out/$fuzzer-corpus")
     mkdir -p "${corpus[0]}"
+    seeds=()
     if [ -f "$out/Tests/Fuzz/$fuzzer.seeds" ]; then
         mapfile -t seeds < <(grep -v "^$" "$out/Tests/Fuzz/$fuzzer.seeds" || true)
-        corpus+=("${seeds[@]}")
     fi
-    [ -n "${VELTO_FUZZ_SEEDS:-}" ] && corpus+=("$VELTO_FUZZ_SEEDS")
+    [ -n "${VELTO_FUZZ_SEEDS:-}" ] && seeds+=("$VELTO_FUZZ_SEEDS")
+    corpus+=("${seeds[@]}")
     options=()
     [ -f "Tests/Fuzz/$fuzzer.options" ] && read -r -a options < "Tests/Fuzz/$fuzzer.options"
-    LSAN_OPTIONS="suppressions=$PWD/Tests/lsan-suppressions.txt:print_suppressions=0" \
-        "$out/Tests/Fuzz/$fuzzer" -max_total_time="$seconds" -artifact_prefix="$out/$fuzzer-" "${options[@]}" \
-        "$@" "${corpus[@]}" 2> "$out/$fuzzer.log" || { tail -40 "$out/$fuzzer.log"; exit 1; }
+    [ -f "Tests/Fuzz/$fuzzer.dict" ] && options+=("-dict=Tests/Fuzz/$fuzzer.dict")
+    "$out/Tests/Fuzz/$fuzzer" -max_total_time="$seconds" -artifact_prefix="$out/$fuzzer-" "${options[@]}" "$@" \
+        "${corpus[@]}" 2> "$out/$fuzzer.log" || { tail -40 "$out/$fuzzer.log"; exit 1; }
+    grep -E "INITED|DONE" "$out/$fuzzer.log" | sed "s/^/fuzz: $fuzzer /" || true
+    if $keep; then
+        keep_new_inputs "$fuzzer" "${corpus[0]}" "${seeds[@]}"
+    fi
 done

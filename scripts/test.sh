@@ -6,8 +6,28 @@
 # $VELTO_BUILD_DIR): the test suites compiled in batches, everything under the address and
 # undefined-behaviour sanitizers with libFuzzer's coverage, each suite run in a few shards of its tests
 # rather than a process per test, and after the suite each fuzz target also fuzzes briefly in that same
-# tree ($VELTO_CI_FUZZ_SECONDS in all, 120 by default, shared between the targets).
+# tree ($VELTO_CI_FUZZ_SECONDS in all, 120 by default, shared between the targets). Between the two, the
+# suites of threaded code are built again under ThreadSanitizer, into build-tsan/ (or
+# $VELTO_TSAN_BUILD_DIR), and run there.
 set -euo pipefail
+
+# The suites whose code runs on several threads: run loop and timers, dispatch and main queues, the HTTP and
+# WebSocket sessions, the broadcast hub, the storage queue, the content host's connection and the
+# system-audio monitor. A suite runs whole, or after "=" only the tests that the GoogleTest filter names. Tests
+# that run scripts are left out: JavaScriptCore's collector stops the threads that use it with a signal,
+# which ThreadSanitizer holds back from a thread that spins without a call it intercepts, and the test
+# then waits for ever. So is the capture from a real PulseAudio server: libpulse hands its objects between
+# its threads through atomics of its own, which ThreadSanitizer does not see, and only JavaScriptCore, GLib
+# and the GL driver may be left out of its reports. Suites of threads yet to come (audio rendering, media
+# decoding) join the list here.
+tsan_suites=(
+    VeltoFoundationTests
+    VeltoNetworkingTests
+    "VeltoNetworkTests=VLBroadcast*"
+    "VeltoStorageTests=VLStorageArea*:VLSyncStorage*:VLFilePerform*"
+    "VeltoContentHostTests=ContentHostConnection*:ContentHostReading*:ContentHostLaunchPayload*"
+    "VeltoSystemTests=VLSystemAudio*:SystemAudioMonitorTest*"
+)
 cd "$(dirname "$0")/.."
 ci=false
 [ "${CI:-}" = true ] && ci=true
@@ -33,5 +53,23 @@ fi
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
 
 if $ci; then
+    # The test code and the helpers compile unoptimised and the engine at -O1 (the Check build), in
+    # batches; benchmarks and fuzz targets are left out.
+    tsan_dir="${VELTO_TSAN_BUILD_DIR:-build-tsan}"
+    CC=clang CXX=clang++ cmake -S . -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Check -DVELTO_SANITIZE=thread \
+        -DVELTO_UNITY=ON -DVELTO_TEST_SHARDS=ON -DVELTO_LLD=ON -DVELTO_WERROR=ON -DVELTO_BUILD_BENCHMARKS=OFF \
+        > /dev/null
+    cmake --build "$tsan_dir" --target "${tsan_suites[@]%%=*}"
+    # The whole suites in one run, then each filtered one.
+    whole=()
+    for entry in "${tsan_suites[@]}"; do
+        [[ "$entry" == *=* ]] || whole+=("$entry")
+    done
+    ctest --test-dir "$tsan_dir" -R "^($(IFS='|'; echo "${whole[*]}"))\\." --output-on-failure -j "$(nproc)"
+    for entry in "${tsan_suites[@]}"; do
+        [[ "$entry" == *=* ]] || continue
+        GTEST_FILTER="${entry#*=}" ctest --test-dir "$tsan_dir" -R "^${entry%%=*}\\." --output-on-failure -j "$(nproc)"
+    done
+
     VELTO_FUZZ_BUILD_DIR="$build_dir" scripts/fuzz.sh all "share:${VELTO_CI_FUZZ_SECONDS:-120}"
 fi

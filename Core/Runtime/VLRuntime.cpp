@@ -180,8 +180,7 @@ std::shared_ptr<VLRenderingLoop> VLRuntime::renderingLoop() const {
     std::lock_guard lock(_lock);
     std::shared_ptr<VLRenderingLoop> loop = _renderingLoop.load();
     if (!loop) {
-        loop = VLRenderingLoop::create(_engine->runLoop());
-        loop->setPendingWorkMaker([weakEngine = std::weak_ptr<VLJSEngine>(_engine)] {
+        loop = VLRenderingLoop::create(_engine->runLoop(), [weakEngine = std::weak_ptr<VLJSEngine>(_engine)] {
             const std::shared_ptr<VLJSEngine> engine = weakEngine.lock();
             return engine ? engine->beginPendingWork() : nullptr;
         });

@@ -78,6 +78,13 @@ bool PNGReader::readHeader() {
     png_set_read_fn(_png, this, read);
     // The caller's limit decides, with an error that says so.
     png_set_user_limits(_png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    // Chunks that the pixels do not need are skipped unread (the EXIF data has a reader of its own): libpng
+    // would otherwise take memory for the length a chunk claims, 2 GiB for a file of 100 bytes.
+    static constexpr png_byte kSkipped[] =
+        "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0"
+        "sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+    png_set_keep_unknown_chunks(_png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(_png, PNG_HANDLE_CHUNK_NEVER, kSkipped, int(sizeof kSkipped / 5));
     png_read_info(_png, _info);
     _width = png_get_image_width(_png, _info);
     _height = png_get_image_height(_png, _info);

@@ -66,6 +66,16 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
 }
 
+// A field's name or value, trimmed. libcurl ends a line at its LF but leaves a lone CR (or a NUL) inside
+// it: each becomes a space, as HTTP lets a recipient do, so that no field a script reads holds a line
+// break.
+std::string fieldText(std::string_view text) {
+    std::string field(text);
+    std::replace_if(
+        field.begin(), field.end(), [](char c) { return c == '\r' || c == '\0'; }, ' ');
+    return std::string(trimmed(field));
+}
+
 // Whether every Content-Length field, and every value of a list in one, is the same number: which of
 // two lengths frames the body no one can tell, so such a response is refused whole.
 bool hasOneContentLength(const VLHTTPResponse::Headers& headers) {
@@ -658,12 +668,20 @@ bool VLHTTPDataTask::headerLine(std::string_view line) {
         return true;
     }
     const std::string_view content = trimmed(line);
+    if (content.empty() && (_statusCode < 100 || _statusCode > 999)) {
+        // libcurl lets a status line through whose code is not three digits.
+        std::snprintf(_errorBuffer, sizeof _errorBuffer, "the server's status line has no status code");
+        _refused = true;
+        return false;
+    }
     if (content.empty())
-        return _statusCode >= 100 && _statusCode < 200 ? true : headersEnded();
+        return _statusCode < 200 ? true : headersEnded();
     const size_t colon = content.find(':');
-    if (colon != std::string_view::npos && colon > 0)
-        _headers.emplace_back(std::string(trimmed(content.substr(0, colon))),
-                              std::string(trimmed(content.substr(colon + 1))));
+    if (colon == std::string_view::npos)
+        return true;
+    std::string name = fieldText(content.substr(0, colon));
+    if (!name.empty())
+        _headers.emplace_back(std::move(name), fieldText(content.substr(colon + 1)));
     return true;
 }
 

@@ -25,15 +25,18 @@ constexpr uint64_t kThreeSeconds = 3'000'000'000;
 
 } // namespace
 
-std::shared_ptr<VLRenderingLoop> VLRenderingLoop::create(const std::shared_ptr<VLRunLoop>& runLoop) {
-    std::shared_ptr<VLRenderingLoop> loop(new VLRenderingLoop(runLoop));
+std::shared_ptr<VLRenderingLoop> VLRenderingLoop::create(const std::shared_ptr<VLRunLoop>& runLoop,
+                                                         std::function<PendingWork()> beginPendingWork) {
+    std::shared_ptr<VLRenderingLoop> loop(new VLRenderingLoop(runLoop, std::move(beginPendingWork)));
     loop->installObservers();
     return loop;
 }
 
-VLRenderingLoop::VLRenderingLoop(const std::shared_ptr<VLRunLoop>& runLoop)
+VLRenderingLoop::VLRenderingLoop(const std::shared_ptr<VLRunLoop>& runLoop,
+                                 std::function<PendingWork()> beginPendingWork)
     : _runLoop(runLoop), _clock(VLClock::shared()), _scheduler(VLDelayScheduler::shared()),
       _displayProvider(VLDisplayProvider::shared()), _sourceFactory(VLFrameSourceFactory::shared()),
+      _beginPendingWork(std::move(beginPendingWork)),
       _displayLinkQueue(VLDispatchQueue::create(std::string(kVLReverseDomainPrefix) + ".display-link")),
       _displayID(_displayProvider->mainDisplayID()) {}
 
@@ -64,10 +67,6 @@ void VLRenderingLoop::installObservers() {
             if (std::shared_ptr<VLFrameSource> source = loop ? loop->currentSource() : nullptr)
                 source->adoptRefreshRate();
         });
-}
-
-void VLRenderingLoop::setPendingWorkMaker(std::function<PendingWork()> begin) {
-    _beginPendingWork = std::move(begin);
 }
 
 // Ports and presentables.

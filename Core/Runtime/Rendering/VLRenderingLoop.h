@@ -40,8 +40,14 @@ class VLRunLoopObserver;
 // they must not be called from a source callback. The rest may be called from any thread.
 class VLRenderingLoop final : public std::enable_shared_from_this<VLRenderingLoop> {
 public:
-    // Installs the wake observer on the run loop (the runtime's JavaScript thread).
-    static std::shared_ptr<VLRenderingLoop> create(const std::shared_ptr<VLRunLoop>& runLoop);
+    // What the loop holds while a frame is needed, so that a waiter for the end of a runtime's work (a
+    // tool's settled screenshot) also waits for the layout and drawing it asked for.
+    using PendingWork = std::shared_ptr<void>;
+
+    // Installs the wake observer on the run loop (the runtime's JavaScript thread), which may run it at
+    // once: what makes the pending work, which the runtime gives, is therefore set before.
+    static std::shared_ptr<VLRenderingLoop> create(const std::shared_ptr<VLRunLoop>& runLoop,
+                                                   std::function<PendingWork()> beginPendingWork = {});
     ~VLRenderingLoop();
     VLRenderingLoop(const VLRenderingLoop&) = delete;
     VLRenderingLoop& operator=(const VLRenderingLoop&) = delete;
@@ -86,19 +92,13 @@ public:
     // What was recorded since the last call.
     VLRenderingStatistics takeStatistics();
 
-    // What the loop holds while a frame is needed, so that a waiter for the end of a runtime's work (a
-    // tool's settled screenshot) also waits for the layout and drawing it asked for. Made by `begin`,
-    // which the runtime gives; any thread, before the loop's first port.
-    using PendingWork = std::shared_ptr<void>;
-    void setPendingWorkMaker(std::function<PendingWork()> begin);
-
     // Held weakly; no duplicate check.
     void addMemoryReporter(const std::shared_ptr<VLRenderingMemoryReporting>& reporter);
     // The sum over the reporters still alive; forgets the others.
     uint64_t renderingMemorySize();
 
 private:
-    explicit VLRenderingLoop(const std::shared_ptr<VLRunLoop>& runLoop);
+    VLRenderingLoop(const std::shared_ptr<VLRunLoop>& runLoop, std::function<PendingWork()> beginPendingWork);
     void installObservers();
 
     // The source, under _displayLinkLock.
@@ -140,13 +140,13 @@ private:
     const std::shared_ptr<VLDelayScheduler> _scheduler;
     const std::shared_ptr<VLDisplayProvider> _displayProvider;
     const std::shared_ptr<VLFrameSourceFactory> _sourceFactory;
+    const std::function<PendingWork()> _beginPendingWork;
 
     std::vector<std::shared_ptr<VLRenderingPort>> _ports; // JavaScript thread
     uint64_t _portsVersion = 0;                           // JavaScript thread; counts the changes of _ports
     std::vector<std::shared_ptr<VLRenderingPort>> _portsInPhase; // JavaScript thread; kept for its memory
     std::vector<std::weak_ptr<VLRenderingPresentable>> _presentables; // JavaScript thread
-    std::function<PendingWork()> _beginPendingWork; // set before the loop runs, then read-only
-    PendingWork _frameWork;                         // JavaScript thread
+    PendingWork _frameWork;                                           // JavaScript thread
 
     mutable std::mutex _displayLinkLock; // guards _displayLink and the cap sent to it; any thread
     std::shared_ptr<VLFrameSource> _displayLink;

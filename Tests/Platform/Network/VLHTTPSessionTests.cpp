@@ -144,6 +144,20 @@ TEST_F(VLHTTPSessionTest, DeliversTheHeadAndTheBody) {
     EXPECT_FALSE(server.requests()[0].header("Cookie"));
 }
 
+// libcurl splits the head at LF only (and refuses a NUL itself): a lone CR within a line must not reach a
+// field.
+TEST_F(VLHTTPSessionTest, ALoneCRInAHeadLineBecomesASpace) {
+    server.route("/odd", Server::Response::rawBytes("HTTP/1.1 200 OK\nX-Odd: a\rb\r\nX-Two: c\r\rd \r\r\n"
+                                                    "Content-Length: 2\r\n\r\nhi"));
+    fetch(server.url("/odd"));
+
+    EXPECT_EQ(errorText(), "");
+    ASSERT_TRUE(recorder->response);
+    const VLHTTPResponse::Headers expected = {{"X-Odd", "a b"}, {"X-Two", "c  d"}, {"Content-Length", "2"}};
+    EXPECT_EQ(recorder->response->headers(), expected);
+    EXPECT_EQ(recorder->body, "hi");
+}
+
 TEST_F(VLHTTPSessionTest, BodiesWithoutALengthHaveAnUnknownExpectedLength) {
     for (const bool chunked : {true, false}) {
         Server::Response answer;
@@ -272,6 +286,11 @@ TEST_F(VLHTTPSessionTest, TransportFailuresBecomeURLErrors) {
     };
     const Case cases[] = {
         {"not HTTP", "garbage\r\n\r\n", VLURLErrorBadServerResponse},
+        // libcurl lets this status line through.
+        {"no status code",
+         "HTTP/\xa2"
+         "Encoding: chunked OK\r\nContent-Length: 0\r\n\r\n",
+         VLURLErrorBadServerResponse},
         {"nothing", "", VLURLErrorNetworkConnectionLost},
         {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", VLURLErrorNetworkConnectionLost},
         // libcurl refuses a giant header line itself, as if out of memory; ours refuses too many lines.
