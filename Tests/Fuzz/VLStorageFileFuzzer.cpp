@@ -44,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const VLArray& array = plain.arrayValue();
     if (contents.elements.size() != array.size())
         abort();
-    std::vector<std::string> texts;
+    VLArray texts;
     for (size_t index = 0; index < array.size(); ++index) {
         const auto& element = contents.elements[index];
         if (element.has_value() != array[index].isString())
             abort();
         if (element)
-            texts.push_back(*element);
+            texts.push_back(VLValue(*element));
     }
 
     VLStorageFile::write(path, texts, false);
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (again.unreadable || again.elements.size() != texts.size())
         abort();
     for (size_t index = 0; index < texts.size(); ++index) {
-        if (again.elements[index] != texts[index])
+        if (again.elements[index] != texts[index].stringValue())
             abort();
     }
     return 0;
