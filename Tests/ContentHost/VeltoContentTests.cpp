@@ -260,15 +260,21 @@ TEST_F(VeltoContentTest, TerminateEndsTheRuntimeAndItsTimers) {
     const int64_t statusId = host->request({{"op", "status"}});
     EXPECT_EQ(VLValue(VLDictionary{}), answer(statusId).get("runtimes"));
 
-    // Another runtime's late line comes 100 ms after its launch, when twenty more ticks would have come;
-    // a few may still be on their way from the thread the terminate stops.
+    // Ticks already on their way from the thread the terminate stopped may still come, however many a
+    // loaded machine holds back; so another runtime speaks twice, 100 ms after each launch, and between
+    // its first and second line no tick may come at all.
+    const auto ticksSoFar = [&] {
+        const std::vector<VLDictionary> messages = host->messages();
+        return std::count_if(messages.begin(), messages.end(),
+                             [](const auto& m) { return isConsole(m, 1, "tick"); });
+    };
     ASSERT_TRUE(answer(host->request(launchOf(2, "host/late", {{"console", true}}))).contains("state"));
     ASSERT_TRUE(host->waitForMessage([](const auto& m) { return isConsole(m, 2, "late"); }));
+    const auto ticksBefore = ticksSoFar();
+    ASSERT_TRUE(answer(host->request(launchOf(3, "host/late", {{"console", true}}))).contains("state"));
+    ASSERT_TRUE(host->waitForMessage([](const auto& m) { return isConsole(m, 3, "late"); }));
+    EXPECT_EQ(ticksBefore, ticksSoFar()) << "the terminated runtime's timers still run";
     const std::vector<VLDictionary> messages = host->messages();
-    const size_t statusIndex = indexOf([&](const auto& m) { return m.get("to") == VLValue(statusId); });
-    const auto ticksAfter = std::count_if(messages.begin() + long(statusIndex), messages.end(),
-                                          [](const auto& m) { return isConsole(m, 1, "tick"); });
-    EXPECT_LT(ticksAfter, 10) << "at most those already on their way";
     EXPECT_EQ(messages.end(), std::find_if(messages.begin(), messages.end(),
                                            [](const auto& m) { return m.get("to") == VLValue(1001); }));
 }
