@@ -4,6 +4,8 @@
 // taken in random order. Goal: ≤ 1.5×.
 
 #include "Modules/Audio/Player/VLAudioPlayer.h"
+#include "Platform/Media/VLMediaFileByteSource.h"
+#include "Platform/Media/VLMediaItem.h"
 #include "Platform/Media/VLMediaOutputFactory.h"
 #include "Tests/Support/VLAudioMemoryOutput.h"
 #include "bench/Support/VLBenchmarkInterleaving.h"
@@ -74,40 +76,64 @@ void drainPlayerMainQueue() {
     }
 }
 
+// The first block of the output that the decode thread started; false when none came. The main queue
+// tells the player's events meanwhile, which are part of the cost.
+bool renderFirstBlock() {
+    std::shared_ptr<VLAudioMemoryOutput> output;
+    while (!(output = PlayerBenchOutputs::shared().take(true))) {
+        drainPlayerMainQueue();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return output->pull(kBlockFrames).size() == 2;
+}
+
 // One start through the player; the CPU it took, or a negative number when no block came.
 double startPlayer() {
     const double before = processCPUSeconds();
     std::shared_ptr<VLAudioPlayer> player = VLAudioPlayer::create();
     player->loadURL(VLURL("file://" + kMP3));
     player->play();
-    std::shared_ptr<VLAudioMemoryOutput> output;
-    // The item's decode thread starts the output once it decoded enough; the main queue tells the
-    // player's events meanwhile, which are part of the cost.
-    while (!(output = PlayerBenchOutputs::shared().take(true))) {
-        drainPlayerMainQueue();
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
-    }
-    const bool rendered = output->pull(kBlockFrames).size() == 2;
+    const bool rendered = renderFirstBlock();
     const double spent = processCPUSeconds() - before;
     player->invalidate();
     drainPlayerMainQueue();
     return rendered ? spent : -1;
 }
 
-void BM_PlayerStart(benchmark::State& state) {
+// The same through an engine item alone, to tell the player's share from the engine's.
+double startItem() {
+    const double before = processCPUSeconds();
+    std::shared_ptr<VLMediaItem> item = VLMediaItem::create(VLMediaFileByteSource::create(kMP3));
+    item->setRate(1);
+    const bool rendered = renderFirstBlock();
+    const double spent = processCPUSeconds() - before;
+    item->unload();
+    drainPlayerMainQueue();
+    return rendered ? spent : -1;
+}
+
+void measureStarts(benchmark::State& state, double (*start)()) {
     installMemoryOutputs();
     for (auto _ : state) {
         double spent = 0;
-        for (int start = 0; start < kStartsPerIteration; ++start) {
-            const double one = startPlayer();
+        for (int index = 0; index < kStartsPerIteration; ++index) {
+            const double one = start();
             if (one < 0) {
-                state.SkipWithError("the player rendered no block");
+                state.SkipWithError("no block was rendered");
                 return;
             }
             spent += one;
         }
         state.SetIterationTime(spent);
     }
+}
+
+void BM_PlayerStart(benchmark::State& state) {
+    measureStarts(state, startPlayer);
+}
+
+void BM_ItemStart(benchmark::State& state) {
+    measureStarts(state, startItem);
 }
 
 // The floor: the same file to its first resampled block, in one plain sequence of FFmpeg calls.
@@ -168,7 +194,9 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         void (*function)(benchmark::State&);
-    } benchmarks[] = {{"BM_PlayerStart", BM_PlayerStart}, {"BM_FFmpegFirstBlock", BM_FFmpegFirstBlock}};
+    } benchmarks[] = {{"BM_PlayerStart", BM_PlayerStart},
+                      {"BM_ItemStart", BM_ItemStart},
+                      {"BM_FFmpegFirstBlock", BM_FFmpegFirstBlock}};
     for (const auto& entry : benchmarks)
         benchmark::RegisterBenchmark(entry.name, entry.function)
             ->Repetitions(VLBenchmarkReporter::kRepetitions)
@@ -181,6 +209,8 @@ int main(int argc, char** argv) {
     // Manual time is what the process's CPU clock measured, reported as real time.
     reporter.printRatio("loadURL and play of a local MP3 to its first output block", "BM_PlayerStart",
                         "BM_FFmpegFirstBlock", 1.5, kStartsPerIteration, true);
+    reporter.printRatio("the same through an engine item alone (the player's share is the difference)",
+                        "BM_ItemStart", "BM_FFmpegFirstBlock", 1.5, kStartsPerIteration, true);
     benchmark::Shutdown();
     return 0;
 }
