@@ -56,6 +56,8 @@ public:
 
     double rate() const { return _rate; }
     void setRate(double rate);
+    // The rate the item plays at: clamped, or 0.
+    double effectiveRate() const;
     void play() { setRate(1); }
     void pause() { setRate(0); }
     TimeControlStatus timeControlStatus() const { return _status; }
@@ -90,8 +92,6 @@ private:
 
     VLMediaPlayer() = default;
 
-    // The rate the item plays at: clamped, or 0.
-    double effectiveRate() const;
     void applyGain();
     void updateTimeControlStatus();
     void itemDidChange(VLMediaItem::Change change);

@@ -80,6 +80,10 @@ std::shared_ptr<VLAudioMemoryOutput> VLMediaPlayback::startedOutput() {
 }
 
 std::vector<float> VLMediaPlayback::pull(size_t frames) {
+    return pull(item(), frames);
+}
+
+std::vector<float> VLMediaPlayback::pull(const VLMediaItem& item, size_t frames) {
     std::vector<float> pulled;
     const std::shared_ptr<VLAudioMemoryOutput> output = startedOutput();
     if (!output)
@@ -87,7 +91,7 @@ std::vector<float> VLMediaPlayback::pull(size_t frames) {
     for (size_t done = 0; done < frames;) {
         const size_t chunk = std::min(kPullChunk, frames - done);
         // What the decoder has ahead, or all there is left.
-        runUntil([&] { return item().queuedFrames() >= chunk || item().hasDecodedToEnd(); });
+        runUntil([&] { return item.queuedFrames() >= chunk || item.hasDecodedToEnd(); });
         const std::vector<std::vector<float>> channels = output->pull(chunk);
         if (channels.size() < 2)
             break;

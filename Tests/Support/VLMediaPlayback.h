@@ -36,6 +36,8 @@ public:
 
     // Pulls `frames` frames from the playing output, interleaved stereo; past the medium's end, silence.
     std::vector<float> pull(size_t frames);
+    // The same for an item that another player plays.
+    std::vector<float> pull(const VLMediaItem& item, size_t frames);
     // Pulls until the item played to its end (at most `limit` frames); what came out before the end.
     std::vector<float> pullToEnd(size_t limit);
     // The memory outputs made so far.
