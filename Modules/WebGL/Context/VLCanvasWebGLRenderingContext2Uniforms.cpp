@@ -22,33 +22,33 @@ struct WebGL2UniformCall {
     PFNGLUNIFORMMATRIX2FVPROC* matrix = nullptr;
 };
 
-using VLWebGLScalarKind::Float;
-using VLWebGLScalarKind::Int;
-using VLWebGLScalarKind::Uint;
+constexpr auto kWebGL2Float = VLWebGLScalarKind::Float;
+constexpr auto kWebGL2Int = VLWebGLScalarKind::Int;
+constexpr auto kWebGL2Uint = VLWebGLScalarKind::Uint;
 
 // By the call's index.
 const WebGL2UniformCall kWebGL2UniformCalls[] = {
-    {Float, 1, &glUniform1fv},
-    {Float, 2, &glUniform2fv},
-    {Float, 3, &glUniform3fv},
-    {Float, 4, &glUniform4fv},
-    {Int, 1, nullptr, &glUniform1iv},
-    {Int, 2, nullptr, &glUniform2iv},
-    {Int, 3, nullptr, &glUniform3iv},
-    {Int, 4, nullptr, &glUniform4iv},
-    {Uint, 1, nullptr, nullptr, &glUniform1uiv},
-    {Uint, 2, nullptr, nullptr, &glUniform2uiv},
-    {Uint, 3, nullptr, nullptr, &glUniform3uiv},
-    {Uint, 4, nullptr, nullptr, &glUniform4uiv},
-    {Float, 4, nullptr, nullptr, nullptr, &glUniformMatrix2fv},
-    {Float, 9, nullptr, nullptr, nullptr, &glUniformMatrix3fv},
-    {Float, 16, nullptr, nullptr, nullptr, &glUniformMatrix4fv},
-    {Float, 6, nullptr, nullptr, nullptr, &glUniformMatrix2x3fv},
-    {Float, 8, nullptr, nullptr, nullptr, &glUniformMatrix2x4fv},
-    {Float, 6, nullptr, nullptr, nullptr, &glUniformMatrix3x2fv},
-    {Float, 12, nullptr, nullptr, nullptr, &glUniformMatrix3x4fv},
-    {Float, 8, nullptr, nullptr, nullptr, &glUniformMatrix4x2fv},
-    {Float, 12, nullptr, nullptr, nullptr, &glUniformMatrix4x3fv},
+    {kWebGL2Float, 1, &glUniform1fv},
+    {kWebGL2Float, 2, &glUniform2fv},
+    {kWebGL2Float, 3, &glUniform3fv},
+    {kWebGL2Float, 4, &glUniform4fv},
+    {kWebGL2Int, 1, nullptr, &glUniform1iv},
+    {kWebGL2Int, 2, nullptr, &glUniform2iv},
+    {kWebGL2Int, 3, nullptr, &glUniform3iv},
+    {kWebGL2Int, 4, nullptr, &glUniform4iv},
+    {kWebGL2Uint, 1, nullptr, nullptr, &glUniform1uiv},
+    {kWebGL2Uint, 2, nullptr, nullptr, &glUniform2uiv},
+    {kWebGL2Uint, 3, nullptr, nullptr, &glUniform3uiv},
+    {kWebGL2Uint, 4, nullptr, nullptr, &glUniform4uiv},
+    {kWebGL2Float, 4, nullptr, nullptr, nullptr, &glUniformMatrix2fv},
+    {kWebGL2Float, 9, nullptr, nullptr, nullptr, &glUniformMatrix3fv},
+    {kWebGL2Float, 16, nullptr, nullptr, nullptr, &glUniformMatrix4fv},
+    {kWebGL2Float, 6, nullptr, nullptr, nullptr, &glUniformMatrix2x3fv},
+    {kWebGL2Float, 8, nullptr, nullptr, nullptr, &glUniformMatrix2x4fv},
+    {kWebGL2Float, 6, nullptr, nullptr, nullptr, &glUniformMatrix3x2fv},
+    {kWebGL2Float, 12, nullptr, nullptr, nullptr, &glUniformMatrix3x4fv},
+    {kWebGL2Float, 8, nullptr, nullptr, nullptr, &glUniformMatrix4x2fv},
+    {kWebGL2Float, 12, nullptr, nullptr, nullptr, &glUniformMatrix4x3fv},
 };
 
 } // namespace

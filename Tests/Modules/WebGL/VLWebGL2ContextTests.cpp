@@ -13,8 +13,8 @@ namespace {
 
 using testing::ElementsAre;
 
-constexpr GLenum kColor = 0x1800;
-constexpr GLenum kDepth = 0x1801;
+constexpr GLenum kClearColorBuffer = 0x1800;
+constexpr GLenum kClearDepthBuffer = 0x1801;
 
 // A triangle that covers the whole drawing buffer from gl_VertexID alone, at depth 0, in a colour of
 // its uniform.
@@ -231,23 +231,23 @@ TEST_F(VLWebGL2ContextTest, ClearBufferCallsNeedTheirValuesAndSetNeedsPresenting
         make2();
         context->setNeedsPresenting(false);
         // Three values for a colour clear: nothing at all.
-        context->clearBufferfv(ctx(), kColor, 0, evaluate("[1, 0, 0]"), 0);
+        context->clearBufferfv(ctx(), kClearColorBuffer, 0, evaluate("[1, 0, 0]"), 0);
         EXPECT_FALSE(context->needsPresenting());
         EXPECT_EQ(context->pixel(0, 0), (std::array<uint8_t, 4>{0, 0, 0, 0}));
-        context->clearBufferfv(ctx(), kColor, 0, evaluate("[9, 0, 1, 0, 1]"), 1);
+        context->clearBufferfv(ctx(), kClearColorBuffer, 0, evaluate("[9, 0, 1, 0, 1]"), 1);
         EXPECT_TRUE(context->needsPresenting());
         EXPECT_EQ(context->pixel(0, 0), (std::array<uint8_t, 4>{0, 255, 0, 255}));
-        context->clearBufferuiv(ctx(), kColor, 0, evaluate("[1, 2, 3]"), 0);
+        context->clearBufferuiv(ctx(), kClearColorBuffer, 0, evaluate("[1, 2, 3]"), 0);
         context->clearBufferiv(ctx(), GL_STENCIL, 0, evaluate("[]"), 0);
         context->clearBufferiv(ctx(), GL_STENCIL, 0, evaluate("[1]"), 1);
         EXPECT_EQ(glError(), GLenum(GL_NO_ERROR));
         // Depth 0.25 keeps a triangle at depth 0.5 out; depth 1 lets it in.
         useCover({1, 0, 0, 1});
         context->enable(GL_DEPTH_TEST);
-        context->clearBufferfv(ctx(), kDepth, 0, evaluate("[0.25]"), 0);
+        context->clearBufferfv(ctx(), kClearDepthBuffer, 0, evaluate("[0.25]"), 0);
         context->drawArrays(GL_TRIANGLES, 0, 3);
         EXPECT_EQ(context->pixel(0, 0), (std::array<uint8_t, 4>{0, 255, 0, 255}));
-        context->clearBufferfv(ctx(), kDepth, 0, evaluate("new Float32Array([1])"), 0);
+        context->clearBufferfv(ctx(), kClearDepthBuffer, 0, evaluate("new Float32Array([1])"), 0);
         context->drawArrays(GL_TRIANGLES, 0, 3);
         EXPECT_EQ(context->pixel(0, 0), (std::array<uint8_t, 4>{255, 0, 0, 255}));
         context->clearBufferfi(GL_DEPTH_STENCIL, 0, 0.25f, 0);

@@ -171,6 +171,7 @@ TEST_F(VLWebGL2ObjectTest, TransformFeedbackCapturesThreePoints) {
                         context->getTransformFeedbackVarying(ctx(), capture, 0)),
                   "doubled 5126 1");
         EXPECT_EQ(json(context->getTransformFeedbackVarying(ctx(), capture, 1)), "null");
+        EXPECT_EQ(glError(), GLenum(GL_INVALID_VALUE));
         EXPECT_EQ(context->getIndexedParameter(ctx(), GL_TRANSFORM_FEEDBACK_BUFFER_BINDING, 0), buffer);
         EXPECT_EQ(number(context->getIndexedParameter(ctx(), GL_TRANSFORM_FEEDBACK_BUFFER_SIZE, 0)), 0);
         EXPECT_EQ(json(context->getIndexedParameter(ctx(), GL_TRANSFORM_FEEDBACK_BUFFER_BINDING, 1)), "null");
