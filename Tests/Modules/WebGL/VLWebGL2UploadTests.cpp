@@ -44,29 +44,14 @@ protected:
                 pixels.insert(pixels.end(), {uint8_t(row * 10), uint8_t(column), 0, 255});
         return imageData(width, height, std::move(pixels));
     }
-    // Values of a texture's level 0 (a layer of an array texture), read through a framebuffer of their
-    // own with raw GL in the format and type; rows from the first uploaded.
+    // Values of a texture's level 0 (a layer of an array texture), rows from the first uploaded.
     template <typename Value>
     static std::vector<Value> readTexture(GLuint texture, GLint layer, int32_t width, int32_t height,
-                                          GLenum type, size_t channels = 4) {
-        GLint draw = 0;
-        GLint read = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-        GLuint framebuffer = 0;
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        if (layer < 0)
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-        else
-            glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture, 0, layer);
-        std::vector<Value> values(size_t(width) * size_t(height) * channels);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width, height, channels == 4 ? GL_RGBA : GL_RGBA_INTEGER, type, values.data());
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glDeleteFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+                                          GLenum type) {
+        const std::vector<uint8_t> bytes =
+            textureBytes(texture, layer, width, height, GL_RGBA, type, 4 * sizeof(Value));
+        std::vector<Value> values(bytes.size() / sizeof(Value));
+        std::memcpy(values.data(), bytes.data(), bytes.size());
         return values;
     }
 };
