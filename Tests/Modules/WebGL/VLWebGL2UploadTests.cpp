@@ -287,6 +287,37 @@ TEST_F(VLWebGL2UploadTest, ABitmapThatIgnoresUnpackParametersIsNeverFlipped) {
     });
 }
 
+// Sizes past the GL's maxima allocate nothing and reach no GL call (Mesa's checks of them overflow): the
+// context records GL's INVALID_VALUE.
+TEST_F(VLWebGL2UploadTest, SizesPastTheMaximaAreRefusedWithoutPixels) {
+    onJSThread([&] {
+        make2();
+        boundTexture(GL_TEXTURE_2D);
+        boundTexture(GL_TEXTURE_2D_ARRAY);
+        GLint layers = 0;
+        glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &layers);
+        const std::vector<std::function<void()>> calls = {
+            [&] {
+                context->texImage3D(ctx(), GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, 4, 4, layers + 1, 0, GL_RGBA,
+                                    GL_UNSIGNED_BYTE, numberedImage(4, 8), 0);
+            },
+            [&] {
+                context->texImage2D(ctx(), GL_TEXTURE_2D, 0, GL_RGBA8, 1 << 26, 1, 0, GL_RGBA,
+                                    GL_UNSIGNED_BYTE, numberedImage(1, 1), 0);
+            },
+            [&] {
+                context->texSubImage2D(ctx(), GL_TEXTURE_2D, 0, 0x7FFFFFF0, 0, 1, 1, GL_RGBA,
+                                       GL_UNSIGNED_BYTE, evaluate("new Uint8Array(4)"), 0);
+            },
+        };
+        for (const auto& call : calls) {
+            call();
+            EXPECT_EQ(number(context->getError(ctx())), GL_INVALID_VALUE);
+        }
+        EXPECT_THAT(takeConsole(), ElementsAre());
+    });
+}
+
 TEST_F(VLWebGL2UploadTest, CompressedArraysAndCopiesReachTheirLayers) {
     onJSThread([&] {
         make2(true);
