@@ -288,7 +288,8 @@ public:
     void vertexStateDidChange() { _drawCheck = DrawCheck::Unknown; }
 
     // One GL call each: vertexAttrib1f … 4f, vertexAttribDivisorANGLE (the extension's, on OpenGL ES 3's
-    // own call), the fixed-function state, flush and finish.
+    // own call), the fixed-function state, flush and finish, and version 2's copyBufferSubData, integer
+    // attribute values, vertexAttribDivisor and the transform feedback steps.
     VL_WEBGL_PASS_THROUGH_CALLS(VL_WEBGL_DECLARE_PASS_THROUGH);
 
     // Drawing (drawing.cpp): draws and clear set needsPresenting.
@@ -350,6 +351,141 @@ public:
     // Makes GL record INVALID_VALUE, as an upload of a video without a size does.
     static void _noVideoError();
 
+    // Version 2 (…2Buffers.cpp, …2Framebuffers.cpp, …2Uniforms.cpp, …2Drawing.cpp, …2Objects.cpp,
+    // …2Uploads.cpp). Offsets and lengths in elements come as script numbers, up to 2^32 and past it:
+    // every size is counted in 64 bits, and one that does not fit counts as out of bounds.
+    // Whether the buffer binding (PIXEL_UNPACK_BUFFER_BINDING, PIXEL_PACK_BUFFER_BINDING) names a buffer.
+    bool isPixelBufferBound(GLenum binding);
+    // Whether the draw (or, for READ_FRAMEBUFFER, the read) framebuffer is the default one.
+    bool _de2_isDefaultFramebufferBound(GLenum target);
+    // The active unit's texture for the target, bound with its pixels kept (an immutable shared storage
+    // is copied first), or nullptr.
+    std::shared_ptr<VLGLTexture> _de2_prepareTexture(GLenum target);
+    // The enums of the list; for the default framebuffer COLOR, DEPTH and STENCIL become attachments.
+    std::vector<GLenum> _de2_attachments(JSContextRef ctx, GLenum target, JSValueRef attachmentsRef);
+
+    // Buffers: the range of a view from srcOffset, length elements long (0: the rest), else a warning.
+    void bufferData(JSContextRef ctx, GLenum target, JSValueRef dataRef, GLenum usage, uint64_t srcOffset,
+                    uint64_t length);
+    void bufferSubData(JSContextRef ctx, GLenum target, GLintptr dstByteOffset, JSValueRef dataRef,
+                       uint64_t srcOffset, uint64_t length);
+    // Into the view's range through a read mapping; nothing when the mapping fails.
+    void getBufferSubData(JSContextRef ctx, GLenum target, GLintptr srcByteOffset, JSValueRef dstBufferRef,
+                          uint64_t dstOffset, uint64_t length);
+
+    // Framebuffers and renderbuffers. The default framebuffer is a framebuffer object here, so BACK
+    // and COLOR/DEPTH/STENCIL are mapped to its attachments, which GL takes.
+    void blitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0,
+                         GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter);
+    void framebufferTextureLayer(JSContextRef ctx, GLenum target, GLenum attachment, JSValueRef textureRef,
+                                 GLint level, GLint layer);
+    void invalidateFramebuffer(JSContextRef ctx, GLenum target, JSValueRef attachmentsRef);
+    void invalidateSubFramebuffer(JSContextRef ctx, GLenum target, JSValueRef attachmentsRef, GLint x,
+                                  GLint y, GLsizei width, GLsizei height);
+    void readBuffer(GLenum src);
+    void drawBuffers(JSContextRef ctx, JSValueRef buffersRef);
+    void renderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum internalformat, GLsizei width,
+                                        GLsizei height);
+    // SAMPLES only, as an Int32Array; null for any other name.
+    JSValueRef getInternalformatParameter(JSContextRef ctx, GLenum target, GLenum internalformat,
+                                          GLenum pname);
+    void texStorage2D(GLenum target, GLsizei levels, GLenum internalformat, GLsizei width, GLsizei height);
+    void texStorage3D(GLenum target, GLsizei levels, GLenum internalformat, GLsizei width, GLsizei height,
+                      GLsizei depth);
+
+    // Uniforms and attributes: glUniform1ui … 4ui by the count (another count does nothing); the 21
+    // array calls by index (VLWebGL2UniformFunction), made only for a whole non-empty number of values.
+    void uniformui(JSContextRef ctx, GLuint components, JSValueRef locationRef, GLuint x, GLuint y, GLuint z,
+                   GLuint w);
+    void uniformv(JSContextRef ctx, GLuint function, JSValueRef locationRef, GLboolean transpose,
+                  JSValueRef dataRef, uint64_t srcOffset, uint64_t srcLength);
+    JSValueRef getFragDataLocation(JSContextRef ctx, JSValueRef programRef, JSValueRef nameRef);
+    void vertexAttribI4iv(JSContextRef ctx, GLuint index, JSValueRef valuesRef);
+    void vertexAttribI4uiv(JSContextRef ctx, GLuint index, JSValueRef valuesRef);
+    // Refused as vertexAttribPointer is, with an offset and no array buffer.
+    void vertexAttribIPointer(GLuint index, GLint size, GLenum type, GLsizei stride, GLintptr offset);
+
+    // Drawing and clearing set needsPresenting; a clear with too few values does nothing at all.
+    void drawArraysInstanced(GLenum mode, GLint first, GLsizei count, GLsizei instanceCount);
+    void drawElementsInstanced(GLenum mode, GLsizei count, GLenum type, GLintptr offset,
+                               GLsizei instanceCount);
+    void drawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
+                           GLintptr offset);
+    void clearBufferfi(GLenum buffer, GLint drawbuffer, GLfloat depth, GLint stencil);
+    void clearBufferfv(JSContextRef ctx, GLenum buffer, GLint drawbuffer, JSValueRef valuesRef,
+                       uint64_t srcOffset);
+    void clearBufferiv(JSContextRef ctx, GLenum buffer, GLint drawbuffer, JSValueRef valuesRef,
+                       uint64_t srcOffset);
+    void clearBufferuiv(JSContextRef ctx, GLenum buffer, GLint drawbuffer, JSValueRef valuesRef,
+                        uint64_t srcOffset);
+
+    // Queries, samplers, syncs and transform feedback (…2Objects.cpp). A bound query, sampler,
+    // transform feedback or indexed buffer is kept from the collector under its retained key.
+    void beginQuery(JSContextRef ctx, GLenum target, JSValueRef queryRef);
+    void endQuery(JSContextRef ctx, GLenum target);
+    JSValueRef getQuery(JSContextRef ctx, GLenum target, GLenum pname);
+    JSValueRef getQueryParameter(JSContextRef ctx, JSValueRef queryRef, GLenum pname);
+    void bindSampler(JSContextRef ctx, GLuint unit, JSValueRef samplerRef);
+    void samplerParameteri(JSContextRef ctx, JSValueRef samplerRef, GLenum pname, GLint param);
+    void samplerParameterf(JSContextRef ctx, JSValueRef samplerRef, GLenum pname, GLfloat param);
+    JSValueRef getSamplerParameter(JSContextRef ctx, JSValueRef samplerRef, GLenum pname);
+    // WAIT_FAILED without a sync of this context.
+    JSValueRef clientWaitSync(JSContextRef ctx, JSValueRef syncRef, GLbitfield flags, uint64_t timeout);
+    void waitSync(JSContextRef ctx, JSValueRef syncRef, GLbitfield flags);
+    JSValueRef getSyncParameter(JSContextRef ctx, JSValueRef syncRef, GLenum pname);
+    void bindTransformFeedback(JSContextRef ctx, GLenum target, JSValueRef transformFeedbackRef);
+    void transformFeedbackVaryings(JSContextRef ctx, JSValueRef programRef, JSValueRef varyingsRef,
+                                   GLenum bufferMode);
+    JSValueRef getTransformFeedbackVarying(JSContextRef ctx, JSValueRef programRef, GLuint index);
+    void bindBufferBase(JSContextRef ctx, GLenum target, GLuint index, JSValueRef bufferRef);
+    void bindBufferRange(JSContextRef ctx, GLenum target, GLuint index, JSValueRef bufferRef, GLintptr offset,
+                         GLsizeiptr size);
+    JSValueRef getIndexedParameter(JSContextRef ctx, GLenum target, GLuint index);
+    // Uniform blocks.
+    JSValueRef getUniformIndices(JSContextRef ctx, JSValueRef programRef, JSValueRef uniformNamesRef);
+    JSValueRef getActiveUniforms(JSContextRef ctx, JSValueRef programRef, JSValueRef uniformIndicesRef,
+                                 GLenum pname);
+    JSValueRef getUniformBlockIndex(JSContextRef ctx, JSValueRef programRef, JSValueRef uniformBlockNameRef);
+    JSValueRef getActiveUniformBlockParameter(JSContextRef ctx, JSValueRef programRef,
+                                              GLuint uniformBlockIndex, GLenum pname);
+    JSValueRef getActiveUniformBlockName(JSContextRef ctx, JSValueRef programRef, GLuint uniformBlockIndex);
+    void uniformBlockBinding(JSContextRef ctx, JSValueRef programRef, GLuint uniformBlockIndex,
+                             GLuint uniformBlockBinding);
+
+    // Version 2 uploads (…2Uploads.cpp): a typed array whose kind fits the type, an offset into the
+    // bound PIXEL_UNPACK_BUFFER, or a picture converted to the format and type. Width and height -1 take
+    // the picture's size.
+    void texImage2D(JSContextRef ctx, GLenum target, GLint level, GLint internalformat, GLsizei width,
+                    GLsizei height, GLint border, GLenum format, GLenum type, JSValueRef sourceRef,
+                    uint64_t srcOffset);
+    void texSubImage2D(JSContextRef ctx, GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                       GLsizei width, GLsizei height, GLenum format, GLenum type, JSValueRef sourceRef,
+                       uint64_t srcOffset);
+    void texImage3D(JSContextRef ctx, GLenum target, GLint level, GLint internalformat, GLsizei width,
+                    GLsizei height, GLsizei depth, GLint border, GLenum format, GLenum type,
+                    JSValueRef sourceRef, uint64_t srcOffset);
+    void texSubImage3D(JSContextRef ctx, GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                       GLint zoffset, GLsizei width, GLsizei height, GLsizei depth, GLenum format,
+                       GLenum type, JSValueRef sourceRef, uint64_t srcOffset);
+    // The byte count and data (or PIXEL_UNPACK_BUFFER offset) as the script class prepared them.
+    void compressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width,
+                              GLsizei height, GLint border, GLsizei imageSize, const void* data);
+    void compressedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
+                                 GLsizei height, GLenum format, GLsizei imageSize, const void* data);
+    void compressedTexImage3D(GLenum target, GLint level, GLenum internalformat, GLsizei width,
+                              GLsizei height, GLsizei depth, GLint border, GLsizei imageSize,
+                              const void* data);
+    void compressedTexSubImage3D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset,
+                                 GLsizei width, GLsizei height, GLsizei depth, GLenum format,
+                                 GLsizei imageSize, const void* data);
+    void copyTexSubImage3D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLint x,
+                           GLint y, GLsizei width, GLsizei height);
+    // Into a view of the kind from dstOffset, or (a number) into the bound PIXEL_PACK_BUFFER.
+    void readPixels2(JSContextRef ctx, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                     GLenum type, JSValueRef dstRef, uint64_t dstOffset);
+    // Runs the block with no PIXEL_UNPACK_BUFFER and the unpack store at its defaults, restored after.
+    void _de2_withDefaultUnpackState(const std::function<void()>& block);
+
     // For the kinds and for tests.
     int16_t bufferWidth() const { return _bufferWidth; }
     int16_t bufferHeight() const { return _bufferHeight; }
@@ -399,6 +535,8 @@ private:
     // The WebGL 2 form: 0 for anything but a wrapper of this context whose name reads positive.
     GLuint objectName2(JSContextRef ctx, JSValueRef value);
     std::shared_ptr<VLGLTexture> ownTexture(JSContextRef ctx, JSValueRef value);
+    // The fence of a "WebGLSync" of this context, or nullptr.
+    GLsync ownSync(JSContextRef ctx, JSValueRef syncRef);
     // ownObject for the calls scripts make most (bindTexture, uniforms): the few wrappers met last are
     // found without asking the engine.
     // The cache keeps wrappers of the kind only (as the kind or as a base of it).
@@ -451,6 +589,16 @@ private:
                        size_t components, void (*set)(GLint, GLsizei, GLboolean, const GLfloat*));
     void vertexAttribVector(JSContextRef ctx, GLuint indx, JSValueRef valueRef, size_t components,
                             void (*set)(GLuint, const GLfloat*));
+    // Whether a pointer call must be refused: an offset without an array buffer (INVALID_OPERATION).
+    bool refusesClientPointer(GLintptr offset);
+    template <typename Value>
+    void vertexAttribIVector(JSContextRef ctx, GLuint index, JSValueRef valuesRef,
+                             void (*set)(GLuint, const Value*));
+    // A clear of one draw buffer with values from the list at the offset: four for COLOR (always for
+    // unsigned ones), else one; fewer do nothing.
+    template <typename Value>
+    void clearBufferValues(JSContextRef ctx, GLenum buffer, GLint drawbuffer, JSValueRef valuesRef,
+                           uint64_t srcOffset, void (*clear)(GLenum, GLint, const Value*));
     // Whether a draw may run now; a refused one records INVALID_OPERATION.
     bool mayDraw(bool elements);
     void checkVertexState();
@@ -464,6 +612,50 @@ private:
     };
     std::optional<Pixels> _uploadPixels(JSContextRef ctx, JSValueRef dataRef, GLsizei width, GLsizei height,
                                         GLenum format, GLenum type, const char* function);
+    // The range of a buffer call's source, else nothing with the function's warning.
+    const void* _de2_bufferSource(JSContextRef ctx, JSValueRef dataRef, uint64_t srcOffset, uint64_t length,
+                                  const char* function, uint64_t* bytes);
+    // The bytes of an unpack image of `size` bytes in rows `stride` apart (`rowBytes` of pixels each),
+    // flipped and premultiplied in a copy when the flags ask it of the format and type; nothing when
+    // memory runs out (recorded).
+    std::optional<Pixels> _unpackedPixels(const uint8_t* bytes, uint64_t size, uint64_t stride,
+                                          uint64_t rowBytes, GLsizei height, GLenum format, GLenum type);
+    // Version 2 array sources: none (resolved, no pixels), an offset into the PIXEL_UNPACK_BUFFER, or a
+    // typed array of the type holding the image under the unpack store. Not resolved for an ArrayBuffer
+    // or another object, which may be a picture; invalid (with a warning naming the function) for a
+    // source that can never upload.
+    struct ResolvedPixels {
+        Pixels pixels;
+        bool invalid = false;
+    };
+    bool _de2_resolvePixels(JSContextRef ctx, JSValueRef sourceRef, uint64_t srcOffset, GLsizei width,
+                            GLsizei height, GLsizei depth, GLenum format, GLenum type, const char* function,
+                            ResolvedPixels* resolved);
+    // A picture's pixels in the format and type, depth layers cut from it by the unpack store; width and
+    // height -1 take its size (written back). Nothing for no picture (an error naming the function),
+    // an empty one, a pair that does not convert (a warning) or memory running out (recorded).
+    std::optional<std::vector<uint8_t>> _de2_pixelsFromDrawable(JSContextRef ctx, JSValueRef sourceRef,
+                                                                GLenum format, GLenum type,
+                                                                const char* function, GLsizei* width,
+                                                                GLsizei* height, GLsizei depth);
+    // The flow of the four version 2 uploads once their texture is ready: array data or an offset (2D
+    // only with sizes not negative), else a picture under the default unpack state. The upload makes
+    // the GL call with the sizes and pixels (none where GL is to refuse the sizes), told when they are
+    // a picture's.
+    using ImageUpload = std::function<void(GLsizei width, GLsizei height, const void* pixels, bool picture)>;
+    void _de2_uploadImage(JSContextRef ctx, JSValueRef sourceRef, uint64_t srcOffset, GLsizei width,
+                          GLsizei height, GLsizei depth, bool layered, GLenum format, GLenum type,
+                          const char* function, const ImageUpload& upload);
+    // The straight RGBA pixels of a picture source, flipped as the flags and the source say, with its
+    // size; nothing for no picture.
+    std::optional<std::vector<uint8_t>> _de2_drawablePixels(const std::shared_ptr<VLGLTexture>& source,
+                                                            int32_t* sourceWidth, int32_t* sourceHeight);
+    // Whether an image at the offsets and sizes lies within what the target can hold; else INVALID_VALUE
+    // is recorded with no GL call (Mesa's checks of such sizes overflow). Negative values go to GL.
+    bool _de2_imageFits(GLenum target, GLint x, GLint y, GLint z, GLsizei width, GLsizei height,
+                        GLsizei depth);
+    // A video's current frame in a texture of its own, else the drawable's texture.
+    static std::shared_ptr<VLGLTexture> _sourceTexture(const std::shared_ptr<VLCanvasDrawable>& drawable);
     // The active unit's texture for an upload to the target (TEXTURE_2D or a cube face), the target it
     // binds to and its name before the upload; nothing for another target, or with no texture bound
     // (INVALID_OPERATION, where OpenGL ES would fill its default texture).

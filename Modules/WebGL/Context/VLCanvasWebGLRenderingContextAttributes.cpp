@@ -37,15 +37,20 @@ void VLCanvasWebGLRenderingContext::vertexAttribPointer(GLuint indx, GLint size,
                                                         GLboolean normalized, GLsizei stride,
                                                         GLintptr offset) {
     makeCurrent();
+    if (refusesClientPointer(offset))
+        return;
+    glVertexAttribPointer(indx, size, type, normalized, stride, reinterpret_cast<const void*>(offset));
+    vertexStateDidChange();
+}
+
+bool VLCanvasWebGLRenderingContext::refusesClientPointer(GLintptr offset) {
     // Without an array buffer GL would take the offset for an address in client memory.
     GLint arrayBuffer = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
-    if (arrayBuffer == 0 && offset != 0) {
-        recordError(GL_INVALID_OPERATION);
-        return;
-    }
-    glVertexAttribPointer(indx, size, type, normalized, stride, reinterpret_cast<const void*>(offset));
-    vertexStateDidChange();
+    if (arrayBuffer != 0 || offset == 0)
+        return false;
+    recordError(GL_INVALID_OPERATION);
+    return true;
 }
 
 void VLCanvasWebGLRenderingContext::enableVertexAttribArray(GLuint index) {

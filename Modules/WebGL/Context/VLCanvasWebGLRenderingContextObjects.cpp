@@ -325,8 +325,7 @@ JSValueRef VLCanvasWebGLRenderingContext::isVertexArray(JSContextRef ctx, JSValu
 
 JSValueRef VLCanvasWebGLRenderingContext::isSync(JSContextRef ctx, JSValueRef objectRef) {
     makeCurrent();
-    VLWebGLSyncJSBinding* wrapper = ownObject<VLWebGLSyncJSBinding>(ctx, objectRef);
-    GLsync sync = wrapper ? wrapper->sync() : nullptr;
+    GLsync sync = ownSync(ctx, objectRef);
     return JSValueMakeBoolean(ctx, sync && glIsSync(sync) != GL_FALSE);
 }
 

@@ -121,13 +121,20 @@ VLCanvasWebGLRenderingContext::_uploadPixels(JSContextRef ctx, JSValueRef dataRe
                                 std::string(function)));
         return std::nullopt;
     }
+    return _unpackedPixels(bytes, layout->size, layout->stride, layout->rowBytes, height, format, type);
+}
+
+std::optional<VLCanvasWebGLRenderingContext::Pixels>
+VLCanvasWebGLRenderingContext::_unpackedPixels(const uint8_t* bytes, uint64_t size, uint64_t stride,
+                                               uint64_t rowBytes, GLsizei height, GLenum format,
+                                               GLenum type) {
     const bool flip = _unpackFlipY != 0 && height >= 2;
     const bool premultiply = type == GL_UNSIGNED_BYTE && _premultiplyAlpha != 0 &&
                              (format == GL_RGBA || format == GL_LUMINANCE_ALPHA);
     if (!flip && !premultiply)
         return Pixels{bytes, {}};
     // Whole rows, so that the last one flips like the others; the view holds at least `size`.
-    const size_t copied = size_t(layout->stride) * size_t(height);
+    const size_t copied = size_t(stride) * size_t(height);
     Pixels converted;
     converted.copy.reset(new (std::nothrow) uint8_t[copied]);
     if (!converted.copy) {
@@ -135,14 +142,14 @@ VLCanvasWebGLRenderingContext::_uploadPixels(JSContextRef ctx, JSValueRef dataRe
         return std::nullopt;
     }
     uint8_t* pixels = converted.copy.get();
-    std::memcpy(pixels, bytes, layout->size);
-    std::memset(pixels + layout->size, 0, copied - layout->size);
+    std::memcpy(pixels, bytes, size);
+    std::memset(pixels + size, 0, copied - size);
     if (flip)
-        VLGLTextureFlipPixelsY(pixels, layout->stride, size_t(height));
+        VLGLTextureFlipPixelsY(pixels, stride, size_t(height));
     if (premultiply) {
         for (GLsizei row = 0; row < height; ++row) {
-            uint8_t* start = pixels + size_t(row) * layout->stride;
-            VLGLTexturePremultiplyPixels(start, layout->rowBytes, format, start);
+            uint8_t* start = pixels + size_t(row) * stride;
+            VLGLTexturePremultiplyPixels(start, rowBytes, format, start);
         }
     }
     converted.bytes = pixels;

@@ -18,21 +18,20 @@
 
 namespace {
 
-// The picture a drawable gives WebGL: a video's current frame in a texture of its own, else its
-// texture.
-std::shared_ptr<VLGLTexture> VLWebGLSourceTexture(const std::shared_ptr<VLCanvasDrawable>& drawable) {
+bool isWebGLPixelArray(JSContextRef ctx, JSValueRef value) {
+    return JSValueGetTypedArrayType(ctx, value, nullptr) != kJSTypedArrayTypeNone;
+}
+
+} // namespace
+
+std::shared_ptr<VLGLTexture>
+VLCanvasWebGLRenderingContext::_sourceTexture(const std::shared_ptr<VLCanvasDrawable>& drawable) {
     if (!drawable)
         return nullptr;
     if (auto video = std::dynamic_pointer_cast<VLCanvasVideoSource>(drawable))
         return video->newFrameTexture();
     return drawable->texture();
 }
-
-bool isWebGLPixelArray(JSContextRef ctx, JSValueRef value) {
-    return JSValueGetTypedArrayType(ctx, value, nullptr) != kJSTypedArrayTypeNone;
-}
-
-} // namespace
 
 std::optional<VLCanvasWebGLRenderingContext::UploadTarget>
 VLCanvasWebGLRenderingContext::_preTexImage2D(GLenum target) {
@@ -187,7 +186,7 @@ void VLCanvasWebGLRenderingContext::texImage2DWithArgc9(JSContextRef ctx, GLenum
     } else if (JSValueIsObject(ctx, drawableRef)) {
         if (std::shared_ptr<VLCanvasDrawable> drawable = fetchDrawable(drawableRef)) {
             _midTexImage2dWithArgc9(target, level, internalformat, width, height, format, type, *upload,
-                                    VLWebGLSourceTexture(drawable));
+                                    _sourceTexture(drawable));
         } else if (!isWebGLPixelArray(ctx, drawableRef)) {
             consoleError(VLStringWithFormat("`WebGLRenderingContext.texImage2D` image is not an "
                                             "ArrayBufferView, Image, ImageData or Canvas element"));
@@ -224,8 +223,7 @@ void VLCanvasWebGLRenderingContext::texImage2DWithArgc6(JSContextRef ctx, GLenum
             "`WebGLRenderingContext.texImage2D` image is not an Image, ImageData or Canvas element"));
         return;
     }
-    _sufTexImage2dWithArgc6(target, level, internalformat, format, type, *upload,
-                            VLWebGLSourceTexture(drawable));
+    _sufTexImage2dWithArgc6(target, level, internalformat, format, type, *upload, _sourceTexture(drawable));
 }
 
 void VLCanvasWebGLRenderingContext::texSubImage2DWithArgc7(JSContextRef ctx, GLenum target, GLint level,
@@ -244,7 +242,7 @@ void VLCanvasWebGLRenderingContext::texSubImage2DWithArgc7(JSContextRef ctx, GLe
             });
         if (video == 1)
             return;
-        source = VLWebGLSourceTexture(ctx && drawableRef ? fetchDrawable(drawableRef) : nullptr);
+        source = _sourceTexture(ctx && drawableRef ? fetchDrawable(drawableRef) : nullptr);
     }
     if (!source)
         return;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 extern "C" void JSSynchronousGarbageCollectForDebugging(JSContextRef ctx);
 
 std::shared_ptr<VLOffscreenCanvasWebGLContext>
@@ -122,8 +124,9 @@ std::vector<std::string> VLWebGLContextTest::takeConsole() const {
     return lines;
 }
 
-std::vector<std::array<uint8_t, 4>> VLWebGLContextTest::texturePixels(GLuint texture, int32_t width,
-                                                                      int32_t height) {
+std::vector<uint8_t> VLWebGLContextTest::textureBytes(GLuint texture, GLint layer, int32_t width,
+                                                      int32_t height, GLenum format, GLenum type,
+                                                      size_t bytesPerPixel) {
     GLint drawFramebuffer = 0;
     GLint readFramebuffer = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
@@ -131,16 +134,27 @@ std::vector<std::array<uint8_t, 4>> VLWebGLContextTest::texturePixels(GLuint tex
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    std::vector<std::array<uint8_t, 4>> pixels(size_t(width) * size_t(height));
+    if (layer < 0)
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    else
+        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture, 0, layer);
+    std::vector<uint8_t> bytes(size_t(width) * size_t(height) * bytesPerPixel);
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(0, 0, width, height, format, type, bytes.data());
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     glDeleteFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFramebuffer));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
+    return bytes;
+}
+
+std::vector<std::array<uint8_t, 4>> VLWebGLContextTest::texturePixels(GLuint texture, int32_t width,
+                                                                      int32_t height) {
+    const std::vector<uint8_t> bytes = textureBytes(texture, -1, width, height, GL_RGBA, GL_UNSIGNED_BYTE, 4);
+    std::vector<std::array<uint8_t, 4>> pixels(size_t(width) * size_t(height));
+    std::memcpy(pixels.data(), bytes.data(), bytes.size());
     return pixels;
 }
 

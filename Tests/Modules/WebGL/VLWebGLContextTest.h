@@ -45,6 +45,10 @@ protected:
     void keepConsole() const;
     // The texts kept since, as "warn: text" and "error: text", and forgets them.
     std::vector<std::string> takeConsole() const;
+    // The bytes of a texture's level 0 (of the layer of an array texture, when not negative), read
+    // through a framebuffer of their own with raw GL in the format and type; rows from the first uploaded.
+    static std::vector<uint8_t> textureBytes(GLuint texture, GLint layer, int32_t width, int32_t height,
+                                             GLenum format, GLenum type, size_t bytesPerPixel);
     // The RGBA pixels of a texture's level 0, read through a framebuffer of their own with raw GL; rows
     // from the first uploaded.
     static std::vector<std::array<uint8_t, 4>> texturePixels(GLuint texture, int32_t width, int32_t height);

@@ -94,8 +94,8 @@ protected:
 
 constexpr Pixel kHalfRed = {255, 0, 0, 128};
 constexpr Pixel kHalfRedPremultiplied = {128, 0, 0, 128};
-constexpr Pixel kBlue = {0, 0, 255, 255};
-constexpr Pixel kClear = {0, 0, 0, 0};
+constexpr Pixel kPictureBlue = {0, 0, 255, 255};
+constexpr Pixel kPictureClear = {0, 0, 0, 0};
 
 // Each picture through both forms: at its own size, and cropped and padded to 3 × 1; un-premultiplied
 // unless asked, flipped by the pixel store unless it ignores it.
@@ -112,22 +112,27 @@ TEST_F(VLWebGLImageSourceTest, EachPictureUploadsInBothFormsCroppedPaddedAndUnPr
         {"canvas",
          2,
          2,
-         {kHalfRed, kBlue, kClear, kClear},
-         {kClear, kClear, kHalfRed, kBlue},
-         {kHalfRed, kBlue, kClear}},
-        {"data", 2, 1, {kHalfRed, kBlue}, {kHalfRed, kBlue}, {kHalfRed, kBlue, kClear}},
+         {kHalfRed, kPictureBlue, kPictureClear, kPictureClear},
+         {kPictureClear, kPictureClear, kHalfRed, kPictureBlue},
+         {kHalfRed, kPictureBlue, kPictureClear}},
+        {"data",
+         2,
+         1,
+         {kHalfRed, kPictureBlue},
+         {kHalfRed, kPictureBlue},
+         {kHalfRed, kPictureBlue, kPictureClear}},
         {"image",
          2,
          1,
          {{0, 255, 0, 255}, {255, 255, 0, 128}},
          {{0, 255, 0, 255}, {255, 255, 0, 128}},
-         {{0, 255, 0, 255}, {255, 255, 0, 128}, kClear}},
+         {{0, 255, 0, 255}, {255, 255, 0, 128}, kPictureClear}},
         {"bitmap",
          1,
          2,
          {{255, 0, 0, 255}, {0, 255, 0, 255}},
          {{255, 0, 0, 255}, {0, 255, 0, 255}},
-         {{255, 0, 0, 255}, kClear, kClear}},
+         {{255, 0, 0, 255}, kPictureClear, kPictureClear}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.picture);
@@ -169,7 +174,7 @@ TEST_F(VLWebGLImageSourceTest, APremultipliedUploadOfTheContextsOwnPictureShares
         EXPECT_FALSE(gl.textures().contains(before));
         EXPECT_EQ(gl.textures().jsObject(after), texture);
         EXPECT_TRUE(JSValueIsStrictEqual(ctx, gl.getParameter(ctx, GL_TEXTURE_BINDING_2D), texture));
-        EXPECT_THAT(pixelsOf(ctx, texture, 2, 1), ElementsAre(kHalfRedPremultiplied, kBlue));
+        EXPECT_THAT(pixelsOf(ctx, texture, 2, 1), ElementsAre(kHalfRedPremultiplied, kPictureBlue));
     });
 }
 
