@@ -16,10 +16,9 @@ set -euo pipefail
 # system-audio monitor. A suite runs whole, or after "=" only the tests that the GoogleTest filter names. Tests
 # that run scripts are left out: JavaScriptCore's collector stops the threads that use it with a signal,
 # which ThreadSanitizer holds back from a thread that spins without a call it intercepts, and the test
-# then waits for ever. So is the capture from a real PulseAudio server: libpulse hands its objects between
-# its threads through atomics of its own, which ThreadSanitizer does not see, and only JavaScriptCore, GLib
-# and the GL driver may be left out of its reports. Suites of threads yet to come (audio rendering, media
-# decoding) join the list here.
+# then waits for ever. The audio graph's rendering, the output device and the media items play on threads of
+# their own, PulseAudio's main loop among them: libpulse's hand-offs through atomics of its own are left out
+# by its functions' names in Tests/tsan-suppressions.txt. The audio binding's tests run scripts.
 tsan_suites=(
     VeltoFoundationTests
     VeltoNetworkingTests
@@ -27,6 +26,9 @@ tsan_suites=(
     "VeltoStorageTests=VLStorageArea*:VLSyncStorage*:VLFilePerform*"
     "VeltoContentHostTests=ContentHostConnection*:ContentHostReading*:ContentHostLaunchPayload*"
     "VeltoSystemTests=VLSystemAudio*:SystemAudioMonitorTest*"
+    "VeltoAudioTests=-VLAudioJSBinding*:VLAudioModule*"
+    VeltoAudioPlatformTests
+    VeltoMediaTests
 )
 cd "$(dirname "$0")/.."
 ci=false
