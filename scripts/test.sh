@@ -12,20 +12,20 @@
 set -euo pipefail
 
 # The suites whose code runs on several threads: run loop and timers, dispatch and main queues, the HTTP and
-# WebSocket sessions, the broadcast hub, the storage queue, the content host's connection and the
-# system-audio monitor. A suite runs whole, or after "=" only the tests that the GoogleTest filter names. Tests
-# that run scripts are left out: JavaScriptCore's collector stops the threads that use it with a signal,
-# which ThreadSanitizer holds back from a thread that spins without a call it intercepts, and the test
-# then waits for ever. The audio graph's rendering, the output device and the media items play on threads of
-# their own, PulseAudio's main loop among them: libpulse's hand-offs through atomics of its own are left out
-# by its functions' names in Tests/tsan-suppressions.txt. The audio binding's tests run scripts.
+# WebSocket sessions, the broadcast hub, the storage queue, the content host's connection, the system-audio
+# monitor with its PulseAudio capture, the audio graph's rendering, the output device and the media items. A
+# suite runs whole, or after "=" only the tests that the GoogleTest filter names. Tests that run scripts are
+# left out (the audio binding's among them): JavaScriptCore's collector stops the threads that use it with a
+# signal, which ThreadSanitizer holds back from a thread that spins without a call it intercepts, and the
+# test then waits for ever. libpulse's hand-offs through atomics of its own are left out of the reports by
+# its functions' names in Tests/tsan-suppressions.txt.
 tsan_suites=(
     VeltoFoundationTests
     VeltoNetworkingTests
     "VeltoNetworkTests=VLBroadcast*"
     "VeltoStorageTests=VLStorageArea*:VLSyncStorage*:VLFilePerform*"
     "VeltoContentHostTests=ContentHostConnection*:ContentHostReading*:ContentHostLaunchPayload*"
-    "VeltoSystemTests=VLSystemAudio*:SystemAudioMonitorTest*"
+    "VeltoSystemTests=VLSystemAudio*:SystemAudioMonitorTest*:VLPulseAudioCaptureBackend*"
     "VeltoAudioTests=-VLAudioJSBinding*:VLAudioModule*"
     VeltoAudioPlatformTests
     VeltoMediaTests
