@@ -1,9 +1,11 @@
 // The audio output device against rendering alone. 4 s of the 8-voice graph of VLAudioNodesBenchmark (square
 // oscillators from 110 to 880 Hz, each through a 2000 Hz low-pass and a gain of 0.125) played through the
 // device to a private PulseAudio server's null sink, against the same 4 s rendered with Context::render in
-// blocks of the stream's request size (20 ms) on one thread, in the same run. Process CPU, all threads, while
-// playing (not while connecting or making the stream); medians. Goal: ≤ 1.5×. Then the device's thread while
-// it is stopped, for 2 s: its voluntary context switches as wake-ups a second. Goal: 0.
+// blocks of the stream's request size (10 ms) on one thread, in the same run. Process CPU, all threads, while
+// playing (not while connecting or making the stream); medians. Goal: ≤ 1.5×. Beside them, the same output
+// playing 4 s of silence, which renders nothing: what libpulse itself costs the process to stream, below
+// which the device can't go. Then the device's thread while it is stopped, for 2 s: its voluntary context
+// switches as wake-ups a second. Goal: 0.
 
 #include "Modules/Audio/Device/VLAudioDevice.h"
 #include "Modules/Audio/Graph/VLAudioContext.h"
@@ -12,20 +14,20 @@
 #include "Modules/Audio/Nodes/VLAudioBiquadFilterNode.h"
 #include "Modules/Audio/Nodes/VLAudioOscillatorNode.h"
 #include "Modules/Audio/Nodes/VLAudioWaveTable.h"
+#include "Platform/Audio/VLPulseAudioOutput.h"
 #include "Tests/Support/VLPulseAudioTestServer.h"
 #include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkRegistration.h"
 #include "bench/Support/VLBenchmarkReporter.h"
+#include "bench/Support/VLBenchmarkThreadSwitches.h"
 
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
-
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,8 +39,8 @@ constexpr float kSampleRate = 48000;
 constexpr int kVoices = 8;
 constexpr int kSeconds = 4;
 constexpr uint64_t kFrames = uint64_t(kSampleRate) * kSeconds;
-// The stream's target length, in frames: what the server asks for at a time.
-constexpr uint64_t kRequestFrames = 960;
+// What the server asks for at a time, in frames.
+constexpr auto kRequestFrames = uint64_t(VLPulseAudioOutput::kRequestLength * kSampleRate);
 
 // Voice v's pitch: three octaves from 110 Hz in equal steps.
 float voiceFrequency(int voice) {
@@ -80,6 +82,29 @@ VLPulseAudioTestServer* server() {
     return shared;
 }
 
+// The output's loop thread.
+pid_t outputThread() {
+    return VLBenchmarkThreadNamed("app.velto.audio-output");
+}
+
+// Times the 4 s that `played` takes to pass `kFrames` frames, the script's thread looking in every 50 ms as
+// a widget's would, and counts the output thread's wake-ups a second meanwhile.
+template <typename Played, typename LookIn>
+void timePlaying(benchmark::State& state, Played played, LookIn lookIn) {
+    const uint64_t start = played();
+    const pid_t thread = outputThread();
+    const uint64_t switches = VLBenchmarkVoluntarySwitches(thread);
+    const auto began = std::chrono::steady_clock::now();
+    state.ResumeTiming();
+    while (played() < start + kFrames) {
+        lookIn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    state.PauseTiming();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
+    state.counters["wakeups/s"] = double(VLBenchmarkVoluntarySwitches(thread) - switches) / elapsed.count();
+}
+
 void BM_Device(benchmark::State& state) {
     if (!server()->failure().empty()) {
         state.SkipWithError(server()->failure().c_str());
@@ -95,15 +120,35 @@ void BM_Device(benchmark::State& state) {
             state.SkipWithError("the device didn't start");
             return;
         }
-        const uint64_t start = graph.context->currentFrame();
-        state.ResumeTiming();
-        // The script's thread looks in now and then, as a widget's would.
-        while (graph.context->currentFrame() < start + kFrames) {
-            graph.context->collectGarbage();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        state.PauseTiming();
+        timePlaying(
+            state, [&] { return graph.context->currentFrame(); }, [&] { graph.context->collectGarbage(); });
         device.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The same output streaming silence: libpulse's share of the device's cost.
+void BM_SilentOutput(benchmark::State& state) {
+    if (!server()->failure().empty()) {
+        state.SkipWithError(server()->failure().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::atomic<uint64_t> frames = 0;
+        auto output = std::make_unique<VLPulseAudioOutput>();
+        const auto silence = [&frames](float* const* channels, uint32_t channelCount, uint32_t count) {
+            for (uint32_t channel = 0; channel < channelCount; ++channel)
+                std::memset(channels[channel], 0, count * sizeof(float));
+            frames.fetch_add(count, std::memory_order_relaxed);
+        };
+        if (output->open(kSampleRate, 2, silence) || output->start()) {
+            state.SkipWithError("the output didn't start");
+            return;
+        }
+        timePlaying(
+            state, [&] { return frames.load(std::memory_order_relaxed); }, [] {});
+        output.reset();
         state.ResumeTiming();
     }
 }
@@ -125,30 +170,6 @@ void BM_RenderAlone(benchmark::State& state) {
     }
 }
 
-// The output's loop thread, by the name the OS keeps.
-pid_t outputThread() {
-    DIR* tasks = opendir("/proc/self/task");
-    pid_t found = 0;
-    while (const dirent* entry = tasks ? readdir(tasks) : nullptr) {
-        std::ifstream name(std::string("/proc/self/task/") + entry->d_name + "/comm");
-        std::string comm;
-        if (std::getline(name, comm) && comm == "app.velto.audio")
-            found = pid_t(std::atoi(entry->d_name));
-    }
-    if (tasks)
-        closedir(tasks);
-    return found;
-}
-
-uint64_t voluntarySwitches(pid_t thread) {
-    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("voluntary_ctxt_switches:"))
-            return std::stoull(line.substr(std::strlen("voluntary_ctxt_switches:")));
-    return 0;
-}
-
 void printStoppedWakeUps() {
     if (!server()->failure().empty())
         return;
@@ -161,11 +182,16 @@ void printStoppedWakeUps() {
     // What the server still had to say about the corking.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const pid_t thread = outputThread();
-    const uint64_t before = voluntarySwitches(thread);
+    const uint64_t before = VLBenchmarkVoluntarySwitches(thread);
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const uint64_t after = voluntarySwitches(thread);
+    const uint64_t after = VLBenchmarkVoluntarySwitches(thread);
     std::printf("a stopped device: %.1f wake-ups a second of its output thread (goal 0)\n",
                 double(after - before) / 2);
+}
+
+void printWakeUps(const VLBenchmarkReporter& reporter, const char* label, const char* name) {
+    if (const auto wakeUps = reporter.counter(name, "wakeups/s"))
+        std::printf("%s: %.1f wake-ups a second of its output thread\n", label, *wakeUps);
 }
 
 } // namespace
@@ -173,10 +199,15 @@ void printStoppedWakeUps() {
 int main(int argc, char** argv) {
     VLBenchmarkInitializeInterleaved(argc, argv);
     VLBenchmarkRegisterProcessCPU("BM_Device", BM_Device, 1, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_SilentOutput", BM_SilentOutput, 1, benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_RenderAlone", BM_RenderAlone, 1, benchmark::kMillisecond);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("4 s of 8 voices at 48 kHz through the device", "BM_Device", "BM_RenderAlone", 1.5);
+    // Silence costs the output what libpulse does: above half the rendering, 1.5x is out of reach.
+    reporter.printRatio("4 s of silence through the same output (libpulse alone)", "BM_SilentOutput",
+                        "BM_RenderAlone", 0.5);
+    printWakeUps(reporter, "playing", "BM_Device");
     printStoppedWakeUps();
     benchmark::Shutdown();
     return 0;

@@ -15,6 +15,7 @@
 #include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkReporter.h"
 #include "bench/Support/VLBenchmarkResidentBytes.h"
+#include "bench/Support/VLBenchmarkThreadSwitches.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -310,15 +311,6 @@ Resources resourcesAfter(int cycles, const VLData& bytes) {
     return {VLBenchmarkResidentBytes(), entriesIn("/proc/self/task"), entriesIn("/proc/self/fd")};
 }
 
-uint64_t voluntarySwitches(pid_t thread) {
-    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("voluntary_ctxt_switches:"))
-            return std::stoull(line.substr(std::strlen("voluntary_ctxt_switches:")));
-    return 0;
-}
-
 void printResources(const VLData& bytes) {
     const Resources after10 = resourcesAfter(10, bytes);
     const Resources after210 = resourcesAfter(200, bytes);
@@ -334,9 +326,9 @@ void printIdleWakeUps(const VLData& bytes) {
     waitFor([&] { return item->queuedFrames() >= size_t(VLMediaItem::kDecodedAhead * kOutputRate) - 4096; });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const pid_t thread = item->decodeThreadId();
-    const uint64_t before = voluntarySwitches(thread);
+    const uint64_t before = VLBenchmarkVoluntarySwitches(thread);
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const uint64_t after = voluntarySwitches(thread);
+    const uint64_t after = VLBenchmarkVoluntarySwitches(thread);
     std::printf("a loaded, paused item: %.1f wake-ups a second of its decode thread (goal 0)\n",
                 double(after - before) / 2);
     item->unload();

@@ -12,21 +12,23 @@
 set -euo pipefail
 
 # The suites whose code runs on several threads: run loop and timers, dispatch and main queues, the HTTP and
-# WebSocket sessions, the broadcast hub, the storage queue, the content host's connection and the
-# system-audio monitor. A suite runs whole, or after "=" only the tests that the GoogleTest filter names. Tests
-# that run scripts are left out: JavaScriptCore's collector stops the threads that use it with a signal,
-# which ThreadSanitizer holds back from a thread that spins without a call it intercepts, and the test
-# then waits for ever. So is the capture from a real PulseAudio server: libpulse hands its objects between
-# its threads through atomics of its own, which ThreadSanitizer does not see, and only JavaScriptCore, GLib
-# and the GL driver may be left out of its reports. Suites of threads yet to come (audio rendering, media
-# decoding) join the list here.
+# WebSocket sessions, the broadcast hub, the storage queue, the content host's connection, the system-audio
+# monitor with its PulseAudio capture, the audio graph's rendering, the output device and the media items. A
+# suite runs whole, or after "=" only the tests that the GoogleTest filter names. Tests that run scripts are
+# left out (the audio binding's among them): JavaScriptCore's collector stops the threads that use it with a
+# signal, which ThreadSanitizer holds back from a thread that spins without a call it intercepts, and the
+# test then waits for ever. libpulse's hand-offs through atomics of its own are left out of the reports by
+# its functions' names in Tests/tsan-suppressions.txt.
 tsan_suites=(
     VeltoFoundationTests
     VeltoNetworkingTests
     "VeltoNetworkTests=VLBroadcast*"
     "VeltoStorageTests=VLStorageArea*:VLSyncStorage*:VLFilePerform*"
     "VeltoContentHostTests=ContentHostConnection*:ContentHostReading*:ContentHostLaunchPayload*"
-    "VeltoSystemTests=VLSystemAudio*:SystemAudioMonitorTest*"
+    "VeltoSystemTests=VLSystemAudio*:SystemAudioMonitorTest*:VLPulseAudioCaptureBackend*"
+    "VeltoAudioTests=-VLAudioJSBinding*:VLAudioModule*"
+    VeltoAudioPlatformTests
+    VeltoMediaTests
 )
 cd "$(dirname "$0")/.."
 ci=false

@@ -76,11 +76,14 @@ std::optional<VLAudioOutput::Failure> VLPulseAudioOutput::open(double sampleRate
         _channelPointers.push_back(_scratch.data() + size_t(channel) * kChunkFrames);
     pa_stream_set_state_callback(_stream, streamStateDidChange, this);
     pa_stream_set_write_callback(_stream, streamWantsData, this);
+    const auto bytes = [&format](double seconds) {
+        return uint32_t(pa_usec_to_bytes(pa_usec_t(seconds * PA_USEC_PER_SEC), &format));
+    };
     pa_buffer_attr attributes;
     attributes.maxlength = uint32_t(-1);
-    attributes.tlength = uint32_t(pa_usec_to_bytes(pa_usec_t(kTargetLatency * PA_USEC_PER_SEC), &format));
+    attributes.tlength = bytes(kTargetLatency);
     attributes.prebuf = uint32_t(-1);
-    attributes.minreq = uint32_t(-1);
+    attributes.minreq = bytes(kRequestLength);
     attributes.fragsize = uint32_t(-1);
     const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_playback(_stream, nullptr, &attributes, flags, nullptr, nullptr) < 0)

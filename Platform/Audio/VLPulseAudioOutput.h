@@ -24,6 +24,10 @@ public:
     static constexpr uint32_t kChunkFrames = 1024;
     // The stream's target length, in seconds.
     static constexpr double kTargetLatency = 0.02;
+    // The least the server asks for at a time, in seconds. Each request costs the loop a wake-up and a
+    // round of libpulse's messages, far more than rendering a request's frames: half the target length
+    // is the most the server grants while keeping the target (left to it, it asks every 5 ms).
+    static constexpr double kRequestLength = kTargetLatency / 2;
 
     VLPulseAudioOutput() = default;
     ~VLPulseAudioOutput() override;

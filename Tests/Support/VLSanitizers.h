@@ -13,3 +13,16 @@
 #ifndef VL_TEST_SHADOWS_MEMORY
 #define VL_TEST_SHADOWS_MEMORY 0
 #endif
+
+// Whether ThreadSanitizer watches the tests: its runtime defines operator new and delete itself, so a suite
+// can't put its own in their place.
+#if defined(__SANITIZE_THREAD__)
+#define VL_TEST_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VL_TEST_THREAD_SANITIZER 1
+#endif
+#endif
+#ifndef VL_TEST_THREAD_SANITIZER
+#define VL_TEST_THREAD_SANITIZER 0
+#endif

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -226,7 +227,9 @@ TEST_F(VLAudioDeviceServerTest, PlaysTheContextAtItsPace) {
     ASSERT_TRUE(device.start());
     ASSERT_TRUE(VLWaitUntil([&] { return graph.context->currentFrame() > 44100 / 5; }));
     const uint64_t before = graph.context->currentFrame();
+    const auto began = std::chrono::steady_clock::now();
     const std::vector<float> recorded = _server.recordMonitor(1.0);
+    const std::chrono::duration<double> recording = std::chrono::steady_clock::now() - began;
     const uint64_t after = graph.context->currentFrame();
     const double latency = device.outputLatency();
     device.stop();
@@ -241,10 +244,11 @@ TEST_F(VLAudioDeviceServerTest, PlaysTheContextAtItsPace) {
     }
     EXPECT_GT(latency, 0.0);
     EXPECT_LT(latency, 0.5);
-    // The context's time went on with the recording (less what dropouts on a loaded machine held back), and
-    // stops with the device.
+    // The context's time went on with the recording (less what dropouts on a loaded machine held back), no
+    // faster than the clock (setting up the recording takes a while of its own there), and stops with the
+    // device.
     EXPECT_GT(double(after - before) / 44100, 0.5);
-    EXPECT_LT(double(after - before) / 44100, 1.2);
+    EXPECT_LT(double(after - before) / 44100, recording.count() + 0.2);
     const uint64_t stoppedAt = graph.context->currentFrame();
     EXPECT_FALSE(_server.recordMonitor(0.2).empty());
     EXPECT_EQ(graph.context->currentFrame(), stoppedAt);

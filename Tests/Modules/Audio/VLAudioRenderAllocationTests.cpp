@@ -15,6 +15,7 @@
 #include "Modules/Audio/Nodes/VLAudioWaveTable.h"
 #include "Tests/Modules/Audio/VLAudioTestGraph.h"
 #include "Tests/Support/VLAudioRenderCapture.h"
+#include "Tests/Support/VLSanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,18 @@
 #include <new>
 
 // This suite's allocations are counted while a thread says so: the capture thread, around its render calls.
+// Under ThreadSanitizer, whose runtime keeps operator new to itself, nothing is counted: the suite still
+// plays its graphs across the threads there, and the other builds count.
 namespace {
 
 thread_local bool tCountsAllocations = false;
 std::atomic<uint64_t> gAllocations = 0;
 std::atomic<uint64_t> gFrees = 0;
+
+} // namespace
+
+#if !VL_TEST_THREAD_SANITIZER
+namespace {
 
 void* allocate(size_t size) {
     if (tCountsAllocations)
@@ -63,6 +71,7 @@ void operator delete(void* memory, size_t) noexcept {
 void operator delete[](void* memory, size_t) noexcept {
     release(memory);
 }
+#endif
 
 using VLAudio::BiquadFilterNode;
 using VLAudio::BufferSourceNode;
