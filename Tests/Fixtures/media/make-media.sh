@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the media fixtures with ffmpeg (scripts/setup.sh installs it): a 1 s 440 Hz tone in each format the
-# engine plays, kept small, and the bad files the engine must refuse. Run from anywhere; writes beside itself.
+# engine plays, kept small, and the bad files the engine must refuse; then the video clips. Run from anywhere;
+# writes beside itself (and the benchmark clip into the folder given as the first argument).
 set -euo pipefail
 cd "$(dirname "$0")"
 ff=(ffmpeg -hide_banner -loglevel error -y -bitexact)
@@ -43,3 +44,28 @@ wave 1 1 800000 16 1600 > rate800k.wav
 
 # A playlist naming a file beside it and a URL: nothing it names may be opened.
 printf '#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\ntone.wav\n#EXTINF:1,\nhttp://127.0.0.1:9/tone.mp3\n#EXT-X-ENDLIST\n' > playlist.m3u8
+
+# Video: 3 s of red, green and blue at 160 × 120 and 10 frames a second, one second each; H.264 + AAC in
+# MP4, VP9 + Opus and VP8 alone in WebM. rgb.mp4 and rgb1s.webm are 1 s of the same for looping.
+rgb() {
+    local seconds=$1
+    local colours=(red green blue) parts="" i
+    for ((i = 0; i < seconds; i++)); do
+        parts+="color=c=${colours[i % 3]}:s=160x120:r=10:d=1[c$i];"
+    done
+    local inputs="" ; for ((i = 0; i < seconds; i++)); do inputs+="[c$i]"; done
+    echo "${parts}${inputs}concat=n=${seconds}:v=1:a=0,format=yuv420p"
+}
+quiet=(-f lavfi -i "sine=frequency=440:sample_rate=48000:duration=3,volume=0.1")
+"${ff[@]}" -f lavfi -i "$(rgb 3)" "${quiet[@]}" -c:v libx264 -preset veryslow -crf 30 -g 10 -ac 1 -c:a aac -b:a 8k \
+    -movflags +faststart -map_metadata -1 rgb.mp4
+"${ff[@]}" -f lavfi -i "$(rgb 3)" "${quiet[@]}" -c:v libvpx-vp9 -b:v 20k -g 10 -ac 1 -c:a libopus -b:a 8k \
+    -map_metadata -1 rgb-vp9.webm
+"${ff[@]}" -f lavfi -i "$(rgb 3)" -c:v libvpx -b:v 20k -g 10 -map_metadata -1 rgb-vp8.webm
+"${ff[@]}" -f lavfi -i "$(rgb 1)" -c:v libvpx -b:v 20k -g 10 -map_metadata -1 rgb1s.webm
+
+# For the benchmark, into the folder given (the build folder): 10 s of 640 × 360 H.264 at 30 frames a second.
+if [[ $# -ge 1 ]]; then
+    "${ff[@]}" -f lavfi -i "testsrc2=s=640x360:r=30:d=10,format=yuv420p" -c:v libx264 -preset fast -crf 23 \
+        -map_metadata -1 "$1/bench-640x360.mp4"
+fi
