@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Makes the media fixtures with ffmpeg (scripts/setup.sh installs it): a 1 s 440 Hz tone in each format the
 # engine plays, kept small, and the bad files the engine must refuse; then the video clips. Run from anywhere;
-# writes beside itself (and the benchmark clip into the folder given as the first argument).
+# writes beside itself. Given a folder, it makes only the video benchmark's clip, there.
 set -euo pipefail
 cd "$(dirname "$0")"
 ff=(ffmpeg -hide_banner -loglevel error -y -bitexact)
+
+# With a folder (the build folder), only the video benchmark's clip, into it: 10 s of 640 × 360 H.264 at 30
+# frames a second.
+if [[ $# -ge 1 ]]; then
+    "${ff[@]}" -f lavfi -i "testsrc2=s=640x360:r=30:d=10,format=yuv420p" -c:v libx264 -preset fast -crf 23 \
+        -map_metadata -1 "$1/bench-640x360.mp4"
+    exit 0
+fi
 tone=(-f lavfi -i "sine=frequency=440:sample_rate=22050:duration=1" -ac 1 -map_metadata -1)
 
 "${ff[@]}" -f lavfi -i "sine=frequency=440:sample_rate=8000:duration=1" -ac 1 -c:a pcm_u8 tone.wav
@@ -63,9 +71,12 @@ quiet=(-f lavfi -i "sine=frequency=440:sample_rate=48000:duration=3,volume=0.1")
     -map_metadata -1 rgb-vp9.webm
 "${ff[@]}" -f lavfi -i "$(rgb 3)" -c:v libvpx -b:v 20k -g 10 -map_metadata -1 rgb-vp8.webm
 "${ff[@]}" -f lavfi -i "$(rgb 1)" -c:v libvpx -b:v 20k -g 10 -map_metadata -1 rgb1s.webm
+# A black picture in a 4-pixel lime border, for where a view puts the picture.
+"${ff[@]}" -f lavfi -i "color=c=black:s=152x112:r=10:d=1,pad=160:120:4:4:color=0x00FF00,format=yuv420p" \
+    -c:v libvpx -b:v 50k -g 10 -map_metadata -1 border.webm
+# A picture claiming 16385 pixels a side: the width in its header made larger, its frames' start codes
+# broken, so that nothing decodes a real size over it.
+"${ff[@]}" -f lavfi -i "color=c=red:s=256x120:r=10:d=0.3" -c:v libvpx -b:v 20k -map_metadata -1 wide.webm
+perl -0777 -pe 's/\xb0\x82\x01\x00/\xb0\x82\x40\x01/; s/\x9d\x01\x2a/\x00\x00\x00/g' wide.webm > huge.webm
+rm wide.webm
 
-# For the benchmark, into the folder given (the build folder): 10 s of 640 × 360 H.264 at 30 frames a second.
-if [[ $# -ge 1 ]]; then
-    "${ff[@]}" -f lavfi -i "testsrc2=s=640x360:r=30:d=10,format=yuv420p" -c:v libx264 -preset fast -crf 23 \
-        -map_metadata -1 "$1/bench-640x360.mp4"
-fi

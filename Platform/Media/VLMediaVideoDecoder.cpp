@@ -1,0 +1,233 @@
+#include "Platform/Media/VLMediaVideoDecoder.h"
+
+#include "Platform/Foundation/VLStringWithFormat.h"
+#include "Platform/Graphics/VLSurface.h"
+#include "Platform/Media/VLMediaError.h"
+#include "Platform/Media/VLMediaInput.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A packet of unknown length counts as this much media towards the undecodable limit.
+constexpr double kUnknownVideoPacketSeconds = 0.04;
+
+int bestVideoStream(AVFormatContext* format, const AVCodec** codec) {
+    return av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, codec, 0);
+}
+
+bool isPicture(const AVStream* stream) {
+    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+           !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+} // namespace
+
+bool VLMediaVideoDecoder::hasVideo(const VLMediaInput& input) {
+    const AVFormatContext* format = input.format();
+    for (unsigned index = 0; index < format->nb_streams; ++index)
+        if (isPicture(format->streams[index]))
+            return true;
+    return false;
+}
+
+VLMediaVideoDecoder::VLMediaVideoDecoder(VLMediaInput& input, int stream) : _input(input), _stream(stream) {}
+
+VLMediaVideoDecoder::~VLMediaVideoDecoder() {
+    avcodec_free_context(&_codec);
+    av_packet_free(&_packet);
+    av_frame_free(&_frame);
+    sws_freeContext(_scaler);
+}
+
+std::unique_ptr<VLMediaVideoDecoder> VLMediaVideoDecoder::create(VLMediaInput& input, VLErrorRef* error) {
+    AVFormatContext* format = input.format();
+    const AVCodec* codec = nullptr;
+    const int stream = bestVideoStream(format, &codec);
+    const auto refuse = [&](int64_t code, const std::string& description) {
+        if (error)
+            *error = VLMediaError::make(code, description);
+        return nullptr;
+    };
+    if (stream < 0 || !codec || !isPicture(format->streams[stream]))
+        return refuse(VLMediaError::NoVideo, stream == AVERROR_DECODER_NOT_FOUND
+                                                 ? "The video is in a format that can't be decoded"
+                                                 : "The media has no video");
+    const AVCodecParameters* parameters = format->streams[stream]->codecpar;
+    if (parameters->width < 1 || parameters->height < 1 || parameters->width > kMaximumSide ||
+        parameters->height > kMaximumSide || int64_t(parameters->width) * parameters->height > kMaximumPixels)
+        return refuse(VLMediaError::PictureTooLarge,
+                      VLStringWithFormat("The video's picture, %d × %d, is larger than the engine shows",
+                                         parameters->width, parameters->height));
+    std::unique_ptr<VLMediaVideoDecoder> decoder(new VLMediaVideoDecoder(input, stream));
+    decoder->_codec = avcodec_alloc_context3(codec);
+    decoder->_packet = av_packet_alloc();
+    decoder->_frame = av_frame_alloc();
+    int result = decoder->_codec && decoder->_packet && decoder->_frame ? 0 : AVERROR(ENOMEM);
+    if (result >= 0)
+        result = avcodec_parameters_to_context(decoder->_codec, parameters);
+    if (result >= 0) {
+        AVStream* video = format->streams[stream];
+        decoder->_codec->pkt_timebase = video->time_base;
+        decoder->_codec->thread_count = kThreads;
+        decoder->_codec->thread_type = FF_THREAD_FRAME;
+        result = avcodec_open2(decoder->_codec, codec, nullptr);
+    }
+    if (result < 0) {
+        if (error)
+            *error = VLMediaError::fromFFmpeg(result, "The video can't be decoded");
+        return nullptr;
+    }
+    // Only the video stream is demuxed.
+    for (unsigned index = 0; index < format->nb_streams; ++index)
+        if (int(index) != stream)
+            format->streams[index]->discard = AVDISCARD_ALL;
+    const AVStream* video = format->streams[stream];
+    decoder->_width = parameters->width;
+    decoder->_height = parameters->height;
+    const AVRational aspect = av_guess_sample_aspect_ratio(format, format->streams[stream], nullptr);
+    const double ratio = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0;
+    decoder->_presentationSize = VLSize(std::round(parameters->width * ratio), parameters->height);
+    const AVRational rate = video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0)
+        decoder->_frameDuration = std::clamp(av_q2d(av_inv_q(rate)), 0.001, 10.0);
+    decoder->_startOffset = format->start_time != AV_NOPTS_VALUE && format->start_time > 0
+                                ? double(format->start_time) / AV_TIME_BASE
+                                : 0;
+    if (format->duration > 0 && format->duration != AV_NOPTS_VALUE)
+        decoder->_duration = std::max(double(format->duration) / AV_TIME_BASE - decoder->_startOffset, 0.0);
+    else if (video->duration > 0 && video->duration != AV_NOPTS_VALUE)
+        decoder->_duration = decoder->seconds(video->duration);
+    else
+        decoder->_duration = std::numeric_limits<double>::infinity();
+    return decoder;
+}
+
+double VLMediaVideoDecoder::seconds(int64_t timestamp) const {
+    if (timestamp == AV_NOPTS_VALUE)
+        return NAN;
+    return double(timestamp) * av_q2d(_input.format()->streams[_stream]->time_base);
+}
+
+VLMediaVideoDecoder::Result VLMediaVideoDecoder::fail(VLErrorRef made, VLErrorRef* error) {
+    if (error)
+        *error = std::move(made);
+    return Result::Failed;
+}
+
+VLMediaVideoDecoder::Result VLMediaVideoDecoder::decode(VLErrorRef* error) {
+    if (_ended)
+        return Result::End;
+    av_frame_unref(_frame);
+    for (;;) {
+        const int received = avcodec_receive_frame(_codec, _frame);
+        if (received >= 0) {
+            const double time = seconds(_frame->best_effort_timestamp) - _startOffset;
+            _frameTime = std::isfinite(time) ? time : _lastTime + _frameDuration;
+            _lastTime = _frameTime;
+            _undecodable = 0;
+            return Result::Decoded;
+        }
+        if (received == AVERROR_EOF) {
+            _ended = true;
+            return Result::End;
+        }
+        if (received != AVERROR(EAGAIN) && received != AVERROR_INVALIDDATA)
+            return fail(VLMediaError::fromFFmpeg(received, "The video can't be decoded"), error);
+
+        const int read = av_read_frame(_input.format(), _packet);
+        if (_input.wasInterrupted()) {
+            av_packet_unref(_packet);
+            return Result::Interrupted;
+        }
+        if (read == AVERROR_EOF ||
+            (read < 0 && avio_feof(_input.format()->pb) && !_input.format()->pb->error)) {
+            avcodec_send_packet(_codec, nullptr);
+            continue;
+        }
+        if (read < 0)
+            return fail(_input.errorFor(read, "The media can't be read"), error);
+        if (_packet->stream_index != _stream) {
+            av_packet_unref(_packet);
+            continue;
+        }
+        const double length = _packet->duration > 0 ? seconds(_packet->duration) : kUnknownVideoPacketSeconds;
+        const int sent = avcodec_send_packet(_codec, _packet);
+        av_packet_unref(_packet);
+        // A damaged packet is skipped, unless too much media went by without a frame.
+        if (sent < 0 && sent != AVERROR(EAGAIN) && (_undecodable += length) > kLongestUndecodable)
+            return fail(VLMediaError::make(VLMediaError::Undecodable,
+                                           VLStringWithFormat("More than %@ s of the video can't be decoded",
+                                                              kLongestUndecodable)),
+                        error);
+    }
+}
+
+bool VLMediaVideoDecoder::seek(double seconds, VLErrorRef* error) {
+    const double time =
+        std::clamp(std::isnan(seconds) ? 0 : seconds, 0.0, std::isfinite(_duration) ? _duration : 1e9);
+    AVStream* stream = _input.format()->streams[_stream];
+    const double base = av_q2d(stream->time_base);
+    const auto timestamp = int64_t(std::floor((time + _startOffset) / base));
+    _input.clearInterruption();
+    int result = av_seek_frame(_input.format(), _stream, timestamp, AVSEEK_FLAG_BACKWARD);
+    if (result < 0)
+        result = av_seek_frame(_input.format(), _stream, 0, AVSEEK_FLAG_BYTE);
+    if (result < 0) {
+        if (error)
+            *error = _input.errorFor(result, "The media can't seek");
+        return false;
+    }
+    avcodec_flush_buffers(_codec);
+    av_frame_unref(_frame);
+    _ended = false;
+    _undecodable = 0;
+    _lastTime = time - _frameDuration;
+    return true;
+}
+
+bool VLMediaVideoDecoder::configureScaler(const AVFrame* frame) {
+    // Untagged pictures: standard definition is BT.601, high definition BT.709, both limited range.
+    int matrix = frame->colorspace;
+    if (matrix == AVCOL_SPC_UNSPECIFIED || matrix == AVCOL_SPC_RESERVED)
+        matrix = frame->height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
+    const int range = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    if (_scaler && frame->format == _scalerFormat && frame->width == _scalerWidth &&
+        frame->height == _scalerHeight && matrix == _scalerMatrix && range == _scalerRange)
+        return true;
+    _scaler = sws_getCachedContext(_scaler, frame->width, frame->height, AVPixelFormat(frame->format), _width,
+                                   _height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!_scaler)
+        return false;
+    const int* coefficients = sws_getCoefficients(matrix);
+    int* inverse = nullptr;
+    int* table = nullptr;
+    int sourceRange = 0, destinationRange = 0, brightness = 0, contrast = 0, saturation = 0;
+    if (sws_getColorspaceDetails(_scaler, &inverse, &sourceRange, &table, &destinationRange, &brightness,
+                                 &contrast, &saturation) >= 0)
+        sws_setColorspaceDetails(_scaler, coefficients, range, coefficients, 1, brightness, contrast,
+                                 saturation);
+    _scalerFormat = frame->format;
+    _scalerWidth = frame->width;
+    _scalerHeight = frame->height;
+    _scalerMatrix = matrix;
+    _scalerRange = range;
+    return true;
+}
+
+bool VLMediaVideoDecoder::convert(const AVFrame* frame, VLSurface& surface) {
+    if (frame->width < 1 || frame->height < 1 || int64_t(frame->width) > kMaximumSide ||
+        int64_t(frame->height) > kMaximumSide || !configureScaler(frame))
+        return false;
+    uint8_t* destination[4] = {surface.baseAddress(), nullptr, nullptr, nullptr};
+    const int strides[4] = {int(surface.bytesPerRow()), 0, 0, 0};
+    return sws_scale(_scaler, frame->data, frame->linesize, 0, frame->height, destination, strides) > 0;
+}
