@@ -16,6 +16,7 @@
 #include "Platform/Media/VLMediaVideoDecoder.h"
 #include "Platform/Media/VLMediaVideoOutput.h"
 #include "bench/Support/VLBenchmarkInterleaving.h"
+#include "bench/Support/VLBenchmarkRegistration.h"
 #include "bench/Support/VLBenchmarkReporter.h"
 
 extern "C" {
@@ -27,8 +28,6 @@ extern "C" {
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -38,13 +37,6 @@ namespace {
 constexpr int kFrames = 300;
 constexpr double kFrameSeconds = 1.0 / 30;
 const char* const kClip = VELTO_MEDIA_BENCH_CLIP;
-
-double processCPUSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 void drainMainQueue() {
     while (g_main_context_iteration(nullptr, FALSE)) {
@@ -149,13 +141,9 @@ struct PlainDecoder {
 
 template <class Body>
 void measure(benchmark::State& state, Body body) {
-    for (auto _ : state) {
-        const double before = processCPUSeconds();
-        const int frames = body();
-        state.SetIterationTime(processCPUSeconds() - before);
-        if (frames <= 0)
+    for (auto _ : state)
+        if (body() <= 0)
             state.SkipWithError("no frame came");
-    }
 }
 
 std::shared_ptr<VLManualDelayScheduler> manualTime() {
@@ -194,26 +182,17 @@ void BM_PlainLoopFirstFrame(benchmark::State& state) {
 int main(int argc, char** argv) {
     av_log_set_level(AV_LOG_QUIET);
     VLBenchmarkInitializeInterleaved(argc, argv);
-    const struct {
-        const char* name;
-        void (*function)(benchmark::State&);
-    } benchmarks[] = {{"BM_ItemFrames", BM_ItemFrames},
-                      {"BM_PlainLoopFrames", BM_PlainLoopFrames},
-                      {"BM_ItemFirstFrame", BM_ItemFirstFrame},
-                      {"BM_PlainLoopFirstFrame", BM_PlainLoopFirstFrame}};
-    for (const auto& entry : benchmarks)
-        benchmark::RegisterBenchmark(entry.name, entry.function)
-            ->Repetitions(VLBenchmarkReporter::kRepetitions)
-            ->ReportAggregatesOnly(true)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_ItemFrames", BM_ItemFrames, 1, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_PlainLoopFrames", BM_PlainLoopFrames, 1, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_ItemFirstFrame", BM_ItemFirstFrame, 1, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_PlainLoopFirstFrame", BM_PlainLoopFirstFrame, 1,
+                                  benchmark::kMillisecond);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("10 s of 640 x 360 H.264 into BGRA surfaces", "BM_ItemFrames", "BM_PlainLoopFrames",
-                        1.3, 1, true);
+                        1.3);
     reporter.printRatio("loading to the first pixel buffer", "BM_ItemFirstFrame", "BM_PlainLoopFirstFrame",
-                        1.5, 1, true);
+                        1.5);
     benchmark::Shutdown();
     return 0;
 }

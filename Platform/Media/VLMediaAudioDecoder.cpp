@@ -40,7 +40,8 @@ VLErrorRef limitError(const AVCodecParameters* parameters) {
 } // namespace
 
 VLMediaAudioDecoder::VLMediaAudioDecoder(VLMediaInput& input, int stream, double outputRate)
-    : _input(input), _stream(stream), _outputRate(outputRate) {}
+    : _input(input), _stream(stream),
+      _outputRate(outputRate), _feeding{stream, "audio", kUnknownPacketSeconds, kLongestUndecodable} {}
 
 VLMediaAudioDecoder::~VLMediaAudioDecoder() {
     avcodec_free_context(&_codec);
@@ -125,7 +126,7 @@ VLMediaAudioDecoder::Result VLMediaAudioDecoder::decode(const Sink& sink, VLErro
             av_frame_unref(_frame);
             if (!delivered)
                 return Result::Failed;
-            _undecodable = 0;
+            _feeding.undecodable = 0;
             return Result::Decoded;
         }
         if (received == AVERROR_EOF) {
@@ -135,31 +136,14 @@ VLMediaAudioDecoder::Result VLMediaAudioDecoder::decode(const Sink& sink, VLErro
         if (received != AVERROR(EAGAIN) && received != AVERROR_INVALIDDATA)
             return fail(VLMediaError::fromFFmpeg(received, "The audio can't be decoded"), error);
 
-        const int read = av_read_frame(_input.format(), _packet);
-        if (_input.wasInterrupted()) {
-            av_packet_unref(_packet);
+        switch (_input.feed(_codec, _packet, _feeding, error)) {
+        case VLMediaInput::FeedResult::Sent:
+            break;
+        case VLMediaInput::FeedResult::Interrupted:
             return Result::Interrupted;
+        case VLMediaInput::FeedResult::Failed:
+            return Result::Failed;
         }
-        if (read == AVERROR_EOF ||
-            (read < 0 && avio_feof(_input.format()->pb) && !_input.format()->pb->error)) {
-            avcodec_send_packet(_codec, nullptr);
-            continue;
-        }
-        if (read < 0)
-            return fail(_input.errorFor(read, "The media can't be read"), error);
-        if (_packet->stream_index != _stream) {
-            av_packet_unref(_packet);
-            continue;
-        }
-        const double length = _packet->duration > 0 ? seconds(_packet->duration) : kUnknownPacketSeconds;
-        const int sent = avcodec_send_packet(_codec, _packet);
-        av_packet_unref(_packet);
-        // A damaged packet is skipped, unless too much media went by without a frame.
-        if (sent < 0 && sent != AVERROR(EAGAIN) && (_undecodable += length) > kLongestUndecodable)
-            return fail(VLMediaError::make(VLMediaError::Undecodable,
-                                           VLStringWithFormat("More than %@ s of the audio can't be decoded",
-                                                              kLongestUndecodable)),
-                        error);
     }
 }
 
@@ -301,7 +285,7 @@ bool VLMediaAudioDecoder::seek(double seconds, VLErrorRef* error) {
     swr_free(&_resampler);
     _resamplerFormat = -1;
     _ended = false;
-    _undecodable = 0;
+    _feeding.undecodable = 0;
     _dropBefore = time + double(start) * base;
     _nextTime = time;
     return setRate(_rate, error);

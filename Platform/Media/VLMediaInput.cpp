@@ -2,7 +2,10 @@
 
 #include "Platform/Media/VLMediaError.h"
 
+#include "Platform/Foundation/VLStringWithFormat.h"
+
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
@@ -76,6 +79,42 @@ void VLMediaInput::clearInterruption() {
         _io->error = 0;
         _io->eof_reached = 0;
     }
+}
+
+VLMediaInput::FeedResult VLMediaInput::feed(AVCodecContext* codec, AVPacket* packet, Feeding& feeding,
+                                            VLErrorRef* error) {
+    const int read = av_read_frame(_format, packet);
+    if (_interrupted) {
+        av_packet_unref(packet);
+        return FeedResult::Interrupted;
+    }
+    if (read == AVERROR_EOF || (read < 0 && avio_feof(_format->pb) && !_format->pb->error)) {
+        avcodec_send_packet(codec, nullptr);
+        return FeedResult::Sent;
+    }
+    if (read < 0) {
+        if (error)
+            *error = errorFor(read, "The media can't be read");
+        return FeedResult::Failed;
+    }
+    if (packet->stream_index != feeding.stream) {
+        av_packet_unref(packet);
+        return FeedResult::Sent;
+    }
+    const double length = packet->duration > 0
+                              ? double(packet->duration) * av_q2d(_format->streams[feeding.stream]->time_base)
+                              : feeding.unknownPacketSeconds;
+    const int sent = avcodec_send_packet(codec, packet);
+    av_packet_unref(packet);
+    // A damaged packet is skipped, unless too much media went by without a frame.
+    if (sent < 0 && sent != AVERROR(EAGAIN) && (feeding.undecodable += length) > feeding.limit) {
+        if (error)
+            *error = VLMediaError::make(
+                VLMediaError::Undecodable,
+                VLStringWithFormat("More than %@ s of the %@ can't be decoded", feeding.limit, feeding.kind));
+        return FeedResult::Failed;
+    }
+    return FeedResult::Sent;
 }
 
 VLErrorRef VLMediaInput::errorFor(int code, const std::string& fallback) const {

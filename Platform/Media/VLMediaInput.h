@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 
+struct AVCodecContext;
 struct AVFormatContext;
 struct AVIOContext;
+struct AVPacket;
 
 // One medium opened for FFmpeg over a byte source, through one AVIOContext of ours (reads at the
 // source's offsets, seeks, AVSEEK_SIZE answered with the source's length). FFmpeg reads only these bytes:
@@ -40,6 +42,20 @@ public:
     const std::shared_ptr<VLMediaByteSource>& source() const { return _source; }
     // Where the next read starts.
     uint64_t position() const { return _position; }
+
+    // How a decoder is fed: its stream, and how much damaged media it skips.
+    struct Feeding {
+        int stream = -1;
+        const char* kind = "media";      // "audio" or "video", for the error
+        double unknownPacketSeconds = 0; // a packet of unknown length counts as this much media
+        double limit = 1;                // more than this much media without a frame fails
+        double undecodable = 0;          // media since the decoder's last frame; the decoder clears it
+    };
+    enum class FeedResult { Sent, Interrupted, Failed };
+    // Reads the next packet of the stream (skipping the others) and sends it to the decoder; at the end of
+    // the medium the decoder is flushed. A damaged packet is skipped unless too much media went by without
+    // a frame. Sent means the decoder may have frames.
+    FeedResult feed(AVCodecContext* codec, AVPacket* packet, Feeding& feeding, VLErrorRef* error);
 
     // A read was given up; clearing it also clears the error FFmpeg kept from it.
     bool wasInterrupted() const { return _interrupted; }

@@ -39,7 +39,9 @@ bool VLMediaVideoDecoder::hasVideo(const VLMediaInput& input) {
     return false;
 }
 
-VLMediaVideoDecoder::VLMediaVideoDecoder(VLMediaInput& input, int stream) : _input(input), _stream(stream) {}
+VLMediaVideoDecoder::VLMediaVideoDecoder(VLMediaInput& input, int stream)
+    : _input(input),
+      _stream(stream), _feeding{stream, "video", kUnknownVideoPacketSeconds, kLongestUndecodable} {}
 
 VLMediaVideoDecoder::~VLMediaVideoDecoder() {
     avcodec_free_context(&_codec);
@@ -133,7 +135,7 @@ VLMediaVideoDecoder::Result VLMediaVideoDecoder::decode(VLErrorRef* error) {
             const double time = seconds(_frame->best_effort_timestamp) - _startOffset;
             _frameTime = std::isfinite(time) ? time : _lastTime + _frameDuration;
             _lastTime = _frameTime;
-            _undecodable = 0;
+            _feeding.undecodable = 0;
             return Result::Decoded;
         }
         if (received == AVERROR_EOF) {
@@ -143,31 +145,14 @@ VLMediaVideoDecoder::Result VLMediaVideoDecoder::decode(VLErrorRef* error) {
         if (received != AVERROR(EAGAIN) && received != AVERROR_INVALIDDATA)
             return fail(VLMediaError::fromFFmpeg(received, "The video can't be decoded"), error);
 
-        const int read = av_read_frame(_input.format(), _packet);
-        if (_input.wasInterrupted()) {
-            av_packet_unref(_packet);
+        switch (_input.feed(_codec, _packet, _feeding, error)) {
+        case VLMediaInput::FeedResult::Sent:
+            break;
+        case VLMediaInput::FeedResult::Interrupted:
             return Result::Interrupted;
+        case VLMediaInput::FeedResult::Failed:
+            return Result::Failed;
         }
-        if (read == AVERROR_EOF ||
-            (read < 0 && avio_feof(_input.format()->pb) && !_input.format()->pb->error)) {
-            avcodec_send_packet(_codec, nullptr);
-            continue;
-        }
-        if (read < 0)
-            return fail(_input.errorFor(read, "The media can't be read"), error);
-        if (_packet->stream_index != _stream) {
-            av_packet_unref(_packet);
-            continue;
-        }
-        const double length = _packet->duration > 0 ? seconds(_packet->duration) : kUnknownVideoPacketSeconds;
-        const int sent = avcodec_send_packet(_codec, _packet);
-        av_packet_unref(_packet);
-        // A damaged packet is skipped, unless too much media went by without a frame.
-        if (sent < 0 && sent != AVERROR(EAGAIN) && (_undecodable += length) > kLongestUndecodable)
-            return fail(VLMediaError::make(VLMediaError::Undecodable,
-                                           VLStringWithFormat("More than %@ s of the video can't be decoded",
-                                                              kLongestUndecodable)),
-                        error);
     }
 }
 
@@ -189,7 +174,7 @@ bool VLMediaVideoDecoder::seek(double seconds, VLErrorRef* error) {
     avcodec_flush_buffers(_codec);
     av_frame_unref(_frame);
     _ended = false;
-    _undecodable = 0;
+    _feeding.undecodable = 0;
     _lastTime = time - _frameDuration;
     return true;
 }

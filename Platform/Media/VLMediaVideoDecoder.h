@@ -2,11 +2,11 @@
 
 #include "Platform/Foundation/VLError.h"
 #include "Platform/Foundation/VLSize.h"
+#include "Platform/Media/VLMediaInput.h"
 
 #include <cstdint>
 #include <memory>
 
-class VLMediaInput;
 class VLSurface;
 struct AVCodecContext;
 struct AVFrame;
@@ -77,7 +77,7 @@ private:
     double _frameDuration = 0.04;
     double _startOffset = 0; // where the medium's time starts
     double _frameTime = 0;
-    double _lastTime = -1;   // the last frame's time, for frames without a timestamp
-    double _undecodable = 0; // seconds of media since the last frame that decoded
+    double _lastTime = -1;          // the last frame's time, for frames without a timestamp
+    VLMediaInput::Feeding _feeding; // the stream, and the media since the last frame that decoded
     bool _ended = false;
 };
