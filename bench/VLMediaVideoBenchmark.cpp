@@ -29,6 +29,7 @@ extern "C" {
 #include <glib.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -162,19 +163,29 @@ void BM_ItemFrames(benchmark::State& state) {
 void BM_PlainLoopFrames(benchmark::State& state) {
     measure(state, [] { return PlainDecoder().run(kFrames); });
 }
+// Only loading counts: what follows the first picture (decoding ahead, unloading) is left out of both.
 void BM_ItemFirstFrame(benchmark::State& state) {
-    measure(state, [] {
+    for (auto _ : state) {
         const auto output = VLMediaVideoOutput::create();
-        const auto item = loadedItem(output);
+        auto item = loadedItem(output);
         waitFor([&] { return output->hasNewPixelBuffer(0); });
-        const int frames = bool(output->copyPixelBuffer(0));
+        if (!output->copyPixelBuffer(0))
+            state.SkipWithError("no frame came");
+        state.PauseTiming();
         item->unload();
         drainMainQueue();
-        return frames;
-    });
+        state.ResumeTiming();
+    }
 }
 void BM_PlainLoopFirstFrame(benchmark::State& state) {
-    measure(state, [] { return PlainDecoder().run(1); });
+    for (auto _ : state) {
+        auto decoder = std::make_unique<PlainDecoder>();
+        if (decoder->run(1) != 1)
+            state.SkipWithError("no frame came");
+        state.PauseTiming();
+        decoder.reset();
+        state.ResumeTiming();
+    }
 }
 
 } // namespace

@@ -39,6 +39,8 @@ public:
     VLMediaInput& operator=(const VLMediaInput&) = delete;
 
     AVFormatContext* format() const { return _format; }
+    // For a reader on another thread taking the input over.
+    void setWaiter(Waiter waiter) { _waiter = std::move(waiter); }
     const std::shared_ptr<VLMediaByteSource>& source() const { return _source; }
     // Where the next read starts.
     uint64_t position() const { return _position; }
@@ -73,7 +75,7 @@ private:
     int64_t length();
 
     const std::shared_ptr<VLMediaByteSource> _source;
-    const Waiter _waiter;
+    Waiter _waiter;
     AVIOContext* _io = nullptr;
     AVFormatContext* _format = nullptr;
     uint64_t _position = 0;

@@ -42,6 +42,7 @@ bool VLMediaItem::load() {
         _source, VLMediaInput::kPlayableFormats, [this] { return waitForSource(); }, &error);
     if (_input)
         openVideo();
+    // Still here unless the pictures took it over.
     if (_input)
         _decoder = VLMediaAudioDecoder::create(*_input, kOutputSampleRate, &error);
     if (!_decoder && _video) {

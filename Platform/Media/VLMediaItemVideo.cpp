@@ -9,14 +9,24 @@
 #include "Platform/Media/VLMediaVideoDecoder.h"
 #include "Platform/Media/VLMediaVideoOutput.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <algorithm>
 #include <cmath>
 
 void VLMediaItem::openVideo() {
     if (!VLMediaVideoDecoder::hasVideo(*_input))
         return;
-    std::shared_ptr<VLMediaVideoTrack> track = VLMediaVideoTrack::create(
-        std::static_pointer_cast<VLMediaSharedByteSource>(_source)->makeReader(), [this] { wake(); });
+    // Pictures without sound take the opened input over, rather than reading the medium's head again.
+    std::shared_ptr<VLMediaVideoTrack> track =
+        av_find_best_stream(_input->format(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) < 0
+            ? VLMediaVideoTrack::create(
+                  _source, [this] { wake(); }, std::move(_input))
+            : VLMediaVideoTrack::create(
+                  std::static_pointer_cast<VLMediaSharedByteSource>(_source)->makeReader(),
+                  [this] { wake(); });
     std::lock_guard lock(_videoLock);
     for (int wanter = 0; wanter < _pictureWanters; ++wanter)
         track->addPictureWanter();

@@ -19,8 +19,13 @@ VLMediaVideoTrack::VLMediaVideoTrack(std::shared_ptr<VLMediaByteSource> source, 
     : _source(std::move(source)), _changed(std::move(changed)) {}
 
 std::unique_ptr<VLMediaVideoTrack> VLMediaVideoTrack::create(std::shared_ptr<VLMediaByteSource> source,
-                                                             Changed changed) {
+                                                             Changed changed,
+                                                             std::unique_ptr<VLMediaInput> input) {
     std::unique_ptr<VLMediaVideoTrack> track(new VLMediaVideoTrack(std::move(source), std::move(changed)));
+    if (input) {
+        input->setWaiter([track = track.get()] { return track->waitForSource(); });
+        track->_input = std::move(input);
+    }
     track->_source->setReadableHandler([track = track.get()] {
         std::lock_guard lock(track->_lock);
         track->_sourceReadable = true;
@@ -61,8 +66,9 @@ void VLMediaVideoTrack::run() {
 
 bool VLMediaVideoTrack::open() {
     VLErrorRef error;
-    _input = VLMediaInput::open(
-        _source, VLMediaInput::kPlayableFormats, [this] { return waitForSource(); }, &error);
+    if (!_input)
+        _input = VLMediaInput::open(
+            _source, VLMediaInput::kPlayableFormats, [this] { return waitForSource(); }, &error);
     if (_input)
         _decoder = VLMediaVideoDecoder::create(*_input, &error);
     if (!_decoder) {
@@ -108,6 +114,7 @@ bool VLMediaVideoTrack::step(std::unique_lock<std::mutex>& lock) {
         _decodedToEnd = false;
         _target = time;
         _ready = false;
+        _pictureRead = false;
         lock.unlock();
         VLErrorRef error;
         const bool sought = _decoder->seek(time, &error);
@@ -117,12 +124,16 @@ bool VLMediaVideoTrack::step(std::unique_lock<std::mutex>& lock) {
         return true;
     }
     if (_wanters > 0)
-        for (Frame& frame : _frames)
+        for (Frame& frame : _frames) {
             if (!frame.surface && !frame.dropped) {
                 convertOne(lock, frame);
                 return true;
             }
-    if (!_decodedToEnd && _frames.size() < kDecodedAhead + 1) {
+            // Only the first picture is wanted before one is read.
+            if (!_pictureRead)
+                break;
+        }
+    if (!_decodedToEnd && _frames.size() < framesToHold()) {
         decodeOne(lock);
         return true;
     }
@@ -180,11 +191,6 @@ void VLMediaVideoTrack::convertOne(std::unique_lock<std::mutex>& lock, Frame& fr
             queued.decoded.reset();
             break;
         }
-    if (converted && _changed) {
-        lock.unlock();
-        _changed();
-        lock.lock();
-    }
 }
 
 std::shared_ptr<VLSurface> VLMediaVideoTrack::freeSurface() {
@@ -234,10 +240,11 @@ uint64_t VLMediaVideoTrack::seekCount() const {
 
 bool VLMediaVideoTrack::isIdle() const {
     std::lock_guard lock(_lock);
+    const auto unconverted = [](const Frame& frame) { return !frame.surface && !frame.dropped; };
     const bool converted =
-        _wanters == 0 || std::all_of(_frames.begin(), _frames.end(),
-                                     [](const Frame& frame) { return frame.surface || frame.dropped; });
-    return _ready && !_seekTime && (_decodedToEnd || _frames.size() == kDecodedAhead + 1) && converted;
+        _wanters == 0 || (_pictureRead ? std::none_of(_frames.begin(), _frames.end(), unconverted)
+                                       : _frames.empty() || !unconverted(_frames.front()));
+    return _ready && !_seekTime && (_decodedToEnd || _frames.size() >= framesToHold()) && converted;
 }
 
 size_t VLMediaVideoTrack::poolSize() const {
@@ -276,5 +283,9 @@ VLMediaVideoTrack::Picture VLMediaVideoTrack::pictureAt(double seconds) {
     // Where the only frame ends is not known until the next one decodes.
     if (_frames.empty() || (_frames.size() == 1 && !_decodedToEnd) || !_frames.front().surface)
         return {};
+    if (!_pictureRead) {
+        _pictureRead = true;
+        _work.notify_all();
+    }
     return {_frames.front().surface, _frames.front().serial, _seekCount};
 }

@@ -39,13 +39,13 @@ public:
     static constexpr size_t kSurfaces = 8;
     static constexpr size_t kDecodedAhead = 4;
 
-    // Called on the track's thread when it opened or failed, when the picture at a seek's time decoded,
-    // and when a new frame was converted.
+    // Called on the track's thread when it opened or failed, and when the picture at a seek's time decoded.
     using Changed = std::function<void()>;
 
-    // Starts opening at once.
+    // Starts opening at once; with an input already open over the source, takes it over instead.
     static std::unique_ptr<VLMediaVideoTrack> create(std::shared_ptr<VLMediaByteSource> source,
-                                                     Changed changed);
+                                                     Changed changed,
+                                                     std::unique_ptr<VLMediaInput> input = nullptr);
     // Stops and joins the thread; the pool's surfaces go with the last holder.
     ~VLMediaVideoTrack();
     VLMediaVideoTrack(const VLMediaVideoTrack&) = delete;
@@ -105,7 +105,8 @@ private:
     void fail(const VLErrorRef& error);
     // Under _lock.
     bool hasWork() const;
-    bool frameHolds(size_t index, double seconds) const;
+    // Until a picture is read after loading or a seek, only what the first one needs is decoded.
+    size_t framesToHold() const { return _pictureRead ? kDecodedAhead + 1 : 2; }
     void updateReady();
     // Waits while the source has nothing; false to give the read up.
     bool waitForSource();
@@ -130,6 +131,7 @@ private:
     double _target = 0; // the time whose picture shows first after the last seek
     uint64_t _seekCount = 0;
     int _wanters = 0;
+    bool _pictureRead = false; // since loading or the last seek
 
     // The track's thread.
     std::unique_ptr<VLMediaInput> _input;
