@@ -44,11 +44,11 @@ void drainMainQueue() {
     }
 }
 
-// Waits, without spinning hard, until the condition holds.
+// Waits, without spinning hard, until the condition holds: each look costs the process a wake-up.
 template <class Condition>
 void waitFor(Condition condition) {
     while (!condition())
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
 std::shared_ptr<VLMediaItem> loadedItem(const std::shared_ptr<VLMediaVideoOutput>& output) {
