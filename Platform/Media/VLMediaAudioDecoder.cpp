@@ -70,36 +70,17 @@ std::unique_ptr<VLMediaAudioDecoder> VLMediaAudioDecoder::create(VLMediaInput& i
         return nullptr;
     }
     std::unique_ptr<VLMediaAudioDecoder> decoder(new VLMediaAudioDecoder(input, stream, outputRate));
-    decoder->_codec = avcodec_alloc_context3(codec);
     decoder->_packet = av_packet_alloc();
     decoder->_frame = av_frame_alloc();
-    int result = decoder->_codec && decoder->_packet && decoder->_frame ? 0 : AVERROR(ENOMEM);
-    if (result >= 0)
-        result = avcodec_parameters_to_context(decoder->_codec, parameters);
-    if (result >= 0) {
-        decoder->_codec->pkt_timebase = format->streams[stream]->time_base;
-        result = avcodec_open2(decoder->_codec, codec, nullptr);
-    }
-    if (result < 0) {
+    int result = AVERROR(ENOMEM);
+    if (decoder->_packet && decoder->_frame)
+        decoder->_codec = input.openDecoder(stream, codec, 1, result);
+    if (!decoder->_codec) {
         if (error)
             *error = VLMediaError::fromFFmpeg(result, "The audio can't be decoded");
         return nullptr;
     }
-    // Only the audio stream is demuxed.
-    for (unsigned index = 0; index < format->nb_streams; ++index)
-        if (int(index) != stream)
-            format->streams[index]->discard = AVDISCARD_ALL;
-    const AVStream* audio = format->streams[stream];
-    // Time starts where the medium does: an MP3's encoder delay is not played.
-    const double start = format->start_time != AV_NOPTS_VALUE && format->start_time > 0
-                             ? double(format->start_time) / AV_TIME_BASE
-                             : 0;
-    if (format->duration > 0 && format->duration != AV_NOPTS_VALUE)
-        decoder->_duration = std::max(double(format->duration) / AV_TIME_BASE - start, 0.0);
-    else if (audio->duration > 0 && audio->duration != AV_NOPTS_VALUE)
-        decoder->_duration = decoder->seconds(audio->duration);
-    else
-        decoder->_duration = std::numeric_limits<double>::infinity();
+    decoder->_duration = input.durationOf(stream);
     return decoder;
 }
 
@@ -271,16 +252,8 @@ bool VLMediaAudioDecoder::seek(double seconds, VLErrorRef* error) {
     const double base = av_q2d(stream->time_base);
     const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     const auto timestamp = int64_t(std::floor(time / base)) + start;
-    _input.clearInterruption();
-    int result = av_seek_frame(_input.format(), _stream, timestamp, AVSEEK_FLAG_BACKWARD);
-    // A medium that can't seek by time is read again from its first byte.
-    if (result < 0)
-        result = av_seek_frame(_input.format(), _stream, 0, AVSEEK_FLAG_BYTE);
-    if (result < 0) {
-        if (error)
-            *error = _input.errorFor(result, "The media can't seek");
+    if (!_input.seekStream(_stream, timestamp, error))
         return false;
-    }
     avcodec_flush_buffers(_codec);
     swr_free(&_resampler);
     _resamplerFormat = -1;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+struct AVCodec;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVIOContext;
@@ -44,6 +45,18 @@ public:
     const std::shared_ptr<VLMediaByteSource>& source() const { return _source; }
     // Where the next read starts.
     uint64_t position() const { return _position; }
+
+    // A decoder for the stream, opened with that many threads (frame threads when above 1), the stream then
+    // the only one demuxed; nothing, with FFmpeg's code in `result`, when it can't be had.
+    AVCodecContext* openDecoder(int stream, const AVCodec* codec, int threads, int& result);
+    // Moves the stream to the key frame at or before the timestamp (in its time base); a medium that can't
+    // seek by time is read again from its first byte.
+    bool seekStream(int stream, int64_t timestamp, VLErrorRef* error);
+    // Where the medium's time starts, in seconds: an MP3's encoder delay is not played.
+    double startTime() const;
+    // The medium's length from its start in seconds, the stream's when the container doesn't tell; +∞ when
+    // neither does.
+    double durationOf(int stream) const;
 
     // How a decoder is fed: its stream, and how much damaged media it skips.
     struct Feeding {

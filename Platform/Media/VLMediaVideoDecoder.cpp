@@ -70,28 +70,16 @@ std::unique_ptr<VLMediaVideoDecoder> VLMediaVideoDecoder::create(VLMediaInput& i
                       VLStringWithFormat("The video's picture, %d × %d, is larger than the engine shows",
                                          parameters->width, parameters->height));
     std::unique_ptr<VLMediaVideoDecoder> decoder(new VLMediaVideoDecoder(input, stream));
-    decoder->_codec = avcodec_alloc_context3(codec);
     decoder->_packet = av_packet_alloc();
     decoder->_frame = av_frame_alloc();
-    int result = decoder->_codec && decoder->_packet && decoder->_frame ? 0 : AVERROR(ENOMEM);
-    if (result >= 0)
-        result = avcodec_parameters_to_context(decoder->_codec, parameters);
-    if (result >= 0) {
-        AVStream* video = format->streams[stream];
-        decoder->_codec->pkt_timebase = video->time_base;
-        decoder->_codec->thread_count = kThreads;
-        decoder->_codec->thread_type = FF_THREAD_FRAME;
-        result = avcodec_open2(decoder->_codec, codec, nullptr);
-    }
-    if (result < 0) {
+    int result = AVERROR(ENOMEM);
+    if (decoder->_packet && decoder->_frame)
+        decoder->_codec = input.openDecoder(stream, codec, kThreads, result);
+    if (!decoder->_codec) {
         if (error)
             *error = VLMediaError::fromFFmpeg(result, "The video can't be decoded");
         return nullptr;
     }
-    // Only the video stream is demuxed.
-    for (unsigned index = 0; index < format->nb_streams; ++index)
-        if (int(index) != stream)
-            format->streams[index]->discard = AVDISCARD_ALL;
     const AVStream* video = format->streams[stream];
     decoder->_width = parameters->width;
     decoder->_height = parameters->height;
@@ -101,28 +89,9 @@ std::unique_ptr<VLMediaVideoDecoder> VLMediaVideoDecoder::create(VLMediaInput& i
     const AVRational rate = video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;
     if (rate.num > 0 && rate.den > 0)
         decoder->_frameDuration = std::clamp(av_q2d(av_inv_q(rate)), 0.001, 10.0);
-    decoder->_startOffset = format->start_time != AV_NOPTS_VALUE && format->start_time > 0
-                                ? double(format->start_time) / AV_TIME_BASE
-                                : 0;
-    if (format->duration > 0 && format->duration != AV_NOPTS_VALUE)
-        decoder->_duration = std::max(double(format->duration) / AV_TIME_BASE - decoder->_startOffset, 0.0);
-    else if (video->duration > 0 && video->duration != AV_NOPTS_VALUE)
-        decoder->_duration = decoder->seconds(video->duration);
-    else
-        decoder->_duration = std::numeric_limits<double>::infinity();
+    decoder->_startOffset = input.startTime();
+    decoder->_duration = input.durationOf(stream);
     return decoder;
-}
-
-double VLMediaVideoDecoder::seconds(int64_t timestamp) const {
-    if (timestamp == AV_NOPTS_VALUE)
-        return NAN;
-    return double(timestamp) * av_q2d(_input.format()->streams[_stream]->time_base);
-}
-
-VLMediaVideoDecoder::Result VLMediaVideoDecoder::fail(VLErrorRef made, VLErrorRef* error) {
-    if (error)
-        *error = std::move(made);
-    return Result::Failed;
 }
 
 VLMediaVideoDecoder::Result VLMediaVideoDecoder::decode(VLErrorRef* error) {
@@ -132,7 +101,11 @@ VLMediaVideoDecoder::Result VLMediaVideoDecoder::decode(VLErrorRef* error) {
     for (;;) {
         const int received = avcodec_receive_frame(_codec, _frame);
         if (received >= 0) {
-            const double time = seconds(_frame->best_effort_timestamp) - _startOffset;
+            const int64_t timestamp = _frame->best_effort_timestamp;
+            const double time =
+                timestamp == AV_NOPTS_VALUE
+                    ? NAN
+                    : double(timestamp) * av_q2d(_input.format()->streams[_stream]->time_base) - _startOffset;
             _frameTime = std::isfinite(time) ? time : _lastTime + _frameDuration;
             _lastTime = _frameTime;
             _feeding.undecodable = 0;
@@ -142,8 +115,11 @@ VLMediaVideoDecoder::Result VLMediaVideoDecoder::decode(VLErrorRef* error) {
             _ended = true;
             return Result::End;
         }
-        if (received != AVERROR(EAGAIN) && received != AVERROR_INVALIDDATA)
-            return fail(VLMediaError::fromFFmpeg(received, "The video can't be decoded"), error);
+        if (received != AVERROR(EAGAIN) && received != AVERROR_INVALIDDATA) {
+            if (error)
+                *error = VLMediaError::fromFFmpeg(received, "The video can't be decoded");
+            return Result::Failed;
+        }
 
         switch (_input.feed(_codec, _packet, _feeding, error)) {
         case VLMediaInput::FeedResult::Sent:
@@ -162,15 +138,8 @@ bool VLMediaVideoDecoder::seek(double seconds, VLErrorRef* error) {
     AVStream* stream = _input.format()->streams[_stream];
     const double base = av_q2d(stream->time_base);
     const auto timestamp = int64_t(std::floor((time + _startOffset) / base));
-    _input.clearInterruption();
-    int result = av_seek_frame(_input.format(), _stream, timestamp, AVSEEK_FLAG_BACKWARD);
-    if (result < 0)
-        result = av_seek_frame(_input.format(), _stream, 0, AVSEEK_FLAG_BYTE);
-    if (result < 0) {
-        if (error)
-            *error = _input.errorFor(result, "The media can't seek");
+    if (!_input.seekStream(_stream, timestamp, error))
         return false;
-    }
     avcodec_flush_buffers(_codec);
     av_frame_unref(_frame);
     _ended = false;

@@ -60,8 +60,6 @@ public:
 
 private:
     VLMediaVideoDecoder(VLMediaInput& input, int stream);
-    Result fail(VLErrorRef made, VLErrorRef* error);
-    double seconds(int64_t timestamp) const;
     bool configureScaler(const AVFrame* frame);
 
     VLMediaInput& _input;
