@@ -17,7 +17,7 @@ packages=(
     libfontconfig-dev libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-liberation2
     locales
     libkissfft-dev libpulse-dev pulseaudio pulseaudio-utils
-    libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libavfilter-dev ffmpeg
+    libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libavfilter-dev ffmpeg libswscale-dev
 )
 packages+=("$@")
 # npm fetches Yoga's sources, the test fonts and the script packages; a machine that has Node.js from elsewhere keeps its own npm.

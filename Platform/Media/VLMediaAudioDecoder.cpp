@@ -40,7 +40,8 @@ VLErrorRef limitError(const AVCodecParameters* parameters) {
 } // namespace
 
 VLMediaAudioDecoder::VLMediaAudioDecoder(VLMediaInput& input, int stream, double outputRate)
-    : _input(input), _stream(stream), _outputRate(outputRate) {}
+    : _input(input), _stream(stream),
+      _outputRate(outputRate), _feeding{stream, "audio", kUnknownPacketSeconds, kLongestUndecodable} {}
 
 VLMediaAudioDecoder::~VLMediaAudioDecoder() {
     avcodec_free_context(&_codec);
@@ -69,36 +70,17 @@ std::unique_ptr<VLMediaAudioDecoder> VLMediaAudioDecoder::create(VLMediaInput& i
         return nullptr;
     }
     std::unique_ptr<VLMediaAudioDecoder> decoder(new VLMediaAudioDecoder(input, stream, outputRate));
-    decoder->_codec = avcodec_alloc_context3(codec);
     decoder->_packet = av_packet_alloc();
     decoder->_frame = av_frame_alloc();
-    int result = decoder->_codec && decoder->_packet && decoder->_frame ? 0 : AVERROR(ENOMEM);
-    if (result >= 0)
-        result = avcodec_parameters_to_context(decoder->_codec, parameters);
-    if (result >= 0) {
-        decoder->_codec->pkt_timebase = format->streams[stream]->time_base;
-        result = avcodec_open2(decoder->_codec, codec, nullptr);
-    }
-    if (result < 0) {
+    int result = AVERROR(ENOMEM);
+    if (decoder->_packet && decoder->_frame)
+        decoder->_codec = input.openDecoder(stream, codec, 1, result);
+    if (!decoder->_codec) {
         if (error)
             *error = VLMediaError::fromFFmpeg(result, "The audio can't be decoded");
         return nullptr;
     }
-    // Only the audio stream is demuxed.
-    for (unsigned index = 0; index < format->nb_streams; ++index)
-        if (int(index) != stream)
-            format->streams[index]->discard = AVDISCARD_ALL;
-    const AVStream* audio = format->streams[stream];
-    // Time starts where the medium does: an MP3's encoder delay is not played.
-    const double start = format->start_time != AV_NOPTS_VALUE && format->start_time > 0
-                             ? double(format->start_time) / AV_TIME_BASE
-                             : 0;
-    if (format->duration > 0 && format->duration != AV_NOPTS_VALUE)
-        decoder->_duration = std::max(double(format->duration) / AV_TIME_BASE - start, 0.0);
-    else if (audio->duration > 0 && audio->duration != AV_NOPTS_VALUE)
-        decoder->_duration = decoder->seconds(audio->duration);
-    else
-        decoder->_duration = std::numeric_limits<double>::infinity();
+    decoder->_duration = input.durationOf(stream);
     return decoder;
 }
 
@@ -125,7 +107,7 @@ VLMediaAudioDecoder::Result VLMediaAudioDecoder::decode(const Sink& sink, VLErro
             av_frame_unref(_frame);
             if (!delivered)
                 return Result::Failed;
-            _undecodable = 0;
+            _feeding.undecodable = 0;
             return Result::Decoded;
         }
         if (received == AVERROR_EOF) {
@@ -135,31 +117,14 @@ VLMediaAudioDecoder::Result VLMediaAudioDecoder::decode(const Sink& sink, VLErro
         if (received != AVERROR(EAGAIN) && received != AVERROR_INVALIDDATA)
             return fail(VLMediaError::fromFFmpeg(received, "The audio can't be decoded"), error);
 
-        const int read = av_read_frame(_input.format(), _packet);
-        if (_input.wasInterrupted()) {
-            av_packet_unref(_packet);
+        switch (_input.feed(_codec, _packet, _feeding, error)) {
+        case VLMediaInput::FeedResult::Sent:
+            break;
+        case VLMediaInput::FeedResult::Interrupted:
             return Result::Interrupted;
+        case VLMediaInput::FeedResult::Failed:
+            return Result::Failed;
         }
-        if (read == AVERROR_EOF ||
-            (read < 0 && avio_feof(_input.format()->pb) && !_input.format()->pb->error)) {
-            avcodec_send_packet(_codec, nullptr);
-            continue;
-        }
-        if (read < 0)
-            return fail(_input.errorFor(read, "The media can't be read"), error);
-        if (_packet->stream_index != _stream) {
-            av_packet_unref(_packet);
-            continue;
-        }
-        const double length = _packet->duration > 0 ? seconds(_packet->duration) : kUnknownPacketSeconds;
-        const int sent = avcodec_send_packet(_codec, _packet);
-        av_packet_unref(_packet);
-        // A damaged packet is skipped, unless too much media went by without a frame.
-        if (sent < 0 && sent != AVERROR(EAGAIN) && (_undecodable += length) > kLongestUndecodable)
-            return fail(VLMediaError::make(VLMediaError::Undecodable,
-                                           VLStringWithFormat("More than %@ s of the audio can't be decoded",
-                                                              kLongestUndecodable)),
-                        error);
     }
 }
 
@@ -287,21 +252,13 @@ bool VLMediaAudioDecoder::seek(double seconds, VLErrorRef* error) {
     const double base = av_q2d(stream->time_base);
     const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     const auto timestamp = int64_t(std::floor(time / base)) + start;
-    _input.clearInterruption();
-    int result = av_seek_frame(_input.format(), _stream, timestamp, AVSEEK_FLAG_BACKWARD);
-    // A medium that can't seek by time is read again from its first byte.
-    if (result < 0)
-        result = av_seek_frame(_input.format(), _stream, 0, AVSEEK_FLAG_BYTE);
-    if (result < 0) {
-        if (error)
-            *error = _input.errorFor(result, "The media can't seek");
+    if (!_input.seekStream(_stream, timestamp, error))
         return false;
-    }
     avcodec_flush_buffers(_codec);
     swr_free(&_resampler);
     _resamplerFormat = -1;
     _ended = false;
-    _undecodable = 0;
+    _feeding.undecodable = 0;
     _dropBefore = time + double(start) * base;
     _nextTime = time;
     return setRate(_rate, error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/VLError.h"
+#include "Platform/Media/VLMediaInput.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-class VLMediaInput;
 class VLMediaTempo;
 struct AVCodecContext;
 struct AVFrame;
@@ -87,8 +87,8 @@ private:
     AVFrame* _frame = nullptr;
     std::vector<float> _converted;
     double _rate = 1;
-    double _dropBefore = -1e300; // after a seek, decoded samples before this time are dropped
-    double _nextTime = 0;        // media time of the next frame given to the sink
-    double _undecodable = 0;     // seconds of media since the last frame that decoded
-    bool _ended = false;         // the end was flushed; a seek starts again
+    double _dropBefore = -1e300;    // after a seek, decoded samples before this time are dropped
+    double _nextTime = 0;           // media time of the next frame given to the sink
+    VLMediaInput::Feeding _feeding; // the stream, and the media since the last frame that decoded
+    bool _ended = false;            // the end was flushed; a seek starts again
 };

@@ -17,6 +17,8 @@ public:
         BadSampleRate = 4,
         Undecodable = 5,  // too long without a frame that decodes
         RefusedInput = 6, // the medium asked for another file or a URL
+        PictureTooLarge = 7,
+        NoVideo = 8,
     };
 
     VLMediaError() = delete;

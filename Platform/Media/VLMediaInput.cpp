@@ -2,12 +2,16 @@
 
 #include "Platform/Media/VLMediaError.h"
 
+#include "Platform/Foundation/VLStringWithFormat.h"
+
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
@@ -76,6 +80,89 @@ void VLMediaInput::clearInterruption() {
         _io->error = 0;
         _io->eof_reached = 0;
     }
+}
+
+AVCodecContext* VLMediaInput::openDecoder(int stream, const AVCodec* codec, int threads, int& result) {
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    result = context ? avcodec_parameters_to_context(context, _format->streams[stream]->codecpar)
+                     : AVERROR(ENOMEM);
+    if (result >= 0) {
+        context->pkt_timebase = _format->streams[stream]->time_base;
+        if (threads > 1) {
+            context->thread_count = threads;
+            context->thread_type = FF_THREAD_FRAME;
+        }
+        result = avcodec_open2(context, codec, nullptr);
+    }
+    if (result < 0) {
+        avcodec_free_context(&context);
+        return nullptr;
+    }
+    for (unsigned index = 0; index < _format->nb_streams; ++index)
+        if (int(index) != stream)
+            _format->streams[index]->discard = AVDISCARD_ALL;
+    return context;
+}
+
+bool VLMediaInput::seekStream(int stream, int64_t timestamp, VLErrorRef* error) {
+    clearInterruption();
+    int result = av_seek_frame(_format, stream, timestamp, AVSEEK_FLAG_BACKWARD);
+    if (result < 0)
+        result = av_seek_frame(_format, stream, 0, AVSEEK_FLAG_BYTE);
+    if (result < 0 && error)
+        *error = errorFor(result, "The media can't seek");
+    return result >= 0;
+}
+
+double VLMediaInput::startTime() const {
+    return _format->start_time != AV_NOPTS_VALUE && _format->start_time > 0
+               ? double(_format->start_time) / AV_TIME_BASE
+               : 0;
+}
+
+double VLMediaInput::durationOf(int stream) const {
+    const AVStream* media = _format->streams[stream];
+    if (_format->duration > 0 && _format->duration != AV_NOPTS_VALUE)
+        return std::max(double(_format->duration) / AV_TIME_BASE - startTime(), 0.0);
+    if (media->duration > 0 && media->duration != AV_NOPTS_VALUE)
+        return double(media->duration) * av_q2d(media->time_base);
+    return std::numeric_limits<double>::infinity();
+}
+
+VLMediaInput::FeedResult VLMediaInput::feed(AVCodecContext* codec, AVPacket* packet, Feeding& feeding,
+                                            VLErrorRef* error) {
+    const int read = av_read_frame(_format, packet);
+    if (_interrupted) {
+        av_packet_unref(packet);
+        return FeedResult::Interrupted;
+    }
+    if (read == AVERROR_EOF || (read < 0 && avio_feof(_format->pb) && !_format->pb->error)) {
+        avcodec_send_packet(codec, nullptr);
+        return FeedResult::Sent;
+    }
+    if (read < 0) {
+        if (error)
+            *error = errorFor(read, "The media can't be read");
+        return FeedResult::Failed;
+    }
+    if (packet->stream_index != feeding.stream) {
+        av_packet_unref(packet);
+        return FeedResult::Sent;
+    }
+    const double length = packet->duration > 0
+                              ? double(packet->duration) * av_q2d(_format->streams[feeding.stream]->time_base)
+                              : feeding.unknownPacketSeconds;
+    const int sent = avcodec_send_packet(codec, packet);
+    av_packet_unref(packet);
+    // A damaged packet is skipped, unless too much media went by without a frame.
+    if (sent < 0 && sent != AVERROR(EAGAIN) && (feeding.undecodable += length) > feeding.limit) {
+        if (error)
+            *error = VLMediaError::make(
+                VLMediaError::Undecodable,
+                VLStringWithFormat("More than %@ s of the %@ can't be decoded", feeding.limit, feeding.kind));
+        return FeedResult::Failed;
+    }
+    return FeedResult::Sent;
 }
 
 VLErrorRef VLMediaInput::errorFor(int code, const std::string& fallback) const {

@@ -7,8 +7,11 @@
 #include <memory>
 #include <string>
 
+struct AVCodec;
+struct AVCodecContext;
 struct AVFormatContext;
 struct AVIOContext;
+struct AVPacket;
 
 // One medium opened for FFmpeg over a byte source, through one AVIOContext of ours (reads at the
 // source's offsets, seeks, AVSEEK_SIZE answered with the source's length). FFmpeg reads only these bytes:
@@ -37,9 +40,37 @@ public:
     VLMediaInput& operator=(const VLMediaInput&) = delete;
 
     AVFormatContext* format() const { return _format; }
+    // For a reader on another thread taking the input over.
+    void setWaiter(Waiter waiter) { _waiter = std::move(waiter); }
     const std::shared_ptr<VLMediaByteSource>& source() const { return _source; }
     // Where the next read starts.
     uint64_t position() const { return _position; }
+
+    // A decoder for the stream, opened with that many threads (frame threads when above 1), the stream then
+    // the only one demuxed; nothing, with FFmpeg's code in `result`, when it can't be had.
+    AVCodecContext* openDecoder(int stream, const AVCodec* codec, int threads, int& result);
+    // Moves the stream to the key frame at or before the timestamp (in its time base); a medium that can't
+    // seek by time is read again from its first byte.
+    bool seekStream(int stream, int64_t timestamp, VLErrorRef* error);
+    // Where the medium's time starts, in seconds: an MP3's encoder delay is not played.
+    double startTime() const;
+    // The medium's length from its start in seconds, the stream's when the container doesn't tell; +∞ when
+    // neither does.
+    double durationOf(int stream) const;
+
+    // How a decoder is fed: its stream, and how much damaged media it skips.
+    struct Feeding {
+        int stream = -1;
+        const char* kind = "media";      // "audio" or "video", for the error
+        double unknownPacketSeconds = 0; // a packet of unknown length counts as this much media
+        double limit = 1;                // more than this much media without a frame fails
+        double undecodable = 0;          // media since the decoder's last frame; the decoder clears it
+    };
+    enum class FeedResult { Sent, Interrupted, Failed };
+    // Reads the next packet of the stream (skipping the others) and sends it to the decoder; at the end of
+    // the medium the decoder is flushed. A damaged packet is skipped unless too much media went by without
+    // a frame. Sent means the decoder may have frames.
+    FeedResult feed(AVCodecContext* codec, AVPacket* packet, Feeding& feeding, VLErrorRef* error);
 
     // A read was given up; clearing it also clears the error FFmpeg kept from it.
     bool wasInterrupted() const { return _interrupted; }
@@ -57,7 +88,7 @@ private:
     int64_t length();
 
     const std::shared_ptr<VLMediaByteSource> _source;
-    const Waiter _waiter;
+    Waiter _waiter;
     AVIOContext* _io = nullptr;
     AVFormatContext* _format = nullptr;
     uint64_t _position = 0;

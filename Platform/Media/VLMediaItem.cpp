@@ -1,8 +1,10 @@
 #include "Platform/Media/VLMediaItem.h"
 
+#include "Platform/Foundation/VLDelayScheduler.h"
 #include "Platform/Foundation/VLMainQueue.h"
 #include "Platform/Media/VLMediaAudioDecoder.h"
 #include "Platform/Media/VLMediaInput.h"
+#include "Platform/Media/VLMediaSharedByteSource.h"
 
 #include <cmath>
 
@@ -17,20 +19,29 @@ bool sameNumber(double a, double b) {
 bool VLMediaItem::State::operator==(const State& other) const {
     return status == other.status && error == other.error && sameNumber(duration, other.duration) &&
            likelyToKeepUp == other.likelyToKeepUp && bufferFull == other.bufferFull &&
-           loadedRange == other.loadedRange && stalled == other.stalled;
+           loadedRange == other.loadedRange && stalled == other.stalled &&
+           presentationSize == other.presentationSize;
 }
 
 VLMediaItem::VLMediaItem(std::shared_ptr<VLMediaByteSource> source)
-    : _source(std::move(source)), _queue(size_t(kDecodedAhead * kOutputSampleRate)) {}
+    : _source(VLMediaSharedByteSource::create(std::move(source))),
+      _queue(size_t(kDecodedAhead * kOutputSampleRate)) {}
 
-std::shared_ptr<VLMediaItem> VLMediaItem::create(std::shared_ptr<VLMediaByteSource> source) {
+std::shared_ptr<VLMediaItem> VLMediaItem::create(std::shared_ptr<VLMediaByteSource> source, bool loadNow) {
     std::shared_ptr<VLMediaItem> item(new VLMediaItem(std::move(source)));
-    item->_source->setReadableHandler([item = item.get()] {
-        item->_sourceReadable.store(true);
-        item->wake();
-    });
-    item->_thread = std::thread([item = item.get()] { item->run(); });
+    if (loadNow)
+        item->startLoading();
     return item;
+}
+
+void VLMediaItem::startLoading() {
+    if (hasStartedLoading())
+        return;
+    _source->setReadableHandler([this] {
+        _sourceReadable.store(true);
+        wake();
+    });
+    _thread = std::thread([this] { run(); });
 }
 
 VLMediaItem::~VLMediaItem() {
@@ -48,6 +59,14 @@ void VLMediaItem::unload() {
     wake();
     if (_thread.joinable())
         _thread.join();
+    {
+        // Joins the pictures' thread; the pool goes with the last surface held.
+        std::lock_guard lock(_videoLock);
+        _video.reset();
+    }
+    if (_clockEnd)
+        std::exchange(_clockEnd, nullptr)->cancel();
+    _outputs.clear();
     if (_source)
         _source->setReadableHandler(nullptr);
     _source.reset();
@@ -68,7 +87,9 @@ void VLMediaItem::setRate(double rate) {
     {
         std::lock_guard lock(_commandLock);
         _commands.rate = std::isfinite(rate) && rate > 0 ? rate : 0;
+        rate = _commands.rate;
     }
+    moveClock(std::nullopt, rate);
     wake();
 }
 
@@ -78,17 +99,22 @@ void VLMediaItem::setGain(float gain) {
 
 uint64_t VLMediaItem::seek(double seconds) {
     uint64_t number = 0;
+    double rate = 0;
     {
         std::lock_guard lock(_commandLock);
         _commands.seekTime = std::isnan(seconds) ? 0.0 : seconds;
         number = ++_commands.seekNumber;
+        rate = _commands.rate;
     }
+    moveClock(std::isnan(seconds) ? 0.0 : seconds, rate);
     wake();
     return number;
 }
 
 double VLMediaItem::currentTime() const {
     std::lock_guard lock(_timeLock);
+    if (_withoutSound)
+        return clockTime();
     // What the tempo and the resampler hold back at the end still counts as played.
     if (_playedToEnd.load())
         return std::max(_anchorTime, _endTime);

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/VLSize.h"
 #include "Platform/Media/VLMediaAudioQueue.h"
 #include "Platform/Media/VLMediaByteSource.h"
+#include "Platform/Media/VLMediaVideoTrack.h"
 
 #include <sys/types.h>
 
@@ -21,6 +22,8 @@
 class VLAudioOutput;
 class VLMediaAudioDecoder;
 class VLMediaInput;
+class VLMediaVideoOutput;
+class VLDelayedBlock;
 
 // One medium loaded for playing: its byte source opened on a decode thread of its own
 // ("app.velto.media.decode"), which reads, decodes and converts the audio into a queue of at most
@@ -28,6 +31,10 @@ class VLMediaInput;
 // closed at pause and unload; VLMediaNullOutput when no real output opens). The thread sleeps on a wake
 // counter while the queue is full, while it is paused, or while a remote source waits for bytes: an idle
 // item wakes nobody.
+//
+// A medium with video also decodes its pictures (VLMediaVideoTrack, its own thread and demuxer over the
+// same source) for the outputs added to it; it is ready once its first picture is decoded too. Without
+// sound, its time runs on VLClock.
 //
 // An item is made for any source; one that can't be read fails. Its status goes from unknown to ready
 // (stream information read, a decoder opened for the best audio stream, a first frame decoded) or to
@@ -73,8 +80,13 @@ public:
         std::function<void(uint64_t seek, bool finished)> seekDidFinish;
     };
 
-    // Starts loading at once.
-    static std::shared_ptr<VLMediaItem> create(std::shared_ptr<VLMediaByteSource> source);
+    // Starts loading at once, or when startLoading() is called: until then the item has no thread.
+    static std::shared_ptr<VLMediaItem> create(std::shared_ptr<VLMediaByteSource> source,
+                                               bool loadNow = true);
+    // Once; later calls do nothing. Main queue.
+    void startLoading();
+    bool hasStartedLoading() const { return _thread.joinable() || _unloaded; }
+    bool isUnloaded() const { return _unloaded; }
     // Unloads.
     ~VLMediaItem();
     VLMediaItem(const VLMediaItem&) = delete;
@@ -85,8 +97,8 @@ public:
     VLErrorRef error() const { return _shown.error; }
     // Seconds; +∞ when the medium doesn't tell, NaN until ready.
     double duration() const { return _shown.duration; }
-    // The picture's size; zero for sound.
-    VLSize presentationSize() const { return {}; }
+    // The picture's size (the sample aspect ratio applied); zero for sound.
+    VLSize presentationSize() const { return _shown.presentationSize; }
     bool isPlaybackLikelyToKeepUp() const { return _shown.likelyToKeepUp; }
     bool isPlaybackBufferFull() const { return _shown.bufferFull; }
     // The first range is all there is: a local source is loaded whole from ready on.
@@ -109,6 +121,15 @@ public:
     uint64_t seek(double seconds);
     double currentTime() const;
 
+    // Pictures: outputs are added and removed on the main queue; the picture at a time from any thread.
+    void addOutput(const std::shared_ptr<VLMediaVideoOutput>& output);
+    void removeOutput(const std::shared_ptr<VLMediaVideoOutput>& output);
+    const std::vector<std::shared_ptr<VLMediaVideoOutput>>& outputs() const { return _outputs; }
+    VLMediaVideoTrack::Picture pictureAt(double seconds);
+    // For tests: the pictures' thread while it runs (0 otherwise), and whether it has nothing left to do.
+    pid_t videoThreadId() const;
+    bool isVideoIdle() const;
+
     // For tests and benchmarks: frames decoded ahead, whether the medium was decoded to its end, and the
     // decode thread's id while it runs (0 otherwise).
     size_t queuedFrames() const { return _queue.queuedFrames(); }
@@ -125,6 +146,7 @@ private:
         bool bufferFull = false;
         std::optional<TimeRange> loadedRange;
         bool stalled = false;
+        VLSize presentationSize;
         bool operator==(const State& other) const;
     };
     // What the other threads ask of the decode thread, under _commandLock.
@@ -169,6 +191,18 @@ private:
     // Frames decoded ahead before the output starts.
     size_t startFrames() const;
     double heardTime() const;
+
+    // Pictures (VLMediaItemVideo.cpp). Decode thread: opens the track when the medium has video, waits for
+    // its first picture, and plays a medium without sound on the clock.
+    void openVideo();
+    bool waitForVideo();
+    void playWithoutSound();
+    void followWithoutSound();
+    // Any thread: the clock moves to a seek's time or goes on at a new rate.
+    void moveClock(std::optional<double> seekTime, double rate);
+    double clockTime() const;
+    // Main queue: the end of a medium without sound, when its time reaches it.
+    void scheduleClockEnd();
 
     // Render thread (VLMediaItemRendering.cpp).
     void render(float* const* channels, uint32_t channelCount, uint32_t frames);
@@ -218,7 +252,19 @@ private:
     double _endTime = 0;       // the medium's end, once decoded to it
     bool _outputRuns = false;
 
+    // The pictures: the track made by the decode thread, the number of outputs; under _videoLock.
+    mutable std::mutex _videoLock;
+    std::shared_ptr<VLMediaVideoTrack> _video;
+    int _pictureWanters = 0;
+    // Decode thread: the medium has pictures and no sound; its time then runs on the clock from
+    // _anchorTime at _clockStart (seconds of VLClock) at _clockRate, under _timeLock.
+    bool _withoutSound = false;
+    double _clockStart = 0;
+    double _clockRate = 0;
+
     // Main queue.
+    std::vector<std::shared_ptr<VLMediaVideoOutput>> _outputs;
+    std::shared_ptr<VLDelayedBlock> _clockEnd;
     State _shown;
     Handlers _handlers;
     bool _unloaded = false;

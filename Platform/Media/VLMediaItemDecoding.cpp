@@ -24,8 +24,12 @@ constexpr double kStartAhead = 0.1;
 void VLMediaItem::run() {
     pthread_setname_np(pthread_self(), "app.velto.media"); // "app.velto.media.decode", as the OS keeps it
     _threadId = gettid();
-    if (load())
-        play();
+    if (load()) {
+        if (_withoutSound)
+            playWithoutSound();
+        else
+            play();
+    }
     closeOutput(false);
     _decoder.reset();
     _input.reset();
@@ -37,18 +41,24 @@ bool VLMediaItem::load() {
     _input = VLMediaInput::open(
         _source, VLMediaInput::kPlayableFormats, [this] { return waitForSource(); }, &error);
     if (_input)
+        openVideo();
+    // Still here unless the pictures took it over.
+    if (_input)
         _decoder = VLMediaAudioDecoder::create(*_input, kOutputSampleRate, &error);
+    if (!_decoder && _video) {
+        std::lock_guard lock(_timeLock);
+        _withoutSound = true;
+    }
+    if (_withoutSound)
+        return waitForVideo();
     while (_decoder) {
         _decodedToEnd = false;
         switch (_decoder->decode(queueing(), &error)) {
-        case VLMediaAudioDecoder::Result::Decoded:
-            _ready = true;
-            {
-                std::lock_guard lock(_timeLock);
-                _frameSeconds = 1 / kOutputSampleRate;
-            }
-            publish();
-            return true;
+        case VLMediaAudioDecoder::Result::Decoded: {
+            std::lock_guard lock(_timeLock);
+            _frameSeconds = 1 / kOutputSampleRate;
+        }
+            return waitForVideo();
         case VLMediaAudioDecoder::Result::End:
             // A probe that took noise for a medium decodes nothing.
             error = VLMediaError::make(VLMediaError::NoAudio, "The media has no audio that can be decoded");
@@ -150,6 +160,8 @@ void VLMediaItem::performSeek(double seconds, std::optional<uint64_t> number) {
         _queueStart = time;
         _frameSeconds = _decoder->rate() / kOutputSampleRate;
     }
+    if (_video)
+        _video->seek(time);
     // A newer seek finishes the older: only the last number is told.
     if (number)
         _seekToTell = number;
@@ -304,7 +316,8 @@ VLMediaItem::State VLMediaItem::currentState() const {
     state.error = _ready ? nullptr : _failure;
     if (!_ready)
         return state;
-    state.duration = _decoder ? _decoder->duration() : NAN;
+    state.duration = _decoder ? _decoder->duration() : _video ? _video->duration() : NAN;
+    state.presentationSize = _video ? _video->presentationSize() : VLSize();
     const uint64_t position = _input ? _input->position() : 0;
     std::optional<uint64_t> length;
     const bool lengthKnown = _source->length(length) == VLMediaByteSource::Status::Ready && length;
@@ -321,7 +334,7 @@ VLMediaItem::State VLMediaItem::currentState() const {
                 TimeRange{0, state.duration * std::min(1.0, double(position + available) / double(*length))};
     }
     const bool enoughAhead = _queue.queuedFrames() >= startFrames() || _queue.isEndMarked();
-    state.stalled = _starved || (!_source->isLocal() && _playingRate > 0 && !enoughAhead);
+    state.stalled = !_withoutSound && (_starved || (!_source->isLocal() && _playingRate > 0 && !enoughAhead));
     return state;
 }
 

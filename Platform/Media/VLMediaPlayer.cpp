@@ -174,7 +174,10 @@ void VLMediaPlayer::pauseAtItemEnd() {
 }
 
 void VLMediaPlayer::itemDidPlayToEnd() {
-    pauseAtItemEnd();
+    if (_pausesAtItemEnd)
+        pauseAtItemEnd();
+    else
+        jump();
     if (_handlers.currentItemDidPlayToEnd)
         _handlers.currentItemDidPlayToEnd();
 }

@@ -69,6 +69,10 @@ public:
     // 0 without an item.
     double currentTime() const;
 
+    // Whether the player pauses at the end of its item (the default), or plays on, its time held there.
+    bool pausesAtItemEnd() const { return _pausesAtItemEnd; }
+    void setPausesAtItemEnd(bool pauses) { _pausesAtItemEnd = pauses; }
+
     float volume() const { return _volume; }
     void setVolume(float volume);
     bool isMuted() const { return _muted; }
@@ -110,6 +114,7 @@ private:
     double _rate = 0;
     float _volume = 1;
     bool _muted = false;
+    bool _pausesAtItemEnd = true;
     TimeControlStatus _status = TimeControlStatus::Paused;
     WaitingReason _waitingReason = WaitingReason::None;
     std::optional<PendingSeek> _pendingSeek;

@@ -1,31 +1,12 @@
 #include "Platform/WindowServer/VLWSPasteboard.h"
 
-#include <cctype>
-#include <cstdio>
-
-namespace {
-
-std::string percentEncodedPath(const std::string& path) {
-    std::string encoded;
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-            encoded += char(c);
-        } else {
-            char escape[4];
-            std::snprintf(escape, sizeof escape, "%%%02X", c);
-            encoded += escape;
-        }
-    }
-    return encoded;
-}
-
-} // namespace
+#include "Platform/Foundation/VLFileURL.h"
 
 std::vector<VLURL> VLWSPasteboard::fileURLs() const {
     std::vector<VLURL> urls;
     for (const auto& path : _paths)
         if (!path.empty() && path.front() == '/')
-            urls.emplace_back("file://" + percentEncodedPath(path));
+            urls.push_back(VLFileURLWithPath(path));
     return urls;
 }
 

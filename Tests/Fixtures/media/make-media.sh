@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
 # Makes the media fixtures with ffmpeg (scripts/setup.sh installs it): a 1 s 440 Hz tone in each format the
-# engine plays, kept small, and the bad files the engine must refuse. Run from anywhere; writes beside itself.
+# engine plays, kept small, and the bad files the engine must refuse; then the video clips. Run from anywhere;
+# writes beside itself. Given a folder, it makes only the video benchmark's clip, there.
 set -euo pipefail
 cd "$(dirname "$0")"
 ff=(ffmpeg -hide_banner -loglevel error -y -bitexact)
+
+# With a folder (the build folder), only the video benchmark's clip, into it: 10 s of 640 × 360 H.264 at 30
+# frames a second.
+if [[ $# -ge 1 ]]; then
+    "${ff[@]}" -f lavfi -i "testsrc2=s=640x360:r=30:d=10,format=yuv420p" -c:v libx264 -preset fast -crf 23 \
+        -map_metadata -1 "$1/bench-640x360.mp4"
+    exit 0
+fi
 tone=(-f lavfi -i "sine=frequency=440:sample_rate=22050:duration=1" -ac 1 -map_metadata -1)
 
 "${ff[@]}" -f lavfi -i "sine=frequency=440:sample_rate=8000:duration=1" -ac 1 -c:a pcm_u8 tone.wav
@@ -43,3 +52,31 @@ wave 1 1 800000 16 1600 > rate800k.wav
 
 # A playlist naming a file beside it and a URL: nothing it names may be opened.
 printf '#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\ntone.wav\n#EXTINF:1,\nhttp://127.0.0.1:9/tone.mp3\n#EXT-X-ENDLIST\n' > playlist.m3u8
+
+# Video: 3 s of red, green and blue at 160 × 120 and 10 frames a second, one second each; H.264 + AAC in
+# MP4, VP9 + Opus and VP8 alone in WebM. rgb.mp4 and rgb1s.webm are 1 s of the same for looping.
+rgb() {
+    local seconds=$1
+    local colours=(red green blue) parts="" i
+    for ((i = 0; i < seconds; i++)); do
+        parts+="color=c=${colours[i % 3]}:s=160x120:r=10:d=1[c$i];"
+    done
+    local inputs="" ; for ((i = 0; i < seconds; i++)); do inputs+="[c$i]"; done
+    echo "${parts}${inputs}concat=n=${seconds}:v=1:a=0,format=yuv420p"
+}
+quiet=(-f lavfi -i "sine=frequency=440:sample_rate=48000:duration=3,volume=0.1")
+"${ff[@]}" -f lavfi -i "$(rgb 3)" "${quiet[@]}" -c:v libx264 -preset veryslow -crf 30 -g 10 -ac 1 -c:a aac -b:a 8k \
+    -movflags +faststart -map_metadata -1 rgb.mp4
+"${ff[@]}" -f lavfi -i "$(rgb 3)" "${quiet[@]}" -c:v libvpx-vp9 -b:v 20k -g 10 -ac 1 -c:a libopus -b:a 8k \
+    -map_metadata -1 rgb-vp9.webm
+"${ff[@]}" -f lavfi -i "$(rgb 3)" -c:v libvpx -b:v 20k -g 10 -map_metadata -1 rgb-vp8.webm
+"${ff[@]}" -f lavfi -i "$(rgb 1)" -c:v libvpx -b:v 20k -g 10 -map_metadata -1 rgb1s.webm
+# A black picture in a 4-pixel lime border, for where a view puts the picture.
+"${ff[@]}" -f lavfi -i "color=c=black:s=152x112:r=10:d=1,pad=160:120:4:4:color=0x00FF00,format=yuv420p" \
+    -c:v libvpx -b:v 50k -g 10 -map_metadata -1 border.webm
+# A picture claiming 16385 pixels a side: the width in its header made larger, its frames' start codes
+# broken, so that nothing decodes a real size over it.
+"${ff[@]}" -f lavfi -i "color=c=red:s=256x120:r=10:d=0.3" -c:v libvpx -b:v 20k -map_metadata -1 wide.webm
+perl -0777 -pe 's/\xb0\x82\x01\x00/\xb0\x82\x40\x01/; s/\x9d\x01\x2a/\x00\x00\x00/g' wide.webm > huge.webm
+rm wide.webm
+

@@ -1,0 +1,291 @@
+#include "Platform/Media/VLMediaVideoTrack.h"
+
+#include "Platform/Graphics/VLSurface.h"
+#include "Platform/Media/VLMediaInput.h"
+#include "Platform/Media/VLMediaVideoDecoder.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+VLMediaVideoTrack::VLMediaVideoTrack(std::shared_ptr<VLMediaByteSource> source, Changed changed)
+    : _source(std::move(source)), _changed(std::move(changed)) {}
+
+std::unique_ptr<VLMediaVideoTrack> VLMediaVideoTrack::create(std::shared_ptr<VLMediaByteSource> source,
+                                                             Changed changed,
+                                                             std::unique_ptr<VLMediaInput> input) {
+    std::unique_ptr<VLMediaVideoTrack> track(new VLMediaVideoTrack(std::move(source), std::move(changed)));
+    if (input) {
+        input->setWaiter([track = track.get()] { return track->waitForSource(); });
+        track->_input = std::move(input);
+    }
+    track->_source->setReadableHandler([track = track.get()] {
+        std::lock_guard lock(track->_lock);
+        track->_sourceReadable = true;
+        track->_work.notify_all();
+    });
+    track->_thread = std::thread([track = track.get()] { track->run(); });
+    return track;
+}
+
+VLMediaVideoTrack::~VLMediaVideoTrack() {
+    {
+        std::lock_guard lock(_lock);
+        _stopping = true;
+        _work.notify_all();
+    }
+    if (_thread.joinable())
+        _thread.join();
+    _source->setReadableHandler(nullptr);
+}
+
+void VLMediaVideoTrack::run() {
+    pthread_setname_np(pthread_self(), "app.velto.video");
+    _threadId = gettid();
+    if (open()) {
+        std::unique_lock lock(_lock);
+        while (!_stopping)
+            if (!step(lock))
+                _work.wait(lock);
+        _frames.clear();
+    }
+    // The surfaces go back with their last holder; the decoder's frame threads end here.
+    _pool.clear();
+    _poolSize = 0;
+    _decoder.reset();
+    _input.reset();
+    _threadId = 0;
+}
+
+bool VLMediaVideoTrack::open() {
+    VLErrorRef error;
+    if (!_input)
+        _input = VLMediaInput::open(
+            _source, VLMediaInput::kPlayableFormats, [this] { return waitForSource(); }, &error);
+    if (_input)
+        _decoder = VLMediaVideoDecoder::create(*_input, &error);
+    if (!_decoder) {
+        fail(error);
+        return false;
+    }
+    {
+        std::lock_guard lock(_lock);
+        _opened = true;
+        _presentationSize = _decoder->presentationSize();
+        _duration = _decoder->duration();
+    }
+    if (_changed)
+        _changed();
+    return true;
+}
+
+bool VLMediaVideoTrack::waitForSource() {
+    std::unique_lock lock(_lock);
+    _work.wait(lock, [this] { return _stopping || _sourceReadable; });
+    _sourceReadable = false;
+    return !_stopping;
+}
+
+void VLMediaVideoTrack::fail(const VLErrorRef& error) {
+    {
+        std::lock_guard lock(_lock);
+        if (_stopping || _failure)
+            return;
+        _failure = error;
+        _frames.clear();
+    }
+    if (_changed)
+        _changed();
+}
+
+bool VLMediaVideoTrack::step(std::unique_lock<std::mutex>& lock) {
+    if (_failure)
+        return false;
+    if (_seekTime) {
+        const double time = *std::exchange(_seekTime, std::nullopt);
+        _frames.clear();
+        _decodedToEnd = false;
+        _target = time;
+        _ready = false;
+        _pictureRead = false;
+        lock.unlock();
+        VLErrorRef error;
+        const bool sought = _decoder->seek(time, &error);
+        if (!sought)
+            fail(error);
+        lock.lock();
+        return true;
+    }
+    if (_wanters > 0)
+        for (Frame& frame : _frames) {
+            if (!frame.surface && !frame.dropped) {
+                convertOne(lock, frame);
+                return true;
+            }
+            // Only the first picture is wanted before one is read.
+            if (!_pictureRead)
+                break;
+        }
+    if (!_decodedToEnd && _frames.size() < framesToHold()) {
+        decodeOne(lock);
+        return true;
+    }
+    return false;
+}
+
+void VLMediaVideoTrack::decodeOne(std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    VLErrorRef error;
+    const VLMediaVideoDecoder::Result result = _decoder->decode(&error);
+    std::shared_ptr<AVFrame> decoded;
+    if (result == VLMediaVideoDecoder::Result::Decoded)
+        decoded.reset(av_frame_clone(_decoder->frame()), [](AVFrame* frame) { av_frame_free(&frame); });
+    if (result == VLMediaVideoDecoder::Result::Failed)
+        fail(error);
+    lock.lock();
+    // A seek asked meanwhile starts over.
+    if (_seekTime || _stopping)
+        return;
+    const bool wasReady = _ready;
+    if (result == VLMediaVideoDecoder::Result::End) {
+        _decodedToEnd = true;
+    } else if (decoded) {
+        const double start = _decoder->frameTime();
+        if (!_frames.empty())
+            _frames.back().end = std::max(start, _frames.back().start);
+        _frames.push_back(
+            {decoded, start, std::numeric_limits<double>::infinity(), ++_serial, nullptr, false});
+        // Right after a seek, what comes before its time goes.
+        while (!_ready && _frames.size() >= 2 && _frames[1].start <= _target)
+            _frames.pop_front();
+    } else {
+        return;
+    }
+    _ready = !_frames.empty() && (_frames.size() >= 2 || _decodedToEnd);
+    if (_ready && !wasReady && _changed) {
+        lock.unlock();
+        _changed();
+        lock.lock();
+    }
+}
+
+void VLMediaVideoTrack::convertOne(std::unique_lock<std::mutex>& lock, Frame& frame) {
+    const std::shared_ptr<AVFrame> decoded = frame.decoded;
+    const uint64_t serial = frame.serial;
+    lock.unlock();
+    std::shared_ptr<VLSurface> surface = freeSurface();
+    const bool converted = surface && _decoder->convert(decoded.get(), *surface);
+    lock.lock();
+    // The frame may have gone while it converted.
+    for (Frame& queued : _frames)
+        if (queued.serial == serial) {
+            queued.surface = converted ? surface : nullptr;
+            queued.dropped = !converted;
+            queued.decoded.reset();
+            break;
+        }
+}
+
+std::shared_ptr<VLSurface> VLMediaVideoTrack::freeSurface() {
+    for (const std::shared_ptr<VLSurface>& surface : _pool)
+        if (surface.use_count() == 1 && !surface->isInUse())
+            return surface;
+    if (_pool.size() >= kSurfaces)
+        return nullptr;
+    std::shared_ptr<VLSurface> surface =
+        VLSurface::create(uint32_t(_decoder->width()), uint32_t(_decoder->height()));
+    if (surface) {
+        _pool.push_back(surface);
+        _poolSize = _pool.size();
+    }
+    return surface;
+}
+
+bool VLMediaVideoTrack::isOpened() const {
+    std::lock_guard lock(_lock);
+    return _opened;
+}
+
+bool VLMediaVideoTrack::isReady() const {
+    std::lock_guard lock(_lock);
+    return _ready && !_seekTime;
+}
+
+VLErrorRef VLMediaVideoTrack::failure() const {
+    std::lock_guard lock(_lock);
+    return _failure;
+}
+
+VLSize VLMediaVideoTrack::presentationSize() const {
+    std::lock_guard lock(_lock);
+    return _presentationSize;
+}
+
+double VLMediaVideoTrack::duration() const {
+    std::lock_guard lock(_lock);
+    return _opened ? _duration : std::numeric_limits<double>::quiet_NaN();
+}
+
+uint64_t VLMediaVideoTrack::seekCount() const {
+    std::lock_guard lock(_lock);
+    return _seekCount;
+}
+
+bool VLMediaVideoTrack::isIdle() const {
+    std::lock_guard lock(_lock);
+    const auto unconverted = [](const Frame& frame) { return !frame.surface && !frame.dropped; };
+    const bool converted =
+        _wanters == 0 || (_pictureRead ? std::none_of(_frames.begin(), _frames.end(), unconverted)
+                                       : _frames.empty() || !unconverted(_frames.front()));
+    return _ready && !_seekTime && (_decodedToEnd || _frames.size() >= framesToHold()) && converted;
+}
+
+size_t VLMediaVideoTrack::poolSize() const {
+    return _poolSize.load();
+}
+
+void VLMediaVideoTrack::seek(double seconds) {
+    std::lock_guard lock(_lock);
+    _seekTime = std::isnan(seconds) ? 0 : std::max(seconds, 0.0);
+    ++_seekCount;
+    _work.notify_all();
+}
+
+void VLMediaVideoTrack::addPictureWanter() {
+    std::lock_guard lock(_lock);
+    if (++_wanters == 1)
+        _work.notify_all();
+}
+
+void VLMediaVideoTrack::removePictureWanter() {
+    std::lock_guard lock(_lock);
+    --_wanters;
+}
+
+VLMediaVideoTrack::Picture VLMediaVideoTrack::pictureAt(double seconds) {
+    std::lock_guard lock(_lock);
+    if (_seekTime || !_ready || _failure)
+        return {};
+    bool letGo = false;
+    while (_frames.size() >= 2 && _frames[1].start <= seconds) {
+        _frames.pop_front();
+        letGo = true;
+    }
+    if (letGo)
+        _work.notify_all();
+    // Where the only frame ends is not known until the next one decodes.
+    if (_frames.empty() || (_frames.size() == 1 && !_decodedToEnd) || !_frames.front().surface)
+        return {};
+    if (!_pictureRead) {
+        _pictureRead = true;
+        _work.notify_all();
+    }
+    return {_frames.front().surface, _frames.front().serial, _seekCount};
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "Platform/Foundation/VLError.h"
+#include "Platform/Foundation/VLSize.h"
+#include "Platform/Media/VLMediaByteSource.h"
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class VLMediaInput;
+class VLMediaVideoDecoder;
+class VLSurface;
+struct AVFrame;
+
+// The pictures of one item, decoded on a thread of their own ("app.velto.video") with a demuxer of their
+// own over the item's source. The thread keeps at most kDecodedAhead frames beyond the one showing, and
+// converts them into BGRA surfaces only while someone wants pictures; it sleeps otherwise.
+//
+// Surfaces come from a pool of at most kSurfaces, reused: one still held elsewhere (its shared_ptr shared,
+// or in use) is never written; with all of them held, the frame is dropped rather than waited for.
+//
+// Whoever reads pictures drives the track: asking for the picture at a time lets go of the frames before
+// it, and the thread decodes on.
+//
+// Threads: any; the decoder, the input and the pool belong to the track's thread, the frame queue and the
+// state to _lock.
+class VLMediaVideoTrack {
+public:
+    static constexpr size_t kSurfaces = 8;
+    static constexpr size_t kDecodedAhead = 4;
+
+    // Called on the track's thread when it opened or failed, and when the picture at a seek's time decoded.
+    using Changed = std::function<void()>;
+
+    // Starts opening at once; with an input already open over the source, takes it over instead.
+    static std::unique_ptr<VLMediaVideoTrack> create(std::shared_ptr<VLMediaByteSource> source,
+                                                     Changed changed,
+                                                     std::unique_ptr<VLMediaInput> input = nullptr);
+    // Stops and joins the thread; the pool's surfaces go with the last holder.
+    ~VLMediaVideoTrack();
+    VLMediaVideoTrack(const VLMediaVideoTrack&) = delete;
+    VLMediaVideoTrack& operator=(const VLMediaVideoTrack&) = delete;
+
+    bool isOpened() const;
+    // The picture at the last seek's time (or the first) is decoded.
+    bool isReady() const;
+    VLErrorRef failure() const;
+    VLSize presentationSize() const;
+    // Seconds; NaN until opened, +∞ when the medium doesn't tell.
+    double duration() const;
+
+    // The frames from the time on; the picture at it is shown next.
+    void seek(double seconds);
+    // Counted: pictures are converted while the count is above 0.
+    void addPictureWanter();
+    void removePictureWanter();
+
+    struct Picture {
+        std::shared_ptr<VLSurface> surface;
+        // Which frame it is, and which seek it follows.
+        uint64_t serial = 0;
+        uint64_t seekCount = 0;
+        explicit operator bool() const { return bool(surface); }
+    };
+    // The converted frame whose span holds the time (the last one from its start on); none while it isn't
+    // known or converted yet.
+    Picture pictureAt(double seconds);
+    // Seeks asked so far.
+    uint64_t seekCount() const;
+
+    // For tests: the thread's id while it runs (0 otherwise), and the pool's size.
+    pid_t threadId() const { return _threadId.load(); }
+    size_t poolSize() const;
+    // Ready, with every frame it may hold ahead decoded, and converted when wanted: nothing to do until read.
+    bool isIdle() const;
+
+private:
+    struct Frame {
+        std::shared_ptr<AVFrame> decoded;
+        double start = 0;
+        double end = 0; // +∞ for the last one, until the next one decoded
+        uint64_t serial = 0;
+        std::shared_ptr<VLSurface> surface;
+        bool dropped = false; // no surface was free
+    };
+
+    VLMediaVideoTrack(std::shared_ptr<VLMediaByteSource> source, Changed changed);
+    void run();
+    bool open();
+    // One step of work; false when there is none.
+    bool step(std::unique_lock<std::mutex>& lock);
+    void decodeOne(std::unique_lock<std::mutex>& lock);
+    void convertOne(std::unique_lock<std::mutex>& lock, Frame& frame);
+    std::shared_ptr<VLSurface> freeSurface();
+    void fail(const VLErrorRef& error);
+    // Under _lock.
+    bool hasWork() const;
+    // Until a picture is read after loading or a seek, only what the first one needs is decoded.
+    size_t framesToHold() const { return _pictureRead ? kDecodedAhead + 1 : 2; }
+    void updateReady();
+    // Waits while the source has nothing; false to give the read up.
+    bool waitForSource();
+
+    std::shared_ptr<VLMediaByteSource> _source;
+    const Changed _changed;
+    std::thread _thread;
+    std::atomic<pid_t> _threadId{0};
+
+    mutable std::mutex _lock; // guards what follows, up to the thread's own
+    std::condition_variable _work;
+    bool _stopping = false;
+    bool _sourceReadable = false;
+    bool _opened = false;
+    bool _ready = false;
+    VLErrorRef _failure;
+    VLSize _presentationSize;
+    double _duration = 0;
+    std::deque<Frame> _frames;
+    bool _decodedToEnd = false;
+    std::optional<double> _seekTime;
+    double _target = 0; // the time whose picture shows first after the last seek
+    uint64_t _seekCount = 0;
+    int _wanters = 0;
+    bool _pictureRead = false; // since loading or the last seek
+
+    // The track's thread.
+    std::unique_ptr<VLMediaInput> _input;
+    std::unique_ptr<VLMediaVideoDecoder> _decoder;
+    std::vector<std::shared_ptr<VLSurface>> _pool;
+    uint64_t _serial = 0;
+    std::atomic<size_t> _poolSize{0};
+};
