@@ -26,7 +26,13 @@ size_t sizeClassOf(size_t capacity) {
 }
 
 size_t blockSizeFor(size_t capacity) {
-    return std::bit_ceil(std::clamp(capacity, Buffers::kSmallestBlockSize, Buffers::kBlockSize));
+    if (capacity > Buffers::kBlockSize)
+        return (capacity + Buffers::kBlockSize - 1) / Buffers::kBlockSize * Buffers::kBlockSize;
+    return std::bit_ceil(std::max(capacity, Buffers::kSmallestBlockSize));
+}
+
+bool isPooled(size_t size) {
+    return size <= Buffers::kBlockSize;
 }
 
 struct Pool {
@@ -51,7 +57,7 @@ std::pair<uint8_t*, size_t> takeBlock(size_t size) {
     {
         std::lock_guard guard(shared.lock);
         ++shared.outstanding;
-        const size_t first = sizeClassOf(size);
+        const size_t first = isPooled(size) ? sizeClassOf(size) : kSizeClasses;
         for (size_t sizeClass = first; sizeClass < std::min(first + 3, kSizeClasses); ++sizeClass) {
             std::vector<uint8_t*>& free = shared.blocks[sizeClass];
             if (free.empty())
@@ -64,7 +70,7 @@ std::pair<uint8_t*, size_t> takeBlock(size_t size) {
             return {block, taken};
         }
     }
-    void* block = std::aligned_alloc(size, size);
+    void* block = std::aligned_alloc(std::min(size, Buffers::kBlockSize), size);
     std::lock_guard guard(shared.lock);
     if (!block) {
         --shared.outstanding;
@@ -72,7 +78,7 @@ std::pair<uint8_t*, size_t> takeBlock(size_t size) {
     }
     shared.outstandingBytes += size;
     // A hint only: without huge pages the block is made of ordinary ones.
-    if (size == Buffers::kBlockSize)
+    if (size >= Buffers::kBlockSize)
         ::madvise(block, size, MADV_HUGEPAGE);
     return {static_cast<uint8_t*>(block), size};
 }
@@ -95,6 +101,12 @@ size_t VLNetworkBodyBuffers::Piece::append(std::span<const uint8_t> bytes) {
     return taken;
 }
 
+void VLNetworkBodyBuffers::Piece::grow(size_t capacity) {
+    const auto [block, size] = takeBlock(blockSizeFor(capacity));
+    std::memcpy(block, _block, _length);
+    giveBack(std::exchange(_block, block), std::exchange(_capacity, size));
+}
+
 uint8_t* VLNetworkBodyBuffers::Piece::release() {
     return std::exchange(_block, nullptr);
 }
@@ -112,7 +124,7 @@ void VLNetworkBodyBuffers::giveBack(uint8_t* block, size_t capacity) {
             }
             shared.retainedBytes = 0;
             unused.push_back(block);
-        } else if (shared.retainedBytes + capacity <= kRetainedBytes) {
+        } else if (isPooled(capacity) && shared.retainedBytes + capacity <= kRetainedBytes) {
             shared.blocks[sizeClassOf(capacity)].push_back(block);
             shared.retainedBytes += capacity;
         } else {

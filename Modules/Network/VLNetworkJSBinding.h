@@ -93,6 +93,8 @@ public:
     JSValueRef abort(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef pause(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef resume(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    // The request's listener reads the rest of the body whole: it may come in one piece at the end.
+    JSValueRef readsWhole(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef createObjectURL(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef revokeObjectURL(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef isBindingObject(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
@@ -120,8 +122,9 @@ public:
 
     // For the session's delegate and the checks, on the JavaScript thread.
     void taskDidReceiveResponse(uint64_t taskIdentifier, VLHTTPResponse response);
+    // `inFlight`: the piece's bytes that still count in the task's window until the listener has them.
     void taskDidReceiveData(const std::shared_ptr<VLHTTPDataTask>& task,
-                            std::shared_ptr<VLNetworkBodyBuffers::Piece> piece);
+                            std::shared_ptr<VLNetworkBodyBuffers::Piece> piece, size_t inFlight);
     void taskDidComplete(uint64_t taskIdentifier, const VLErrorRef& error);
     // A connection of the request was refused for the reason given.
     void requestWasDenied(double identifier, std::string denial);

@@ -280,16 +280,17 @@ void VLNetworkJSBinding::taskDidReceiveResponse(uint64_t taskIdentifier, VLHTTPR
 }
 
 void VLNetworkJSBinding::taskDidReceiveData(const std::shared_ptr<VLHTTPDataTask>& task,
-                                            std::shared_ptr<VLNetworkBodyBuffers::Piece> piece) {
+                                            std::shared_ptr<VLNetworkBodyBuffers::Piece> piece,
+                                            size_t inFlight) {
     const std::optional<double> identifier = requestIdentifierForTask(task->taskIdentifier());
     if (!identifier) {
-        task->consumeBody(piece->length());
+        task->consumeBody(inFlight);
         return;
     }
     // The bytes count as on their way until the listener has had them.
-    dispatch(*identifier, [this, identifier = *identifier, task, piece = std::move(piece)] {
+    dispatch(*identifier, [this, identifier = *identifier, task, piece = std::move(piece), inFlight] {
         deliverData(identifier, [&](JSContextRef ctx) { return arrayBufferOfPiece(ctx, *piece); });
-        task->consumeBody(piece->length());
+        task->consumeBody(inFlight);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,29 @@ TEST(VLNetworkBodyBuffers, BlocksComeBackForReuseWhileABodyIsUnderWay) {
     held.reset();
     EXPECT_EQ(0u, Buffers::outstandingBlocks());
     EXPECT_EQ(0u, Buffers::retainedBytes());
+}
+
+// A body read whole grows in one piece beyond the largest block, its bytes kept; such a piece is never
+// kept for reuse.
+TEST(VLNetworkBodyBuffers, AWholeBodyGrowsInOnePieceThatIsNeverKept) {
+    if (Buffers::outstandingBlocks() != 0)
+        GTEST_SKIP() << "bodies of other tests are still out";
+    const Buffers::Piece other(Buffers::kBlockSize);
+    auto whole = std::make_unique<Buffers::Piece>(Buffers::kBlockSize + 1);
+    EXPECT_EQ(2 * Buffers::kBlockSize, whole->capacity());
+    std::vector<uint8_t> bytes(whole->capacity());
+    for (size_t index = 0; index < bytes.size(); ++index)
+        bytes[index] = uint8_t(index % 251);
+    EXPECT_EQ(bytes.size(), whole->append(bytes));
+    whole->grow(5 * Buffers::kBlockSize);
+    EXPECT_EQ(5 * Buffers::kBlockSize, whole->capacity());
+    EXPECT_EQ(bytes.size(), whole->length());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), whole->bytes()));
+    EXPECT_EQ(0u, Buffers::retainedBytes()); // the smaller one went when it was outgrown
+    EXPECT_EQ(6 * Buffers::kBlockSize, Buffers::outstandingBytes());
+    whole.reset();
+    EXPECT_EQ(0u, Buffers::retainedBytes());
+    EXPECT_EQ(1u, Buffers::outstandingBlocks());
 }
 
 } // namespace

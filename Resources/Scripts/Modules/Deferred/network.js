@@ -304,6 +304,9 @@ class NetworkFeed {
                 },
                 end: error => (error ? reject(error) : resolve(joinChunks(chunks, size))),
             });
+            // The rest may come as one chunk, which needs no joining.
+            if (!this.done)
+                native.readsWhole(this.identifier);
             this.resume();
         });
     }
