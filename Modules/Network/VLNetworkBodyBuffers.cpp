@@ -101,6 +101,12 @@ size_t VLNetworkBodyBuffers::Piece::append(std::span<const uint8_t> bytes) {
     return taken;
 }
 
+void VLNetworkBodyBuffers::Piece::appendZeros(size_t count) {
+    const size_t taken = std::min(count, _capacity - _length);
+    std::memset(_block + _length, 0, taken);
+    _length += taken;
+}
+
 void VLNetworkBodyBuffers::Piece::grow(size_t capacity) {
     const auto [block, size] = takeBlock(blockSizeFor(capacity));
     std::memcpy(block, _block, _length);

@@ -34,6 +34,8 @@ public:
         bool isFull() const { return _length == _capacity; }
         // Copies as much of the bytes as fits; how much that was.
         size_t append(std::span<const uint8_t> bytes);
+        // Appends as many zeros as fit, up to the count.
+        void appendZeros(size_t count);
         // Moves the bytes into a block of at least the capacity (rounded as above), for a body that
         // outgrows its piece.
         void grow(size_t capacity);

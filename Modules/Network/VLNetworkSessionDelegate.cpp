@@ -66,11 +66,12 @@ void VLNetworkSessionDelegate::passOn(VLHTTPDataTask& task, Body& body) {
         return;
     // A gathered piece's bytes left the window as they came.
     const size_t inFlight = body.whole ? 0 : body.piece->length();
+    const size_t prefix = body.whole ? body.prefix : 0;
     body.capacity = body.whole
                         ? VLNetworkBodyBuffers::kBlockSize
                         : VLNetworkBodyBuffers::nextCapacity(body.piece->capacity(), body.piece->length());
-    _hop.now([task = task.shared_from_this(), piece = std::move(body.piece),
-              inFlight](VLNetworkJSBinding& binding) { binding.taskDidReceiveData(task, piece, inFlight); });
+    _hop.now([task = task.shared_from_this(), piece = std::move(body.piece), inFlight, prefix](
+                 VLNetworkJSBinding& binding) { binding.taskDidReceiveData(task, piece, inFlight, prefix); });
 }
 
 void VLNetworkSessionDelegate::didComplete(VLHTTPDataTask& task, const VLErrorRef& error) {
@@ -102,10 +103,11 @@ void VLNetworkSessionDelegate::startGathering(VLHTTPDataTask& task, Body& body) 
     // What came before goes on first, in its own piece.
     passOn(task, body);
     body.whole = true;
+    body.prefix = size_t(body.received);
 }
 
 bool VLNetworkSessionDelegate::gather(VLHTTPDataTask& task, Body& body, std::span<const uint8_t> data) {
-    const size_t length = body.piece ? body.piece->length() : 0;
+    const size_t length = body.piece ? body.piece->length() : body.prefix;
     if (length + data.size() > kMaximumGatheredBytes) {
         // Too large to read whole: the reader fails it once the pieces tell it so.
         passOn(task, body);
@@ -114,13 +116,17 @@ bool VLNetworkSessionDelegate::gather(VLHTTPDataTask& task, Body& body, std::spa
     }
     try {
         if (!body.piece) {
-            // The rest of an announced body: its pages are touched only as it comes.
+            // The rest of an announced body after room for what came before: its pages are touched only as it
+            // comes.
             const uint64_t announced =
                 body.expectedLength > 0 && uint64_t(body.expectedLength) > body.received
                     ? uint64_t(body.expectedLength) - body.received + data.size()
                     : 0;
             body.piece = std::make_shared<VLNetworkBodyBuffers::Piece>(size_t(std::clamp<uint64_t>(
-                announced, std::max(data.size(), body.capacity), kMaximumGatheredBytes)));
+                body.prefix + announced, body.prefix + std::max(data.size(), body.capacity),
+                kMaximumGatheredBytes)));
+            // Room for what came before, cleared: the reader fills it in.
+            body.piece->appendZeros(body.prefix);
         } else if (body.piece->capacity() - length < data.size()) {
             body.piece->grow(
                 std::min(std::max(body.piece->capacity() * 2, length + data.size()), kMaximumGatheredBytes));

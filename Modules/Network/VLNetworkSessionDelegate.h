@@ -37,19 +37,22 @@ public:
 
     // The rest of the task's body goes to a reader that takes it whole: it gathers in one piece, sized
     // by the announced length, passed on at the end (or once it holds kMaximumGatheredBytes), which
-    // spares the reader joining the pieces. Its bytes leave the task's window as they come, since
-    // nothing reads them before the end. Any thread; the task has had its response.
+    // spares the reader joining the pieces. The piece begins with room for the bytes passed on before,
+    // which the reader fills in. Its bytes leave the task's window as they come, since nothing reads
+    // them before the end. Any thread; the task has had its response.
     void gatherWholeBody(uint64_t taskIdentifier);
 
 private:
     // A task's piece being gathered, and the capacity its next piece takes; the length the response
-    // announced (-1: none) and the bytes received, and whether the piece takes the whole rest of the body.
+    // announced (-1: none) and the bytes received, and whether the piece takes the whole rest of the body
+    // after room for the bytes before it.
     struct Body {
         std::shared_ptr<VLNetworkBodyBuffers::Piece> piece;
         size_t capacity = VLNetworkBodyBuffers::kSmallestBlockSize;
         int64_t expectedLength = -1;
         uint64_t received = 0;
         bool whole = false;
+        size_t prefix = 0;
     };
 
     void passOn(VLHTTPDataTask& task);
