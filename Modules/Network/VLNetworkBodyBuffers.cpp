@@ -77,9 +77,13 @@ std::pair<uint8_t*, size_t> takeBlock(size_t size) {
         throw std::bad_alloc();
     }
     shared.outstandingBytes += size;
-    // A hint only: without huge pages the block is made of ordinary ones.
-    if (size >= Buffers::kBlockSize)
+    // A hint only: without huge pages the block is made of ordinary ones. A whole body's first
+    // kBlockSize stays in small pages, so that one that trickles holds about what came.
+    if (size == Buffers::kBlockSize)
         ::madvise(block, size, MADV_HUGEPAGE);
+    else if (size > Buffers::kBlockSize)
+        ::madvise(static_cast<uint8_t*>(block) + Buffers::kBlockSize, size - Buffers::kBlockSize,
+                  MADV_HUGEPAGE);
     return {static_cast<uint8_t*>(block), size};
 }
 

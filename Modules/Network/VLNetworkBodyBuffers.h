@@ -11,8 +11,8 @@
 // block that a script's ArrayBuffer takes comes back when the buffer is collected. Blocks that came back
 // are handed out again rather than freed, up to kRetainedBytes while any block is out, so that a long
 // body reuses pages instead of having fresh ones zeroed; once all have come back, none is kept. A body
-// read whole gathers in one piece larger than kBlockSize (a multiple of it), which is never kept. Any
-// thread.
+// read whole gathers in one piece larger than kBlockSize (a multiple of it), which is never kept; its
+// pages past the first kBlockSize are huge ones. Any thread.
 class VLNetworkBodyBuffers {
 public:
     static constexpr size_t kSmallestBlockSize = 16 * 1024;
