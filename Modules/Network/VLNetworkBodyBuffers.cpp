@@ -1,5 +1,10 @@
 #include "Modules/Network/VLNetworkBodyBuffers.h"
 
+#include "Core/Engine/Support/VLProduct.h"
+#include "Platform/Foundation/VLDelayScheduler.h"
+#include "Platform/Foundation/VLDispatchQueue.h"
+#include "Platform/Foundation/VLStringWithFormat.h"
+
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -42,12 +47,40 @@ struct Pool {
     // Blocks taken and not given back, and their bytes.
     size_t outstanding = 0;
     size_t outstandingBytes = 0;
+    // A trim of the kept blocks waits for its delay.
+    bool trimScheduled = false;
 };
 
 // Never destroyed: a script's buffer may give its block back while the process ends.
 Pool& pool() {
     static Pool* shared = new Pool();
     return *shared;
+}
+
+// Where the trims run. Never destroyed.
+const std::shared_ptr<VLDispatchQueue>& trimQueue() {
+    static const std::shared_ptr<VLDispatchQueue>* queue = new std::shared_ptr<VLDispatchQueue>(
+        VLDispatchQueue::create(VLStringWithFormat("%@.network-buffers", kVLReverseDomainPrefix)));
+    return *queue;
+}
+
+// Frees the kept blocks if none is out by now.
+void trim() {
+    Pool& shared = pool();
+    std::vector<uint8_t*> unused;
+    {
+        std::lock_guard guard(shared.lock);
+        shared.trimScheduled = false;
+        if (shared.outstanding > 0)
+            return;
+        for (std::vector<uint8_t*>& free : shared.blocks) {
+            unused.insert(unused.end(), free.begin(), free.end());
+            free.clear();
+        }
+        shared.retainedBytes = 0;
+    }
+    for (uint8_t* each : unused)
+        std::free(each);
 }
 
 // A block of at least `size` bytes, and its size: a kept one up to four times as large rather than a
@@ -123,26 +156,22 @@ uint8_t* VLNetworkBodyBuffers::Piece::release() {
 
 void VLNetworkBodyBuffers::giveBack(uint8_t* block, size_t capacity) {
     Pool& shared = pool();
-    std::vector<uint8_t*> unused;
+    bool schedulesTrim = false;
     {
         std::lock_guard guard(shared.lock);
         shared.outstandingBytes -= capacity;
-        if (--shared.outstanding == 0) {
-            for (std::vector<uint8_t*>& free : shared.blocks) {
-                unused.insert(unused.end(), free.begin(), free.end());
-                free.clear();
-            }
-            shared.retainedBytes = 0;
-            unused.push_back(block);
-        } else if (isPooled(capacity) && shared.retainedBytes + capacity <= kRetainedBytes) {
+        if (isPooled(capacity) && shared.retainedBytes + capacity <= kRetainedBytes) {
             shared.blocks[sizeClassOf(capacity)].push_back(block);
             shared.retainedBytes += capacity;
-        } else {
-            unused.push_back(block);
+            block = nullptr;
         }
+        // The last one back: the kept blocks wait a moment for the next body, then go.
+        schedulesTrim = --shared.outstanding == 0 && shared.retainedBytes > 0 && !shared.trimScheduled;
+        shared.trimScheduled = shared.trimScheduled || schedulesTrim;
     }
-    for (uint8_t* each : unused)
-        std::free(each);
+    std::free(block);
+    if (schedulesTrim)
+        VLDelayScheduler::shared()->after(kRetentionSeconds, trimQueue(), trim);
 }
 
 size_t VLNetworkBodyBuffers::nextCapacity(size_t capacity, size_t length) {

@@ -10,7 +10,8 @@
 // where the system offers them so that it costs one page fault per block rather than one per 4 KiB. A
 // block that a script's ArrayBuffer takes comes back when the buffer is collected. Blocks that came back
 // are handed out again rather than freed, up to kRetainedBytes while any block is out, so that a long
-// body reuses pages instead of having fresh ones zeroed; once all have come back, none is kept. A body
+// body reuses pages instead of having fresh ones zeroed; once all have come back, they are kept
+// kRetentionSeconds more for the next body (a widget that fetches in turn), then freed. A body
 // read whole gathers in one piece larger than kBlockSize (a multiple of it), which is never kept; its
 // pages past the first kBlockSize are huge ones. Any thread.
 class VLNetworkBodyBuffers {
@@ -18,6 +19,7 @@ public:
     static constexpr size_t kSmallestBlockSize = 16 * 1024;
     static constexpr size_t kBlockSize = 2 * 1024 * 1024;
     static constexpr size_t kRetainedBytes = 32 * 1024 * 1024;
+    static constexpr double kRetentionSeconds = 2.0;
 
     // A block that gathers bytes; it goes back to the pool with the piece unless released.
     class Piece {
