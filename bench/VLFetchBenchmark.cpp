@@ -3,7 +3,8 @@
 // through a VLHTTPSession alone, whose delegate appends it to one buffer. Both count the CPU time of
 // every thread of the process (the server's included). Prints the medians against the goal at the end:
 // fetch within 2x the session alone, in CPU time. Beside it, 100 MiB read whole by a script against the
-// curl tool downloading it, on the wall clock (goal: within 2x). Run pinned: taskset -c 2 VLFetchBenchmark.
+// curl tool downloading it, on the wall clock (goal: within 2x), and against curl keeping the
+// body in memory (a tmpfs file) as the script must. Run pinned: taskset -c 2 VLFetchBenchmark.
 
 #include "Core/Engine/JS/VLJSEngine.h"
 #include "Core/Engine/RunLoop/VLRunLoop.h"
@@ -15,6 +16,7 @@
 #include "Platform/Network/VLHTTPSessionDelegate.h"
 #include "Tests/Support/VLHTTPTestServer.h"
 #include "bench/Support/VLBenchmarkCurl.h"
+#include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkNetworkRuntime.h"
 #include "bench/Support/VLBenchmarkReporter.h"
 
@@ -157,16 +159,37 @@ BENCHMARK(BM_CurlLarge)
     ->Iterations(1)
     ->Repetitions(VLBenchmarkReporter::kRepetitions);
 
+// curl keeping the 100 MiB in memory, as a script that reads the body whole must: the kernel clears
+// the fresh pages of its file as it clears those of the script's buffer.
+void BM_CurlLargeIntoMemory(benchmark::State& state) {
+    const std::string url = fetchServer().url("/large");
+    for (auto _ : state) {
+        if (!VLBenchmarkRunCurlIntoMemory(url)) {
+            state.SkipWithError("curl failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * kLargeBodySize));
+}
+BENCHMARK(BM_CurlLargeIntoMemory)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(VLBenchmarkReporter::kRepetitions);
+
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // The subject's repetitions take turns with the floors', so that a busy moment weighs on both alike.
+    VLBenchmarkInitializeInterleaved(argc, argv);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("64 MiB through fetch().arrayBuffer(), CPU time", "BM_FetchArrayBuffer",
                         "BM_SessionAppending", 2.0);
     reporter.printRatio("100 MiB through fetch().arrayBuffer() against curl, wall time", "BM_FetchLarge",
                         "BM_CurlLarge", 2.0, 1, true);
+    reporter.printRatio("100 MiB through fetch().arrayBuffer() against curl keeping it in memory, wall time",
+                        "BM_FetchLarge", "BM_CurlLargeIntoMemory", 2.0, 1, true);
     benchmark::Shutdown();
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "Platform/Network/VLHTTPSession.h"
 #include "Platform/Network/VLHTTPSessionDelegate.h"
 #include "Tests/Support/VLHTTPTestServer.h"
+#include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkNetworkRuntime.h"
 #include "bench/Support/VLBenchmarkReporter.h"
 
@@ -156,7 +157,8 @@ BENCHMARK(BM_NetworkRequest)
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // The subject's repetitions take turns with the floors', so that a busy moment weighs on both alike.
+    VLBenchmarkInitializeInterleaved(argc, argv);
     // The script holds the binding itself, which the Network prelude would have taken first.
     VLNetworkModule::setIncludesPolyfillScript(false);
     VLBenchmarkReporter reporter;

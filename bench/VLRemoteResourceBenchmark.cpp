@@ -7,6 +7,7 @@
 #include "Core/Runtime/VLRemoteResource.h"
 #include "Tests/Support/VLHTTPTestServer.h"
 #include "bench/Support/VLBenchmarkCurl.h"
+#include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -66,14 +67,11 @@ BENCHMARK(BM_Curl)
     ->Iterations(1)
     ->Repetitions(VLBenchmarkReporter::kRepetitions);
 
-// curl keeping the body in memory as the download does: in a file of a tmpfs, removed again.
+// curl keeping the body in memory as the download does.
 void BM_CurlIntoMemory(benchmark::State& state) {
     const std::string url = server().url("/body");
-    const std::string file = "/dev/shm/velto-remote-benchmark-" + std::to_string(::getpid());
     for (auto _ : state) {
-        const bool ran = VLBenchmarkRunCurl(url, file);
-        std::remove(file.c_str());
-        if (!ran) {
+        if (!VLBenchmarkRunCurlIntoMemory(url)) {
             state.SkipWithError("curl failed");
             break;
         }
@@ -89,7 +87,8 @@ BENCHMARK(BM_CurlIntoMemory)
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // The subject's repetitions take turns with the floors', so that a busy moment weighs on both alike.
+    VLBenchmarkInitializeInterleaved(argc, argv);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::optional<double> ours = reporter.median("BM_RemoteDownload", true);

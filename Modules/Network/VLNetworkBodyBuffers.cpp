@@ -1,5 +1,10 @@
 #include "Modules/Network/VLNetworkBodyBuffers.h"
 
+#include "Core/Engine/Support/VLProduct.h"
+#include "Platform/Foundation/VLDelayScheduler.h"
+#include "Platform/Foundation/VLDispatchQueue.h"
+#include "Platform/Foundation/VLStringWithFormat.h"
+
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -26,7 +31,13 @@ size_t sizeClassOf(size_t capacity) {
 }
 
 size_t blockSizeFor(size_t capacity) {
-    return std::bit_ceil(std::clamp(capacity, Buffers::kSmallestBlockSize, Buffers::kBlockSize));
+    if (capacity > Buffers::kBlockSize)
+        return (capacity + Buffers::kBlockSize - 1) / Buffers::kBlockSize * Buffers::kBlockSize;
+    return std::bit_ceil(std::max(capacity, Buffers::kSmallestBlockSize));
+}
+
+bool isPooled(size_t size) {
+    return size <= Buffers::kBlockSize;
 }
 
 struct Pool {
@@ -36,12 +47,40 @@ struct Pool {
     // Blocks taken and not given back, and their bytes.
     size_t outstanding = 0;
     size_t outstandingBytes = 0;
+    // A trim of the kept blocks waits for its delay.
+    bool trimScheduled = false;
 };
 
 // Never destroyed: a script's buffer may give its block back while the process ends.
 Pool& pool() {
     static Pool* shared = new Pool();
     return *shared;
+}
+
+// Where the trims run. Never destroyed.
+const std::shared_ptr<VLDispatchQueue>& trimQueue() {
+    static const std::shared_ptr<VLDispatchQueue>* queue = new std::shared_ptr<VLDispatchQueue>(
+        VLDispatchQueue::create(VLStringWithFormat("%@.network-buffers", kVLReverseDomainPrefix)));
+    return *queue;
+}
+
+// Frees the kept blocks if none is out by now.
+void trim() {
+    Pool& shared = pool();
+    std::vector<uint8_t*> unused;
+    {
+        std::lock_guard guard(shared.lock);
+        shared.trimScheduled = false;
+        if (shared.outstanding > 0)
+            return;
+        for (std::vector<uint8_t*>& free : shared.blocks) {
+            unused.insert(unused.end(), free.begin(), free.end());
+            free.clear();
+        }
+        shared.retainedBytes = 0;
+    }
+    for (uint8_t* each : unused)
+        std::free(each);
 }
 
 // A block of at least `size` bytes, and its size: a kept one up to four times as large rather than a
@@ -51,7 +90,7 @@ std::pair<uint8_t*, size_t> takeBlock(size_t size) {
     {
         std::lock_guard guard(shared.lock);
         ++shared.outstanding;
-        const size_t first = sizeClassOf(size);
+        const size_t first = isPooled(size) ? sizeClassOf(size) : kSizeClasses;
         for (size_t sizeClass = first; sizeClass < std::min(first + 3, kSizeClasses); ++sizeClass) {
             std::vector<uint8_t*>& free = shared.blocks[sizeClass];
             if (free.empty())
@@ -64,16 +103,20 @@ std::pair<uint8_t*, size_t> takeBlock(size_t size) {
             return {block, taken};
         }
     }
-    void* block = std::aligned_alloc(size, size);
+    void* block = std::aligned_alloc(std::min(size, Buffers::kBlockSize), size);
     std::lock_guard guard(shared.lock);
     if (!block) {
         --shared.outstanding;
         throw std::bad_alloc();
     }
     shared.outstandingBytes += size;
-    // A hint only: without huge pages the block is made of ordinary ones.
+    // A hint only: without huge pages the block is made of ordinary ones. A whole body's first
+    // kBlockSize stays in small pages, so that one that trickles holds about what came.
     if (size == Buffers::kBlockSize)
         ::madvise(block, size, MADV_HUGEPAGE);
+    else if (size > Buffers::kBlockSize)
+        ::madvise(static_cast<uint8_t*>(block) + Buffers::kBlockSize, size - Buffers::kBlockSize,
+                  MADV_HUGEPAGE);
     return {static_cast<uint8_t*>(block), size};
 }
 
@@ -95,32 +138,40 @@ size_t VLNetworkBodyBuffers::Piece::append(std::span<const uint8_t> bytes) {
     return taken;
 }
 
+void VLNetworkBodyBuffers::Piece::appendZeros(size_t count) {
+    const size_t taken = std::min(count, _capacity - _length);
+    std::memset(_block + _length, 0, taken);
+    _length += taken;
+}
+
+void VLNetworkBodyBuffers::Piece::grow(size_t capacity) {
+    const auto [block, size] = takeBlock(blockSizeFor(capacity));
+    std::memcpy(block, _block, _length);
+    giveBack(std::exchange(_block, block), std::exchange(_capacity, size));
+}
+
 uint8_t* VLNetworkBodyBuffers::Piece::release() {
     return std::exchange(_block, nullptr);
 }
 
 void VLNetworkBodyBuffers::giveBack(uint8_t* block, size_t capacity) {
     Pool& shared = pool();
-    std::vector<uint8_t*> unused;
+    bool schedulesTrim = false;
     {
         std::lock_guard guard(shared.lock);
         shared.outstandingBytes -= capacity;
-        if (--shared.outstanding == 0) {
-            for (std::vector<uint8_t*>& free : shared.blocks) {
-                unused.insert(unused.end(), free.begin(), free.end());
-                free.clear();
-            }
-            shared.retainedBytes = 0;
-            unused.push_back(block);
-        } else if (shared.retainedBytes + capacity <= kRetainedBytes) {
+        if (isPooled(capacity) && shared.retainedBytes + capacity <= kRetainedBytes) {
             shared.blocks[sizeClassOf(capacity)].push_back(block);
             shared.retainedBytes += capacity;
-        } else {
-            unused.push_back(block);
+            block = nullptr;
         }
+        // The last one back: the kept blocks wait a moment for the next body, then go.
+        schedulesTrim = --shared.outstanding == 0 && shared.retainedBytes > 0 && !shared.trimScheduled;
+        shared.trimScheduled = shared.trimScheduled || schedulesTrim;
     }
-    for (uint8_t* each : unused)
-        std::free(each);
+    std::free(block);
+    if (schedulesTrim)
+        VLDelayScheduler::shared()->after(kRetentionSeconds, trimQueue(), trim);
 }
 
 size_t VLNetworkBodyBuffers::nextCapacity(size_t capacity, size_t length) {

@@ -10,18 +10,21 @@
 // where the system offers them so that it costs one page fault per block rather than one per 4 KiB. A
 // block that a script's ArrayBuffer takes comes back when the buffer is collected. Blocks that came back
 // are handed out again rather than freed, up to kRetainedBytes while any block is out, so that a long
-// body reuses pages instead of having fresh ones zeroed; once all have come back, none is kept. Any
-// thread.
+// body reuses pages instead of having fresh ones zeroed; once all have come back, they are kept
+// kRetentionSeconds more for the next body (a widget that fetches in turn), then freed. A body
+// read whole gathers in one piece larger than kBlockSize (a multiple of it), which is never kept; its
+// pages past the first kBlockSize are huge ones. Any thread.
 class VLNetworkBodyBuffers {
 public:
     static constexpr size_t kSmallestBlockSize = 16 * 1024;
     static constexpr size_t kBlockSize = 2 * 1024 * 1024;
     static constexpr size_t kRetainedBytes = 32 * 1024 * 1024;
+    static constexpr double kRetentionSeconds = 2.0;
 
     // A block that gathers bytes; it goes back to the pool with the piece unless released.
     class Piece {
     public:
-        // A block of the capacity rounded up to a block size.
+        // A block of the capacity rounded up to a block size; above kBlockSize, to a multiple of it.
         explicit Piece(size_t capacity = kBlockSize);
         ~Piece();
         Piece(const Piece&) = delete;
@@ -33,6 +36,11 @@ public:
         bool isFull() const { return _length == _capacity; }
         // Copies as much of the bytes as fits; how much that was.
         size_t append(std::span<const uint8_t> bytes);
+        // Appends as many zeros as fit, up to the count.
+        void appendZeros(size_t count);
+        // Moves the bytes into a block of at least the capacity (rounded as above), for a body that
+        // outgrows its piece.
+        void grow(size_t capacity);
         // The block, for an owner that gives it back itself through giveBack() with the capacity.
         uint8_t* release();
 

@@ -45,6 +45,7 @@ void VLNetworkJSBinding::describe(VLJSClassBuilder<VLNetworkJSBinding>& b) {
     b.function<"abort", &VLNetworkJSBinding::abort>();
     b.function<"pause", &VLNetworkJSBinding::pause>();
     b.function<"resume", &VLNetworkJSBinding::resume>();
+    b.function<"readsWhole", &VLNetworkJSBinding::readsWhole>();
     b.function<"createObjectURL", &VLNetworkJSBinding::createObjectURL>();
     b.function<"revokeObjectURL", &VLNetworkJSBinding::revokeObjectURL>();
     b.function<"isBindingObject", &VLNetworkJSBinding::isBindingObject>();
@@ -235,6 +236,15 @@ JSValueRef VLNetworkJSBinding::resume(JSContextRef ctx, size_t argc, const JSVal
         request->task->resume();
     if (!request->heldCalls.empty())
         hop().later([identifier](VLNetworkJSBinding& binding) { binding.runHeldCalls(identifier); });
+    return nullptr;
+}
+
+JSValueRef VLNetworkJSBinding::readsWhole(JSContextRef ctx, size_t argc, const JSValueRef argv[],
+                                          JSValueRef*) {
+    const VLNetworkRequest* request =
+        requestWithIdentifier(argc > 0 ? VLJSValueToNumberFast(ctx, argv[0]) : 0);
+    if (request && request->task && _sessionDelegate)
+        _sessionDelegate->gatherWholeBody(request->task->taskIdentifier());
     return nullptr;
 }
 

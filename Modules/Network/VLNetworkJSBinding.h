@@ -93,6 +93,8 @@ public:
     JSValueRef abort(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef pause(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef resume(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    // The request's listener reads the rest of the body whole: it may come in one piece at the end.
+    JSValueRef readsWhole(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef createObjectURL(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef revokeObjectURL(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef isBindingObject(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
@@ -120,8 +122,11 @@ public:
 
     // For the session's delegate and the checks, on the JavaScript thread.
     void taskDidReceiveResponse(uint64_t taskIdentifier, VLHTTPResponse response);
+    // `inFlight`: the piece's bytes that still count in the task's window until the listener has them;
+    // `prefix`: the room at the piece's start for the bytes before it (a whole body), told to the listener.
     void taskDidReceiveData(const std::shared_ptr<VLHTTPDataTask>& task,
-                            std::shared_ptr<VLNetworkBodyBuffers::Piece> piece);
+                            std::shared_ptr<VLNetworkBodyBuffers::Piece> piece, size_t inFlight,
+                            size_t prefix);
     void taskDidComplete(uint64_t taskIdentifier, const VLErrorRef& error);
     // A connection of the request was refused for the reason given.
     void requestWasDenied(double identifier, std::string denial);
@@ -182,8 +187,10 @@ private:
     void completeLocally(double identifier, long status, VLHTTPResponse::Headers headers,
                          std::optional<VLData> body);
     void deliverResponse(double identifier, const VLHTTPResponse& response);
-    // Calls data with the ArrayBuffer made then.
-    void deliverData(double identifier, const std::function<JSValueRef(JSContextRef ctx)>& makeBuffer);
+    // Calls data with the ArrayBuffer made then, and the room at its start for the bytes before it when
+    // there is some.
+    void deliverData(double identifier, const std::function<JSValueRef(JSContextRef ctx)>& makeBuffer,
+                     size_t prefix = 0);
     // Forgets the request, then calls complete with null or the error value.
     void finish(double identifier, const VLValue& error);
     // Calls the listener's function of that name, when it has one, with the argument made then.

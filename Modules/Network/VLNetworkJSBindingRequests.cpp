@@ -280,16 +280,18 @@ void VLNetworkJSBinding::taskDidReceiveResponse(uint64_t taskIdentifier, VLHTTPR
 }
 
 void VLNetworkJSBinding::taskDidReceiveData(const std::shared_ptr<VLHTTPDataTask>& task,
-                                            std::shared_ptr<VLNetworkBodyBuffers::Piece> piece) {
+                                            std::shared_ptr<VLNetworkBodyBuffers::Piece> piece,
+                                            size_t inFlight, size_t prefix) {
     const std::optional<double> identifier = requestIdentifierForTask(task->taskIdentifier());
     if (!identifier) {
-        task->consumeBody(piece->length());
+        task->consumeBody(inFlight);
         return;
     }
     // The bytes count as on their way until the listener has had them.
-    dispatch(*identifier, [this, identifier = *identifier, task, piece = std::move(piece)] {
-        deliverData(identifier, [&](JSContextRef ctx) { return arrayBufferOfPiece(ctx, *piece); });
-        task->consumeBody(piece->length());
+    dispatch(*identifier, [this, identifier = *identifier, task, piece = std::move(piece), inFlight, prefix] {
+        deliverData(
+            identifier, [&](JSContextRef ctx) { return arrayBufferOfPiece(ctx, *piece); }, prefix);
+        task->consumeBody(inFlight);
     });
 }
 
@@ -394,9 +396,17 @@ void VLNetworkJSBinding::deliverResponse(double identifier, const VLHTTPResponse
 }
 
 void VLNetworkJSBinding::deliverData(double identifier,
-                                     const std::function<JSValueRef(JSContextRef ctx)>& makeBuffer) {
-    if (VLNetworkRequest* request = requestWithIdentifier(identifier))
-        callListener(request->listener, "data", makeBuffer);
+                                     const std::function<JSValueRef(JSContextRef ctx)>& makeBuffer,
+                                     size_t prefix) {
+    VLNetworkRequest* request = requestWithIdentifier(identifier);
+    if (!request)
+        return;
+    callListenerWithArguments(request->listener, "data", [&](JSContextRef ctx) {
+        std::vector<JSValueRef> arguments{makeBuffer(ctx)};
+        if (prefix > 0)
+            arguments.push_back(JSValueMakeNumber(ctx, double(prefix)));
+        return arguments;
+    });
 }
 
 void VLNetworkJSBinding::finish(double identifier, const VLValue& error) {

@@ -5,6 +5,9 @@
 #include "Platform/Foundation/VLGlobalQueue.h"
 #include "Platform/Network/VLHTTPDataTask.h"
 
+#include <algorithm>
+#include <new>
+
 void VLNetworkSessionDelegate::willPerformRedirection(VLHTTPDataTask&, const VLHTTPResponse&,
                                                       const VLURL& location,
                                                       std::function<void(bool follow)> decide) {
@@ -23,6 +26,7 @@ void VLNetworkSessionDelegate::willPerformRedirection(VLHTTPDataTask&, const VLH
 }
 
 bool VLNetworkSessionDelegate::didReceiveResponse(VLHTTPDataTask& task, const VLHTTPResponse& response) {
+    _bodies[task.taskIdentifier()].expectedLength = response.expectedContentLength();
     _hop.now([taskIdentifier = task.taskIdentifier(), response](VLNetworkJSBinding& binding) mutable {
         binding.taskDidReceiveResponse(taskIdentifier, std::move(response));
     });
@@ -31,6 +35,11 @@ bool VLNetworkSessionDelegate::didReceiveResponse(VLHTTPDataTask& task, const VL
 
 void VLNetworkSessionDelegate::didReceiveData(VLHTTPDataTask& task, std::span<const uint8_t> data) {
     Body& body = _bodies[task.taskIdentifier()];
+    if (!body.whole && takesWholeBody(task.taskIdentifier()))
+        startGathering(task, body);
+    body.received += data.size();
+    if (body.whole && gather(task, body, data))
+        return;
     while (!data.empty()) {
         if (!body.piece)
             body.piece = std::make_shared<VLNetworkBodyBuffers::Piece>(body.capacity);
@@ -41,7 +50,10 @@ void VLNetworkSessionDelegate::didReceiveData(VLHTTPDataTask& task, std::span<co
 }
 
 void VLNetworkSessionDelegate::didReceiveAvailableData(VLHTTPDataTask& task) {
-    passOn(task);
+    // A whole body waits for its end.
+    if (const auto found = _bodies.find(task.taskIdentifier());
+        found != _bodies.end() && !found->second.whole)
+        passOn(task, found->second);
 }
 
 void VLNetworkSessionDelegate::passOn(VLHTTPDataTask& task) {
@@ -52,16 +64,79 @@ void VLNetworkSessionDelegate::passOn(VLHTTPDataTask& task) {
 void VLNetworkSessionDelegate::passOn(VLHTTPDataTask& task, Body& body) {
     if (!body.piece)
         return;
-    body.capacity = VLNetworkBodyBuffers::nextCapacity(body.piece->capacity(), body.piece->length());
-    _hop.now([task = task.shared_from_this(), piece = std::move(body.piece)](VLNetworkJSBinding& binding) {
-        binding.taskDidReceiveData(task, piece);
-    });
+    // A gathered piece's bytes left the window as they came.
+    const size_t inFlight = body.whole ? 0 : body.piece->length();
+    const size_t prefix = body.whole ? body.prefix : 0;
+    body.capacity = body.whole
+                        ? VLNetworkBodyBuffers::kBlockSize
+                        : VLNetworkBodyBuffers::nextCapacity(body.piece->capacity(), body.piece->length());
+    _hop.now([task = task.shared_from_this(), piece = std::move(body.piece), inFlight, prefix](
+                 VLNetworkJSBinding& binding) { binding.taskDidReceiveData(task, piece, inFlight, prefix); });
 }
 
 void VLNetworkSessionDelegate::didComplete(VLHTTPDataTask& task, const VLErrorRef& error) {
     passOn(task);
     _bodies.erase(task.taskIdentifier());
+    {
+        std::lock_guard guard(_wholeLock);
+        _wholeRequests.erase(task.taskIdentifier());
+        // A request that came after its task's end stays no longer than the last body.
+        if (_bodies.empty())
+            _wholeRequests.clear();
+    }
     _hop.now([taskIdentifier = task.taskIdentifier(), error](VLNetworkJSBinding& binding) {
         binding.taskDidComplete(taskIdentifier, error);
     });
+}
+
+void VLNetworkSessionDelegate::gatherWholeBody(uint64_t taskIdentifier) {
+    std::lock_guard guard(_wholeLock);
+    _wholeRequests.insert(taskIdentifier);
+}
+
+bool VLNetworkSessionDelegate::takesWholeBody(uint64_t taskIdentifier) {
+    std::lock_guard guard(_wholeLock);
+    return !_wholeRequests.empty() && _wholeRequests.erase(taskIdentifier) > 0;
+}
+
+void VLNetworkSessionDelegate::startGathering(VLHTTPDataTask& task, Body& body) {
+    // What came before goes on first, in its own piece.
+    passOn(task, body);
+    body.whole = true;
+    body.prefix = size_t(body.received);
+}
+
+bool VLNetworkSessionDelegate::gather(VLHTTPDataTask& task, Body& body, std::span<const uint8_t> data) {
+    const size_t length = body.piece ? body.piece->length() : body.prefix;
+    if (length + data.size() > kMaximumGatheredBytes) {
+        // Too large to read whole: the reader fails it once the pieces tell it so.
+        passOn(task, body);
+        body.whole = false;
+        return false;
+    }
+    try {
+        if (!body.piece) {
+            // The rest of an announced body after room for what came before: its pages are touched only as it
+            // comes.
+            const uint64_t announced =
+                body.expectedLength > 0 && uint64_t(body.expectedLength) > body.received
+                    ? uint64_t(body.expectedLength) - body.received + data.size()
+                    : 0;
+            body.piece = std::make_shared<VLNetworkBodyBuffers::Piece>(size_t(std::clamp<uint64_t>(
+                body.prefix + announced, body.prefix + std::max(data.size(), body.capacity),
+                kMaximumGatheredBytes)));
+            // Room for what came before, cleared: the reader fills it in.
+            body.piece->appendZeros(body.prefix);
+        } else if (body.piece->capacity() - length < data.size()) {
+            body.piece->grow(
+                std::min(std::max(body.piece->capacity() * 2, length + data.size()), kMaximumGatheredBytes));
+        }
+    } catch (const std::bad_alloc&) {
+        passOn(task, body);
+        body.whole = false;
+        return false;
+    }
+    body.piece->append(data);
+    task.consumeBody(data.size());
+    return true;
 }

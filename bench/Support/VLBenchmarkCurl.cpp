@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 extern char** environ;
 
 bool VLBenchmarkRunCurl(const std::string& url, const std::string& output) {
@@ -18,5 +20,12 @@ bool VLBenchmarkRunCurl(const std::string& url, const std::string& output) {
     const bool ran = posix_spawnp(&child, "curl", &actions, nullptr, arguments, environ) == 0 &&
                      ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     posix_spawn_file_actions_destroy(&actions);
+    return ran;
+}
+
+bool VLBenchmarkRunCurlIntoMemory(const std::string& url) {
+    const std::string file = "/dev/shm/velto-curl-benchmark-" + std::to_string(::getpid());
+    const bool ran = VLBenchmarkRunCurl(url, file);
+    std::remove(file.c_str());
     return ran;
 }

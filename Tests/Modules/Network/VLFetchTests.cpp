@@ -260,6 +260,36 @@ TEST(VLFetch, TricklingResponsesHoldLittleMemory) {
     EXPECT_LT(held, size_t(100) << 20);
 }
 
+// A body read whole comes in one piece whatever its length says, and after chunks that waited for the
+// reader: every byte arrives once, in order.
+TEST(VLFetch, ABodyReadWholeKeepsEveryByteHoweverItCame) {
+    constexpr uint64_t size = (5u << 20) + 3;
+    VLHTTPTestServer server;
+    VLHTTPTestServer::Response body;
+    body.generatedLength = size;
+    server.route("/announced", body);
+    VLHTTPTestServer::Response chunked = body;
+    chunked.chunked = true;
+    server.route("/chunked", chunked);
+    VLHTTPTestServer::Response unannounced = body;
+    unannounced.sendsContentLength = false;
+    server.route("/unannounced", unannounced);
+    VLNetworkTestWidget widget(VLNetworkAccess(), {}, VLNetworkTestWidget::Scripts::prelude);
+    widget.run("globalThis.check = buffer => { const bytes = new Uint8Array(buffer); let wrong = 0; "
+               "for (let i = 0; i < bytes.length; i += 4099) if (bytes[i] !== i % 251) ++wrong; "
+               "for (let i = bytes.length - 3; i < bytes.length; ++i) if (bytes[i] !== i % 251) ++wrong; "
+               "return bytes.length + ' ' + wrong; };");
+    // Read at once, or once the first chunks wait in the response.
+    for (const char* path : {"/announced", "/chunked", "/unannounced"}) {
+        for (const char* wait : {"r => r", "r => new Promise(done => setTimeout(() => done(r), 50))"}) {
+            EXPECT_EQ(widget.settled("fetch(" + quotedURL(server, path) + ").then(" + wait +
+                                     ").then(r => r.arrayBuffer()).then(check)"),
+                      "ok " + std::to_string(size) + " 0")
+                << path << " " << wait;
+        }
+    }
+}
+
 TEST(VLFetch, ClonesAndTeesReadTheSameBytes) {
     VLHTTPTestServer server;
     VLHTTPTestServer::Response body;

@@ -1,7 +1,11 @@
 #include "Modules/Network/VLNetworkBodyBuffers.h"
 
+#include "Platform/Foundation/VLManualDelayScheduler.h"
+#include "Tests/Support/VLWaitUntil.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -35,10 +39,14 @@ TEST(VLNetworkBodyBuffers, BlocksFollowHowFastTheBodyComes) {
 }
 
 // Blocks that come back while others are out are handed out again, pages and all; once every block is
-// back, none is kept.
+// back, they are kept a moment for the next body, then freed.
 TEST(VLNetworkBodyBuffers, BlocksComeBackForReuseWhileABodyIsUnderWay) {
     if (Buffers::outstandingBlocks() != 0)
         GTEST_SKIP() << "bodies of other tests are still out";
+    // What earlier bodies left goes at its trim.
+    ASSERT_TRUE(VLWaitUntil([] { return Buffers::retainedBytes() == 0; }));
+    auto scheduler = std::make_shared<VLManualDelayScheduler>();
+    VLDelayScheduler::setShared(scheduler);
     auto held = std::make_unique<Buffers::Piece>(Buffers::kBlockSize);
     uint8_t* first = nullptr;
     {
@@ -55,7 +63,41 @@ TEST(VLNetworkBodyBuffers, BlocksComeBackForReuseWhileABodyIsUnderWay) {
     Buffers::giveBack(released, Buffers::kBlockSize);
     held.reset();
     EXPECT_EQ(0u, Buffers::outstandingBlocks());
+    EXPECT_EQ(2 * Buffers::kBlockSize, Buffers::retainedBytes());
+    EXPECT_EQ(std::vector<double>{Buffers::kRetentionSeconds}, scheduler->pendingDelays());
+    // A body that comes meanwhile takes a kept block; the trim then finds it out and keeps the rest.
+    auto next = std::make_unique<Buffers::Piece>(Buffers::kBlockSize);
+    scheduler->advance(Buffers::kRetentionSeconds);
+    EXPECT_EQ(size_t(Buffers::kBlockSize), Buffers::retainedBytes());
+    next.reset();
+    scheduler->advance(Buffers::kRetentionSeconds);
     EXPECT_EQ(0u, Buffers::retainedBytes());
+    VLDelayScheduler::setShared(nullptr);
+}
+
+// A body read whole grows in one piece beyond the largest block, its bytes kept; such a piece is never
+// kept for reuse.
+TEST(VLNetworkBodyBuffers, AWholeBodyGrowsInOnePieceThatIsNeverKept) {
+    if (Buffers::outstandingBlocks() != 0)
+        GTEST_SKIP() << "bodies of other tests are still out";
+    // What earlier bodies left goes at its trim.
+    ASSERT_TRUE(VLWaitUntil([] { return Buffers::retainedBytes() == 0; }));
+    const Buffers::Piece other(Buffers::kBlockSize);
+    auto whole = std::make_unique<Buffers::Piece>(Buffers::kBlockSize + 1);
+    EXPECT_EQ(2 * Buffers::kBlockSize, whole->capacity());
+    std::vector<uint8_t> bytes(whole->capacity());
+    for (size_t index = 0; index < bytes.size(); ++index)
+        bytes[index] = uint8_t(index % 251);
+    EXPECT_EQ(bytes.size(), whole->append(bytes));
+    whole->grow(5 * Buffers::kBlockSize);
+    EXPECT_EQ(5 * Buffers::kBlockSize, whole->capacity());
+    EXPECT_EQ(bytes.size(), whole->length());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), whole->bytes()));
+    EXPECT_EQ(0u, Buffers::retainedBytes()); // the smaller one went when it was outgrown
+    EXPECT_EQ(6 * Buffers::kBlockSize, Buffers::outstandingBytes());
+    whole.reset();
+    EXPECT_EQ(0u, Buffers::retainedBytes());
+    EXPECT_EQ(1u, Buffers::outstandingBlocks());
 }
 
 } // namespace

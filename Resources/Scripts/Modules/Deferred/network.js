@@ -244,7 +244,15 @@ class NetworkFeed {
         this.paused = false;
         this.consumer = null;
     }
-    push(chunk) {
+    // `prefix`: the chunk begins with room for the bytes that came before it, which a whole reader
+    // fills in; others skip it.
+    push(chunk, prefix = 0) {
+        if (this.consumer && this.consumer.fillsPrefix) {
+            this.consumer.chunk(chunk, prefix);
+            return;
+        }
+        if (prefix)
+            chunk = chunk.subarray(prefix);
         if (this.consumer) {
             this.consumer.chunk(chunk);
             return;
@@ -295,7 +303,20 @@ class NetworkFeed {
             const chunks = [];
             let size = 0;
             this.attach({
-                chunk: chunk => {
+                fillsPrefix: true,
+                chunk: (chunk, prefix = 0) => {
+                    if (prefix === size) {
+                        // The rest in one chunk with room for the bytes before it: no join at the end.
+                        let offset = 0;
+                        for (const earlier of chunks) {
+                            chunk.set(earlier, offset);
+                            offset += earlier.length;
+                        }
+                        chunks.length = 0;
+                        size = 0;
+                    } else if (prefix) {
+                        chunk = chunk.subarray(prefix);
+                    }
                     size += chunk.length;
                     if (size > maximumWholeBody)
                         this.abort(tooLarge());
@@ -304,6 +325,9 @@ class NetworkFeed {
                 },
                 end: error => (error ? reject(error) : resolve(joinChunks(chunks, size))),
             });
+            // The rest may come as one chunk, which needs no joining.
+            if (!this.done)
+                native.readsWhole(this.identifier);
             this.resume();
         });
     }
@@ -703,7 +727,7 @@ const fetch = (input, init = undefined) =>
                     statusText: head.statusText, headers, body: hasBody ? bodyOf({ feed }) : null,
                 }));
             },
-            data: buffer => feed.push(new Uint8Array(buffer)),
+            data: (buffer, prefix) => feed.push(new Uint8Array(buffer), prefix),
             complete: failure => {
                 finish();
                 const error = failure ? new TypeError(failure.message) : null;
