@@ -145,15 +145,17 @@ void VLCanvas2DRenderingContext::createStencilBufferOnce() {
 void VLCanvas2DRenderingContext::bindVertexBuffer() {
     // Each flush writes the batch where the stream has room and draws from that vertex on, so the
     // pointers stay at the buffer's start; without a stream they point at the batch itself.
-    const auto* base = _vertexStream ? nullptr : reinterpret_cast<const uint8_t*>(_buffer.data());
+    // As numbers: an offset into a buffer is no pointer to step from.
+    const uintptr_t base = _vertexStream ? 0 : reinterpret_cast<uintptr_t>(_buffer.data());
+    const auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
     if (_vertexStream)
         _vertexStream->bind();
     constexpr GLsizei stride = sizeof(VLCanvas2DVertex);
     for (GLuint attribute : {0u, 1u, 2u})
         glEnableVertexAttribArray(attribute);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(VLCanvas2DVertex, x));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(VLCanvas2DVertex, u));
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(VLCanvas2DVertex, color));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(VLCanvas2DVertex, x)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(VLCanvas2DVertex, u)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(VLCanvas2DVertex, color)));
 }
 
 const void* VLCanvas2DRenderingContext::positionsForDraw(const std::vector<VLVector2>& points) {
