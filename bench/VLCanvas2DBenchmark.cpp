@@ -156,10 +156,8 @@ std::vector<VLCanvas2DVertex>* gCaptured = nullptr;
 PFNGLDRAWARRAYSPROC gDrawArrays = nullptr;
 
 void GL_APIENTRY captureDrawArrays(GLenum mode, GLint first, GLsizei count) {
-    void* pointer = nullptr;
-    glGetVertexAttribPointerv(0, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
-    const auto* vertices = static_cast<const VLCanvas2DVertex*>(pointer);
-    gCaptured->insert(gCaptured->end(), vertices + first, vertices + first + count);
+    const std::vector<VLCanvas2DVertex> vertices = VLBenchmarkDrawnVertices(first, count);
+    gCaptured->insert(gCaptured->end(), vertices.begin(), vertices.end());
     gDrawArrays(mode, first, count);
 }
 
@@ -176,7 +174,7 @@ void BM_DrawStrokeTriangles(benchmark::State& state) {
     for (auto _ : state) {
         context.prepare();
         context.setProgram(context.programFlat());
-        VLBenchmarkVertexArraysAt(vertices.data());
+        VLBenchmarkClientVertexArraysAt(vertices.data());
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
         glFinish();
     }
@@ -212,7 +210,7 @@ void BM_DrawPrebuiltVertices(benchmark::State& state) {
     for (auto _ : state) {
         context.prepare();
         context.setProgram(context.programFlat());
-        VLBenchmarkVertexArraysAt(vertices.data());
+        VLBenchmarkClientVertexArraysAt(vertices.data());
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
         glFinish();
     }

@@ -230,14 +230,11 @@ void GL_APIENTRY captureDrawArrays(GLenum mode, GLint first, GLsizei count) {
         GLint texture = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-        void* pointer = nullptr;
-        glGetVertexAttribPointerv(0, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
         if (gCapture->empty() || gCapture->back().program != GLuint(program) ||
             gCapture->back().texture != GLuint(texture))
             gCapture->push_back({GLuint(program), GLuint(texture), {}});
-        const auto* vertices = static_cast<const VLCanvas2DVertex*>(pointer);
-        gCapture->back().vertices.insert(gCapture->back().vertices.end(), vertices + first,
-                                         vertices + first + count);
+        const std::vector<VLCanvas2DVertex> vertices = VLBenchmarkDrawnVertices(first, count);
+        gCapture->back().vertices.insert(gCapture->back().vertices.end(), vertices.begin(), vertices.end());
     }
     gDrawArrays(mode, first, count);
 }

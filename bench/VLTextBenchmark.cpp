@@ -197,7 +197,7 @@ void BM_FreshFontSteps(benchmark::State& state) {
         context.prepare();
         context.setProgram(context.programAlphaTexture());
         context.setTexture(atlas);
-        VLBenchmarkVertexArraysAt(quads.data());
+        VLBenchmarkClientVertexArraysAt(quads.data());
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(quads.size()));
         context.bindVertexBuffer();
     }

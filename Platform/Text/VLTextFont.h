@@ -18,7 +18,8 @@ struct VLTextFontStyle {
 // vertical metrics, the characters it has, and the HarfBuzz font that shapes text in it. Sizes and
 // metrics are in points, one point a pixel at scale 1.
 //
-// Owned and used by one thread at a time: its FreeType face is its own.
+// Used by one thread at a time, which may share it among its owners (VLTextFontCache): its FreeType face
+// is its own, and nothing changes it once made.
 class VLTextFont {
 public:
     // The slant of a skewed face, tan(15°).

@@ -1,6 +1,7 @@
 #include "Platform/Text/VLTextShaper.h"
 
 #include "Platform/Text/VLFontCatalog.h"
+#include "Platform/Text/VLTextFontCache.h"
 
 #include <cassert>
 
@@ -41,7 +42,7 @@ bool takesWordSpacing(char16_t unit) {
 
 } // namespace
 
-VLTextShaper::VLTextShaper(std::unique_ptr<VLTextFont> font, const std::vector<std::string>& features)
+VLTextShaper::VLTextShaper(std::shared_ptr<VLTextFont> font, const std::vector<std::string>& features)
     : _buffer(hb_buffer_create()) {
     assert(font);
     _latinFonts.fill(kUnknownFont);
@@ -76,7 +77,8 @@ uint32_t VLTextShaper::lookUpFontFor(char32_t character) {
             VLFontCatalog::shared().fallbackFace(*mainFont().descriptor(), character)) {
         if (const auto opened = _fallbacks.find(fallback.get()); opened != _fallbacks.end()) {
             index = opened->second;
-        } else if (std::unique_ptr<VLTextFont> font = VLTextFont::create(fallback, mainFont().size())) {
+        } else if (std::shared_ptr<VLTextFont> font =
+                       VLTextFontCache::current().font(fallback, mainFont().size())) {
             index = uint32_t(_fonts.size());
             _fonts.push_back(std::move(font));
             _fallbacks.emplace(fallback.get(), index);

@@ -34,14 +34,14 @@ struct VLShapedLine {
 // Lays lines of text out in one font with HarfBuzz, unhinted. Characters the font lacks are drawn by
 // the font catalogue's fallback face for them, at the same size; a combining mark stays in its base's
 // face. Each run of one face is shaped in the context of the whole line, with the shaper's OpenType
-// features.
+// features. Fallback faces come from the thread's font cache.
 //
 // Owned and used by one thread at a time, as its fonts are.
 class VLTextShaper {
 public:
     // The features as HarfBuzz reads them ("tnum", "-liga"); one it cannot read is left out. `font` must
     // not be nullptr.
-    explicit VLTextShaper(std::unique_ptr<VLTextFont> font, const std::vector<std::string>& features = {});
+    explicit VLTextShaper(std::shared_ptr<VLTextFont> font, const std::vector<std::string>& features = {});
     ~VLTextShaper();
     VLTextShaper(const VLTextShaper&) = delete;
     VLTextShaper& operator=(const VLTextShaper&) = delete;
@@ -63,7 +63,7 @@ private:
     void shapeRun(std::u16string_view text, size_t start, size_t length, uint32_t font, double letterSpacing,
                   double wordSpacing, VLShapedLine& line);
 
-    std::vector<std::unique_ptr<VLTextFont>> _fonts;
+    std::vector<std::shared_ptr<VLTextFont>> _fonts;
     std::vector<hb_feature_t> _features;
     // The font of each Latin-1 character once asked for, as most text is made of them.
     std::array<uint32_t, 256> _latinFonts;

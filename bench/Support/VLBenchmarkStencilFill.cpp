@@ -4,6 +4,7 @@ void VLBenchmarkStencilFill(VLCanvas2DRenderingContext& context, const float* po
                             const VLCanvas2DVertex cover[6]) {
     const auto* coverBase = reinterpret_cast<const uint8_t*>(cover);
     constexpr GLsizei stride = sizeof(VLCanvas2DVertex);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glDisableVertexAttribArray(1);
     glDisableVertexAttribArray(2);
     glDisable(GL_BLEND);

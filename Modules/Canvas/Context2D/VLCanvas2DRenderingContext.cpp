@@ -7,6 +7,7 @@
 #include "Modules/Canvas/GL/VLEGLContext.h"
 #include "Modules/Canvas/GL/VLEGLContextScope.h"
 #include "Modules/Canvas/GL/VLGLFrameBufferObject.h"
+#include "Modules/Canvas/GL/VLGLStreamBuffer.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Modules/Canvas/GL/VLGLWrappers.h"
 #include "Modules/Canvas/VLCanvasServices.h"
@@ -39,6 +40,7 @@ VLCanvas2DRenderingContext::~VLCanvas2DRenderingContext() {
         _shadowBlurFbo.reset();
         _layerFbo.reset();
         _destinationFbo.reset();
+        _vertexStream.reset();
     });
 }
 
@@ -56,6 +58,7 @@ void VLCanvas2DRenderingContext::create() {
         glDisable(GL_DITHER);
         glEnable(GL_BLEND);
         glDepthFunc(GL_ALWAYS);
+        _vertexStream = std::make_unique<VLGLStreamBuffer>();
         resizeToWidth(width(), height());
     });
 }
@@ -140,13 +143,26 @@ void VLCanvas2DRenderingContext::createStencilBufferOnce() {
 }
 
 void VLCanvas2DRenderingContext::bindVertexBuffer() {
-    const auto* base = reinterpret_cast<const uint8_t*>(_buffer.data());
+    // Each flush writes the batch where the stream has room and draws from that vertex on, so the
+    // pointers stay at the buffer's start; without a stream they point at the batch itself.
+    // As numbers: an offset into a buffer is no pointer to step from.
+    const uintptr_t base = _vertexStream ? 0 : reinterpret_cast<uintptr_t>(_buffer.data());
+    const auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+    if (_vertexStream)
+        _vertexStream->bind();
     constexpr GLsizei stride = sizeof(VLCanvas2DVertex);
     for (GLuint attribute : {0u, 1u, 2u})
         glEnableVertexAttribArray(attribute);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(VLCanvas2DVertex, x));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(VLCanvas2DVertex, u));
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(VLCanvas2DVertex, color));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(VLCanvas2DVertex, x)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(VLCanvas2DVertex, u)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(VLCanvas2DVertex, color)));
+}
+
+const void* VLCanvas2DRenderingContext::positionsForDraw(const std::vector<VLVector2>& points) {
+    if (!_vertexStream)
+        return points.data();
+    const auto bytes = GLsizeiptr(points.size() * sizeof(VLVector2));
+    return VLGLBufferOffset(_vertexStream->write(points.data(), bytes, sizeof(VLVector2)));
 }
 
 void VLCanvas2DRenderingContext::prepare() {

@@ -29,8 +29,10 @@ class VLGLProgram2DRadialGradient;
 class VLGLProgram2DShadow;
 class VLFont;
 class VLFontDescriptor;
+class VLGLStreamBuffer;
 class VLGLTexture;
 class VLPath;
+struct VLVector2;
 class VLTimer;
 
 // One vertex of the 2D batch, as the programs read it: a position in canvas pixels (already
@@ -53,7 +55,8 @@ extern const std::array<VLCompositeOperationFunc, 27> VLCompositeOperationFuncs;
 
 // The engine of a canvas's "2d" context: everything drawn becomes triangles appended to one client-side
 // batch, drawn with one of the small programs whenever what the triangles depend on (program, texture,
-// blend function, target) changes or the batch is full. Its drawing state is a stack of 16 records.
+// blend function, target) changes or the batch is full. Each draw's vertices reach GL through one
+// streaming buffer object of the context. Its drawing state is a stack of 16 records.
 // The on-screen kind ties the view renderbuffer to what it presents; this class gives it no storage.
 // It is also the builder that recorded paths replay into.
 //
@@ -80,7 +83,11 @@ public:
     // The combined depth-and-stencil buffer of the current target, made the first time a path needs it;
     // cleared, with the depth test on.
     void createStencilBufferOnce();
+    // Points the three attributes at the batch's vertices as the next flush hands them to GL.
     void bindVertexBuffer();
+    // Where attribute pointers find these points for the next draw: copied into the streaming buffer
+    // (an offset in it), or the points themselves before create() made one. Attribute 0 then reads them.
+    const void* positionsForDraw(const std::vector<VLVector2>& points);
     // Binds the target and forgets the program and texture bound, so the next ones bind again.
     void prepare() override;
     void setProgram(const std::shared_ptr<VLGLProgram2D>& program);
@@ -317,6 +324,7 @@ private:
     // The batch's bounds, without non-finite positions, into the layer's or the shadow's bounds.
     void uniteBatchBounds();
     void hitTestBatch();
+    void drawBatch();
     const std::shared_ptr<VLGLProgram2D>& program(std::shared_ptr<VLGLProgram2D>& slot,
                                                   const char* fragmentShader);
     // Stores the index of the first name that the value matches exactly.
@@ -441,6 +449,8 @@ private:
     bool _hitFound = false;
     // The batch: zero-filled, reused for the context's life.
     std::vector<VLCanvas2DVertex> _buffer;
+    // Made by create(); what every draw's vertices are copied into.
+    std::unique_ptr<VLGLStreamBuffer> _vertexStream;
     std::shared_ptr<VLGLProgram2D> _programFlat;
     std::shared_ptr<VLGLProgram2D> _programTexture;
     std::shared_ptr<VLGLProgram2D> _programAlphaTexture;

@@ -2,6 +2,7 @@
 
 #include "Modules/Canvas/Context2D/VLCanvas2DRenderingContext.h"
 
+#include "Modules/Canvas/GL/VLGLStreamBuffer.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 
 #include <cmath>
@@ -91,11 +92,21 @@ void VLCanvas2DRenderingContext::flushBuffers() {
         if (_drawingLayer || _drawingShadow)
             uniteBatchBounds();
         if (width() > 0 && height() > 0)
-            glDrawArrays(GL_TRIANGLES, 0, _vertexBufferIndex);
+            drawBatch();
         setNeedsPresenting(true);
         ++_contentVersion;
     }
     _vertexBufferIndex = 0;
+}
+
+void VLCanvas2DRenderingContext::drawBatch() {
+    if (!_vertexStream) {
+        glDrawArrays(GL_TRIANGLES, 0, _vertexBufferIndex);
+        return;
+    }
+    constexpr GLsizeiptr stride = sizeof(VLCanvas2DVertex);
+    const GLintptr offset = _vertexStream->write(_buffer.data(), _vertexBufferIndex * stride, stride);
+    glDrawArrays(GL_TRIANGLES, GLint(offset / stride), _vertexBufferIndex);
 }
 
 void VLCanvas2DRenderingContext::uniteBatchBounds() {

@@ -20,11 +20,11 @@ void VLPathSetColorWrites(bool on) {
 
 // The triangle fan of one polygon into the stencil. Under nonzero, front faces count up and back faces
 // down, so a point's count is its winding; under evenodd each cover flips it.
-void VLPathDrawStencilFan(const subpath_t& subpath, bool evenOdd) {
+void VLPathDrawStencilFan(VLCanvas2DRenderingContext& context, const subpath_t& subpath, bool evenOdd) {
     if (subpath.points.size() < 3)
         return;
     const auto count = GLsizei(subpath.points.size());
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, subpath.points.data());
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, context.positionsForDraw(subpath.points));
     if (evenOdd) {
         glDrawArrays(GL_TRIANGLE_FAN, 0, count);
         return;
@@ -205,8 +205,8 @@ void VLPath::drawPolygonsWithoutKeepingRule(VLCanvas2DRenderingContext& context,
     else
         glEnable(GL_CULL_FACE);
     for (const subpath_t& subpath : _paths)
-        VLPathDrawStencilFan(subpath, evenOdd);
-    VLPathDrawStencilFan(_currentPath, evenOdd);
+        VLPathDrawStencilFan(context, subpath, evenOdd);
+    VLPathDrawStencilFan(context, _currentPath, evenOdd);
     if (!evenOdd)
         glDisable(GL_CULL_FACE);
     context.bindVertexBuffer();

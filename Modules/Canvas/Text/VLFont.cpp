@@ -3,6 +3,7 @@
 #include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Platform/Text/VLFontCatalog.h"
 #include "Platform/Text/VLGlyphRasterizer.h"
+#include "Platform/Text/VLTextFontCache.h"
 #include "Platform/Text/VLTextShaper.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ VLFont::VLFont(VLFontDescriptorRef descriptor, bool fill, float lineWidth, float
     _style.fill = fill;
     _style.lineWidth = lineWidth;
     _style.glyphPadding = fill ? 2.0f : 2.0f + lineWidth;
-    if (std::unique_ptr<VLTextFont> font = _descriptor ? mainFontWithDesc(*_descriptor) : nullptr) {
+    if (std::shared_ptr<VLTextFont> font = _descriptor ? mainFontWithDesc(*_descriptor) : nullptr) {
         readStyle(*font);
         _shaper = std::make_unique<VLTextShaper>(std::move(font));
     }
@@ -75,7 +76,7 @@ void VLFont::readStyle(const VLTextFont& font) {
     _style.xHeight = float(font.xHeight());
 }
 
-std::unique_ptr<VLTextFont> VLFont::mainFontWithDesc(const VLFontDescriptor& descriptor) {
+std::shared_ptr<VLTextFont> VLFont::mainFontWithDesc(const VLFontDescriptor& descriptor) {
     const double size = descriptor.size() == 0 ? kDefaultSize : descriptor.size();
     if (descriptor.face())
         return fontOfFace(*descriptor.face(), size, descriptor);
@@ -94,10 +95,10 @@ std::unique_ptr<VLTextFont> VLFont::mainFontWithDesc(const VLFontDescriptor& des
     style.weight = weight;
     // Only an upright face stands in for an italic one by slanting.
     style.skewed = descriptor.isItalic() && !face->isItalic();
-    return VLTextFont::create(std::move(face), size, style);
+    return VLTextFontCache::current().font(face, size, style);
 }
 
-std::unique_ptr<VLTextFont> VLFont::fontOfFace(const VLFontFace& face, double size,
+std::shared_ptr<VLTextFont> VLFont::fontOfFace(const VLFontFace& face, double size,
                                                const VLFontDescriptor& descriptor) {
     const VLPlatformFontDescriptorRef& data = face.fontDescriptor();
     if (!data)
@@ -107,7 +108,7 @@ std::unique_ptr<VLTextFont> VLFont::fontOfFace(const VLFontFace& face, double si
         style.weight = std::clamp(descriptor.weight(), face.minimumWeight(),
                                   std::max(face.minimumWeight(), face.maximumWeight()));
     style.skewed = descriptor.isItalic() && face.style() == VLFontFace::Normal && !data->isItalic();
-    return VLTextFont::create(data, size, style);
+    return VLTextFontCache::current().font(data, size, style);
 }
 
 const VLFontGlyphInfo* VLFont::glyphInfo(const std::string& fullName, uint32_t glyph) const {
@@ -167,6 +168,8 @@ std::shared_ptr<const VLFontLayout> VLFont::makeLayout(std::u16string_view strin
         right = std::max(right, info.bounds.origin.x + info.bounds.size.width + record.x);
         left = std::min(left, info.bounds.origin.x + record.x);
     }
+    // The new glyphs' bitmaps, written once for the whole line before anything samples them.
+    _atlases.flushUploads();
     metrics.ascent = float(ascent);
     metrics.descent = float(descent);
     if (right != -INFINITY) {

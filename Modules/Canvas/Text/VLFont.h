@@ -81,8 +81,9 @@ public:
 private:
     using GlyphInfos = std::unordered_map<uint32_t, VLFontGlyphInfo>;
 
-    static std::unique_ptr<VLTextFont> mainFontWithDesc(const VLFontDescriptor& descriptor);
-    static std::unique_ptr<VLTextFont> fontOfFace(const VLFontFace& face, double size,
+    // From the thread's font cache, which a font made afresh in the same face finds warm.
+    static std::shared_ptr<VLTextFont> mainFontWithDesc(const VLFontDescriptor& descriptor);
+    static std::shared_ptr<VLTextFont> fontOfFace(const VLFontFace& face, double size,
                                                   const VLFontDescriptor& descriptor);
     void readStyle(const VLTextFont& font);
     // The infos of the shaper's font `index`, under that face's full name.

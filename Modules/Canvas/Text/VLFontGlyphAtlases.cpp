@@ -42,7 +42,7 @@ VLFontGlyphAtlases::Placement VLFontGlyphAtlases::place(int32_t width, int32_t h
         if (!openTexture(width, height))
             return nowhere();
         if (_singleGlyphTextures)
-            _packedAtlas = 0;
+            closePackedAtlas();
     } else {
         if (_packedAtlas != 0 && _lineX + float(width) > kAtlasSide) {
             _lineX = 0;
@@ -53,6 +53,7 @@ VLFontGlyphAtlases::Placement VLFontGlyphAtlases::place(int32_t width, int32_t h
             // A full font keeps packing the room left in its last atlas.
             if (!openTexture(kAtlasSide, kAtlasSide))
                 return nowhere();
+            closePackedAtlas();
             _packedAtlas = _textures.size();
             _lineX = _lineY = _lineH = 0;
         }
@@ -75,9 +76,47 @@ VLFontGlyphAtlases::Placement VLFontGlyphAtlases::place(int32_t width, int32_t h
 
 void VLFontGlyphAtlases::upload(const Placement& placement, std::span<const uint8_t> pixels, int32_t width,
                                 int32_t height) {
-    if (placement.atlas == 0 || placement.atlas > _textures.size())
+    if (placement.atlas == 0 || placement.atlas > _textures.size() || width <= 0 || height <= 0 ||
+        pixels.size() < size_t(width) * size_t(height))
         return;
     const size_t index = placement.atlas - 1;
-    _textures[index]->updateWithPixels(pixels, placement.x, placement.y, width, height);
     _writtenRows[index] = std::max(_writtenRows[index], placement.y + height);
+    if (placement.atlas != _packedAtlas) {
+        _textures[index]->updateWithPixels(pixels, placement.x, placement.y, width, height);
+        return;
+    }
+    const int32_t bottom = placement.y + height;
+    const size_t rowBytes = kAtlasSide;
+    if (_staged.size() < size_t(bottom - _stagedTop) * rowBytes)
+        _staged.resize(size_t(bottom - _stagedTop) * rowBytes, 0);
+    for (int32_t row = 0; row < height; ++row)
+        std::copy_n(pixels.data() + size_t(row) * size_t(width), width,
+                    _staged.data() + size_t(placement.y + row - _stagedTop) * rowBytes + size_t(placement.x));
+    if (_stagedDirtyBottom == _stagedDirtyTop)
+        _stagedDirtyTop = placement.y;
+    _stagedDirtyTop = std::min(_stagedDirtyTop, placement.y);
+    _stagedDirtyBottom = std::max(_stagedDirtyBottom, bottom);
+}
+
+void VLFontGlyphAtlases::flushUploads() {
+    if (_packedAtlas == 0 || _stagedDirtyBottom == _stagedDirtyTop)
+        return;
+    // Whole rows: those beside the new bitmaps hold the shelf's earlier ones, or nothing yet.
+    const size_t rowBytes = kAtlasSide;
+    const size_t first = size_t(_stagedDirtyTop - _stagedTop) * rowBytes;
+    _textures[_packedAtlas - 1]->updateWithPixels(std::span(_staged).subspan(first), 0, _stagedDirtyTop,
+                                                  kAtlasSide, _stagedDirtyBottom - _stagedDirtyTop);
+    _stagedDirtyTop = _stagedDirtyBottom = 0;
+    // Shelves above the current one take no more bitmaps.
+    const auto shelfTop = int32_t(_lineY);
+    const size_t closed = std::min(_staged.size(), size_t(std::max(shelfTop - _stagedTop, 0)) * rowBytes);
+    _staged.erase(_staged.begin(), _staged.begin() + std::ptrdiff_t(closed));
+    _stagedTop = std::max(_stagedTop, shelfTop);
+}
+
+void VLFontGlyphAtlases::closePackedAtlas() {
+    flushUploads();
+    _packedAtlas = 0;
+    _staged.clear();
+    _stagedTop = 0;
 }

@@ -13,7 +13,8 @@ class VLGLTexture;
 // per glyph for fonts too tall to share one (and for a single bitmap too big for an atlas). Textures only
 // grow in number while the font lives, up to 32 atlases' worth of bytes; nothing is ever evicted. A bitmap
 // that would need a texture past that limit is placed nowhere and the font is full. Textures come from
-// the pool and go back to it when the font goes.
+// the pool and go back to it when the font goes. Bitmaps bound for the atlas being packed wait in memory
+// until flushUploads() writes them with one upload, rather than one upload each.
 //
 // On the runtime's JavaScript thread, with its GL context current.
 class VLFontGlyphAtlases {
@@ -47,8 +48,11 @@ public:
     // Finds room for a `width` × `height` bitmap (multiples of 8), opening a texture when it needs one;
     // kNoAtlas, with no texture coordinates, past the limit.
     Placement place(int32_t width, int32_t height);
-    // Writes the bitmap's bytes where it was placed.
+    // Writes the bitmap's bytes where it was placed: into its own texture at once, into the atlas being
+    // packed at the next flushUploads().
     void upload(const Placement& placement, std::span<const uint8_t> pixels, int32_t width, int32_t height);
+    // Writes the bitmaps waiting for the atlas being packed; nothing samples them before.
+    void flushUploads();
 
     const std::vector<std::shared_ptr<VLGLTexture>>& textures() const { return _textures; }
     size_t count() const { return _textures.size(); }
@@ -58,6 +62,8 @@ public:
 private:
     // False, opening nothing, past the limit.
     bool openTexture(int32_t width, int32_t height);
+    // Writes what waits for the atlas being packed and packs none until place() opens another.
+    void closePackedAtlas();
 
     std::shared_ptr<VLFontAtlasPool> _pool;
     bool _singleGlyphTextures = false;
@@ -72,4 +78,10 @@ private:
     float _lineX = 0;
     float _lineY = 0;
     float _lineH = 0;
+    // Whole rows of the atlas being packed from the top of a shelf not yet closed down, holding its
+    // bitmaps so far; the rows from _stagedDirtyTop to _stagedDirtyBottom wait to be written.
+    std::vector<uint8_t> _staged;
+    int32_t _stagedTop = 0;
+    int32_t _stagedDirtyTop = 0;
+    int32_t _stagedDirtyBottom = 0;
 };

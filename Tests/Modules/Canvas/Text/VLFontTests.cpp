@@ -370,3 +370,29 @@ TEST_F(VLFontTests, TheCacheDropsItsFontsAtTheLookupAfterTheirAtlasesPassItsBudg
     EXPECT_EQ(again.get(), cache.fontWithDescriptor(helvetica, 1).get())
         << "the fonts that went count no more";
 }
+
+TEST_F(VLFontTests, GlyphsLaidOutAFewAtATimeFillTheAtlasAsOneLayoutOfThemAll) {
+    const std::shared_ptr<VLOffscreenCanvas2DContext> canvas =
+        VLOffscreenCanvas2DContext::make(nullptr, kAtlas, kAtlas, {});
+    // Bitmaps of a few hundred pixels: three or four to a shelf, so the pieces start and end mid-shelf,
+    // and later ones open more atlases.
+    const std::u16string letters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    VLFont whole(descriptor("Helvetica", 150), true, 0, 2);
+    whole.layoutForString(letters);
+    VLFont pieces(descriptor("Helvetica", 150), true, 0, 2);
+    size_t start = 0;
+    for (const size_t length : {1, 2, 5, 1, 3, 7, 4, 3}) {
+        pieces.layoutForString(letters.substr(start, length));
+        start += length;
+    }
+    ASSERT_EQ(letters.size(), start);
+    ASSERT_GE(whole.textures().size(), 2u);
+    ASSERT_EQ(whole.textures().size(), pieces.textures().size());
+    for (size_t index = 0; index < whole.textures().size(); ++index) {
+        const std::vector<uint8_t> expected = alphasOf(*canvas, whole.textures()[index]);
+        const std::vector<uint8_t> found = alphasOf(*canvas, pieces.textures()[index]);
+        EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](uint8_t alpha) { return alpha != 0; }),
+                  0);
+        EXPECT_TRUE(expected == found) << "atlas " << index;
+    }
+}
