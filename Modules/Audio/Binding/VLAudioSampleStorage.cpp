@@ -7,8 +7,11 @@ std::shared_ptr<VLAudioSampleStorage> VLAudioSampleStorage::make(size_t frames) 
     auto* samples = static_cast<float*>(std::calloc(frames, sizeof(float)));
     if (!samples)
         return nullptr;
-    auto* storage = new (std::nothrow) VLAudioSampleStorage(samples, frames);
-    if (!storage) {
+    // The plain operator new, which the matching delete frees: a program may replace that pair alone.
+    VLAudioSampleStorage* storage;
+    try {
+        storage = new VLAudioSampleStorage(samples, frames);
+    } catch (const std::bad_alloc&) {
         std::free(samples);
         return nullptr;
     }
