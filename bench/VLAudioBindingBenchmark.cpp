@@ -2,7 +2,7 @@
 // each a square oscillator through a 2000 Hz low-pass and a gain of 0.125 into a stereo destination, built
 // in C++ on a context that a widget made with createContext and rendered with startRendering until
 // "complete" has reached the script. The floor, in the same run, renders the same graph on a plain context
-// through renderQuantum, copied into plain buffers made beforehand. Prints the medians of the process CPU
+// through renderQuantum, copied into plain buffers from calloc. Prints the medians of the process CPU
 // time and their ratio. Goal: ≤ 1.1×. Run pinned: taskset -c 2,3 VLAudioBindingBenchmark.
 
 #include "Core/Engine/Binding/VLJSBindingFunctions.h"
@@ -22,12 +22,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -90,7 +90,7 @@ public:
         _widget.evaluate("audio.startRendering(" + id + "); ''");
         // The rendering flag goes down on the JavaScript thread just before "complete" is called.
         while (context->isRendering())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         _widget.settle();
         state.PauseTiming();
         if (_widget.evaluate("String(completed)") == "0")
@@ -112,8 +112,9 @@ void BM_Binding(benchmark::State& state) {
         bindingRun->iteration(state);
 }
 
+// A rendering's samples go to new storage each time, as the binding's do: zeros from calloc, whose pages
+// the copy faults in.
 void BM_Floor(benchmark::State& state) {
-    std::vector<std::vector<float>> channels(2, std::vector<float>(kFrames));
     for (auto _ : state) {
         state.PauseTiming();
         VLAudio::Context context(kSampleRate, 2, kFrames);
@@ -121,14 +122,20 @@ void BM_Floor(benchmark::State& state) {
         VLAudio::Bus bus(2);
         context.setRendering(true);
         state.ResumeTiming();
+        float* channels[2] = {static_cast<float*>(std::calloc(kFrames, sizeof(float))),
+                              static_cast<float*>(std::calloc(kFrames, sizeof(float)))};
         for (uint64_t position = 0; position < kFrames; position += VLAudio::kRenderQuantumFrames) {
             context.renderQuantum(bus);
             for (uint32_t channel = 0; channel < 2; ++channel)
-                std::memcpy(channels[channel].data() + position, bus.channel(channel),
+                std::memcpy(channels[channel] + position, bus.channel(channel),
                             VLAudio::kRenderQuantumFrames * sizeof(float));
         }
-        benchmark::DoNotOptimize(channels[0].data());
+        benchmark::DoNotOptimize(channels[0]);
+        benchmark::DoNotOptimize(channels[1]);
+        // The binding's storage is freed later, when the script's buffers are collected.
         state.PauseTiming();
+        std::free(channels[0]);
+        std::free(channels[1]);
         context.setRendering(false);
         context.collectGarbage();
         state.ResumeTiming();
