@@ -10,7 +10,10 @@
 #include "Modules/Audio/Graph/VLAudioContext.h"
 #include "Modules/Audio/Graph/VLAudioDestinationNode.h"
 #include "Modules/Audio/Graph/VLAudioGainNode.h"
+#include "Modules/Audio/Graph/VLAudioParam.h"
+#include "Modules/Audio/Graph/VLAudioScheduledSourceNode.h"
 #include "Modules/Audio/Nodes/VLAudioBiquadFilterNode.h"
+#include "Modules/Audio/Nodes/VLAudioNodeFactory.h"
 #include "Modules/Audio/Nodes/VLAudioOscillatorNode.h"
 #include "Modules/Audio/Nodes/VLAudioWaveTable.h"
 #include "Tests/Support/VLTestWidget.h"
@@ -28,6 +31,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -142,6 +147,132 @@ void BM_Floor(benchmark::State& state) {
     }
 }
 
+// The graph of 1000 pairs through the native methods, then released; `c` names the context.
+constexpr const char* kNativeGraph = R"((() => {
+    const ids = [];
+    for (let i = 0; i < 1000; ++i) {
+        const o = audio.createNode(c, 'Oscillator'), g = audio.createNode(c, 'Gain');
+        audio.connect(c, o, 0, g, 0);
+        audio.connect(c, g, 0, 1, 0);
+        audio.setParamValue(c, o, 0, 440 + i);
+        audio.automate(c, g, 0, 'set', 0, 0);
+        audio.automate(c, g, 0, 'linear', 0.1, 1);
+        audio.automate(c, g, 0, 'exponential', 0.2, 0.5);
+        audio.automate(c, g, 0, 'target', 0.3, 0, 0.1);
+        audio.start(c, o, 0);
+        ids.push(o, g);
+    }
+    for (const id of ids)
+        audio.releaseNode(c, id);
+    return '';
+})())";
+
+// The same graph through the Web Audio classes; the nodes go when the script drops them.
+constexpr const char* kClassesGraph = R"((() => {
+    const context = new OfflineAudioContext(1, 128, 48000);
+    for (let i = 0; i < 1000; ++i) {
+        const o = new OscillatorNode(context, {frequency: 440 + i}), g = new GainNode(context);
+        o.connect(g).connect(context.destination);
+        g.gain.setValueAtTime(0, 0).linearRampToValueAtTime(1, 0.1).exponentialRampToValueAtTime(0.5, 0.2)
+            .setTargetAtTime(0, 0.3, 0.1);
+        o.start(0);
+    }
+    return '';
+})())";
+
+// Widgets that run the graph scripts, one per iteration: one whose script made the native object, one that
+// leaves it to the classes.
+class GraphRun {
+public:
+    GraphRun()
+        : _native(std::map<std::string, std::string>{
+              {"index.js", "globalThis.audio = new VeltoRuntime.Audio();"}}),
+          _classes(std::map<std::string, std::string>{{"index.js", ""}}) {}
+
+    void native(benchmark::State& state) {
+        state.PauseTiming();
+        _native.evaluate(
+            "globalThis.c = audio.createContext({sampleRate: 48000, offline: {channels: 1, length: "
+            "128}}, {}).id; ''");
+        state.ResumeTiming();
+        _native.evaluate(kNativeGraph);
+        state.PauseTiming();
+        _native.evaluate("audio.closeContext(c); ''");
+        state.ResumeTiming();
+    }
+    void classes(benchmark::State& state) {
+        if (_classes.evaluate(kClassesGraph) != "")
+            state.SkipWithError("the script threw");
+        state.PauseTiming();
+        _classes.collectGarbage();
+        state.ResumeTiming();
+    }
+
+private:
+    VLTestWidget _native;
+    VLTestWidget _classes;
+};
+
+GraphRun* graphRun = nullptr;
+
+void BM_GraphNative(benchmark::State& state) {
+    for (auto _ : state)
+        graphRun->native(state);
+}
+
+void BM_GraphClasses(benchmark::State& state) {
+    for (auto _ : state)
+        graphRun->classes(state);
+}
+
+// The same operations in C++: the nodes made by the factory and added, the changes as commands.
+void BM_GraphFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto context = std::make_shared<VLAudio::Context>(48000.0f, 1, 128);
+        state.ResumeTiming();
+        std::vector<std::shared_ptr<VLAudio::Node>> nodes;
+        for (int i = 0; i < 1000; ++i) {
+            std::shared_ptr<VLAudio::Node> oscillator = VLAudio::makeNode(*context, "Oscillator", {});
+            std::shared_ptr<VLAudio::Node> gain = VLAudio::makeNode(*context, "Gain", {});
+            context->add(oscillator);
+            context->add(gain);
+            context->perform(
+                [oscillator, gain](VLAudio::Context&) { oscillator->connect(0, gain.get(), 0); });
+            context->perform([gain](VLAudio::Context& graph) { gain->connect(0, graph.destination(), 0); });
+            VLAudio::Param* frequency = oscillator->parameters()[0].get();
+            frequency->storeValue(float(440 + i));
+            context->perform(
+                [oscillator, frequency, i](VLAudio::Context&) { frequency->setValue(float(440 + i), 0); });
+            VLAudio::Param* level = gain->parameters()[0].get();
+            for (const auto& [kind, time, value, extra] :
+                 {std::tuple{VLAudio::Param::Event::SetValue, 0.0, 0.0f, 0.0},
+                  std::tuple{VLAudio::Param::Event::LinearRamp, 0.1, 1.0f, 0.0},
+                  std::tuple{VLAudio::Param::Event::ExponentialRamp, 0.2, 0.5f, 0.0},
+                  std::tuple{VLAudio::Param::Event::Target, 0.3, 0.0f, 0.1}}) {
+                VLAudio::Param::Event event;
+                event.kind = kind;
+                event.time = time;
+                event.value = value;
+                event.timeConstant = extra;
+                context->perform([gain, level, event](VLAudio::Context&) { level->insertEvent(event); });
+            }
+            auto source = std::static_pointer_cast<VLAudio::ScheduledSourceNode>(oscillator);
+            context->perform([source](VLAudio::Context&) { source->start(0, 0, -1); });
+            nodes.push_back(std::move(oscillator));
+            nodes.push_back(std::move(gain));
+        }
+        for (std::shared_ptr<VLAudio::Node>& node : nodes) {
+            context->perform([node](VLAudio::Context&) { node->setReleased(true); });
+            context->collectGarbage();
+            node.reset();
+        }
+        state.PauseTiming();
+        context.reset();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -150,10 +281,19 @@ int main(int argc, char** argv) {
     bindingRun = &run;
     VLBenchmarkRegisterProcessCPU("BM_Binding", BM_Binding, 1, benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_Floor", BM_Floor, 1, benchmark::kMillisecond);
+    GraphRun graph;
+    graphRun = &graph;
+    VLBenchmarkRegisterProcessCPU("BM_GraphNative", BM_GraphNative, 1, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_GraphClasses", BM_GraphClasses, 1, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_GraphFloor", BM_GraphFloor, 1, benchmark::kMillisecond);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("60 s of 8 filtered square voices rendered through the binding", "BM_Binding",
                         "BM_Floor", 1.1);
+    reporter.printRatio("1000 oscillator and gain pairs through the native methods", "BM_GraphNative",
+                        "BM_GraphFloor", 3);
+    reporter.printRatio("The same graph through the Web Audio classes", "BM_GraphClasses", "BM_GraphNative",
+                        2);
     benchmark::Shutdown();
     return 0;
 }
