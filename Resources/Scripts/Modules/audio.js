@@ -141,7 +141,9 @@
         // released (the graph keeps them while they sound); a started source stays referenced until it
         // has ended, so its onended comes even when the script let it go.
         const token = Symbol('internal');
-        const nodeRegistry = new FinalizationRegistry(({ context, node }) => native.releaseNode(context, node));
+        // The holdings are one number, context id × 2^32 + node id, so registering allocates nothing more.
+        const idSpan = 4294967296;
+        const nodeRegistry = new FinalizationRegistry(key => native.releaseNode(Math.floor(key / idSpan), key % idSpan));
         const finite = (value, what) => {
             const number = Number(value);
             if (!Number.isFinite(number))
@@ -167,9 +169,11 @@
                 throw new TypeError(`${what} must be a sequence of numbers`);
             return Float32Array.from(values, value => finite(value, what));
         };
+        // One empty dictionary for every node made without options: nothing to apply, nothing to allocate.
+        const noOptions = Object.freeze({});
         const optionsOf = options => {
             if (options === undefined || options === null)
-                return {};
+                return noOptions;
             if (typeof options !== 'object')
                 throw new TypeError('The options must be an object');
             return options;
@@ -309,7 +313,7 @@
                 this.#id = native.createNode(contextId, type, nativeOptions);
                 if (channels !== defaultChannels)
                     native.setChannels(contextId, this.#id, this.#count, this.#mode, this.#interpretation);
-                nodeRegistry.register(this, { context: contextId, node: this.#id });
+                nodeRegistry.register(this, contextId * idSpan + this.#id);
             }
             get context() {
                 return this.#context;
@@ -422,13 +426,14 @@
         const addParams = (node, list) => {
             const [context, id] = nodeTarget(node);
             const params = {};
-            list.forEach(([name, shape], index) => {
-                params[name] = new AudioParam(token, context, id, index, shape);
-            });
+            for (let index = 0; index < list.length; ++index)
+                params[list[index][0]] = new AudioParam(token, context, id, index, list[index][1]);
             return params;
         };
         // Sets the options a node dictionary has: parameters' values, then its own properties.
         const applyOptions = (node, options, params, names) => {
+            if (options === noOptions)
+                return;
             for (const name of ['channelCount', 'channelCountMode', 'channelInterpretation'])
                 if (options[name] !== undefined)
                     node[name] = options[name];
@@ -558,12 +563,13 @@
         }
         EventTarget.defineHandlers(AudioScheduledSourceNode.prototype, ['ended']);
 
+        const gainParams = [['gain', anyValue(1)]];
         class GainNode extends AudioNode {
             #params;
             constructor(context, options) {
                 const given = optionsOf(options);
                 super(token, checkContext(context), 'Gain', undefined, single);
-                this.#params = addParams(this, [['gain', anyValue(1)]]);
+                this.#params = addParams(this, gainParams);
                 applyOptions(this, given, this.#params, []);
             }
             get gain() {
