@@ -2,6 +2,7 @@
 
 #include "Core/Engine/Binding/VLJSBindingCollector.h"
 #include "Core/Engine/Binding/VLJSBindingContext.h"
+#include "Core/Engine/Binding/VLJSBindingObjectCache.h"
 #include "Core/Engine/Binding/VLJSClassInfo.h"
 #include "Core/Engine/Binding/VLJSFunctionInvoker.h"
 
@@ -81,6 +82,7 @@ void VLJSBindingBaseFinalizeCallback(JSObjectRef object) {
     auto* instance = static_cast<VLJSBindingBase*>(JSObjectGetPrivate(object));
     if (!instance)
         return;
+    VLJSBindingObjectCache::objectWillFinalize();
     instance->_jsObject.store(nullptr, std::memory_order_relaxed);
     std::shared_ptr<VLJSBindingBase> held = std::move(instance->_heldByJSObject);
     if (!held)

@@ -2,6 +2,7 @@
 
 #include "Core/Engine/Binding/VLJSBindingBase.h"
 #include "Core/Engine/Binding/VLJSBindingContext.h"
+#include "Core/Engine/Binding/VLJSBindingObjectCache.h"
 #include "Core/Engine/JS/VLJSException.h"
 #include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Core/Engine/RunLoop/VLRunLoop.h"
@@ -17,9 +18,18 @@ JSClassRef VLJSBindingObjectClass() {
 }
 
 VLJSBindingBase* VLJSBindingGetObject(JSContextRef ctx, JSValueRef value) {
-    if (!ctx || !value || !JSValueIsObjectOfClass(ctx, value, VLJSBindingObjectClass()))
+    if (!ctx || !value)
         return nullptr;
-    return static_cast<VLJSBindingBase*>(JSObjectGetPrivate(const_cast<JSObjectRef>(value)));
+    if (VLJSBindingBase* known = VLJSBindingObjectCache::find(value))
+        return known;
+    const uint64_t stamp = VLJSBindingObjectCache::stamp();
+    if (!JSValueIsObjectOfClass(ctx, value, VLJSBindingObjectClass()))
+        return nullptr;
+    auto* instance = static_cast<VLJSBindingBase*>(JSObjectGetPrivate(const_cast<JSObjectRef>(value)));
+    // Only an instance's own object, which its finalizer reports, may be found again.
+    if (instance && instance->jsObject() == value)
+        VLJSBindingObjectCache::remember(value, instance, stamp);
+    return instance;
 }
 
 VLJSBindingBase* VLJSValueGetPrivate(JSContextRef ctx, JSValueRef value) {

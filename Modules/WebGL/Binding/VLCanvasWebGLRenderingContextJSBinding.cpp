@@ -1,6 +1,7 @@
 #include "Modules/WebGL/Binding/VLCanvasWebGLRenderingContextJSBinding.h"
 
 #include "Core/Engine/Binding/VLJSArgument.h"
+#include "Core/Engine/JS/VLJSImmediateValues.h"
 #include "Modules/Canvas/Element/VLCanvasJSBinding.h"
 #include "Modules/WebGL/Context/VLCanvasWebGLRenderingContext.h"
 
@@ -10,12 +11,12 @@ namespace {
 
 using WebGLBinding = VLCanvasWebGLRenderingContextJSBinding;
 
-// What a native method answers, as the script method returns it: nothing for a method without a value.
+// What a native method answers, as the script method returns it: undefined for a method without a value.
 template <typename Call>
-JSValueRef forwardResult(const Call& call) {
+JSValueRef forwardResult(JSContextRef ctx, const Call& call) {
     if constexpr (std::is_void_v<decltype(call())>) {
         call();
-        return nullptr;
+        return VLJSImmediateValues::undefined(ctx);
     } else {
         return call();
     }
@@ -75,8 +76,7 @@ JSValueRef VLCanvasWebGLRenderingContextJSBinding::drawingBufferHeight(JSContext
         VLCanvasWebGLRenderingContext* const native = context();                                             \
         if (!native)                                                                                         \
             return nullptr;                                                                                  \
-        static_cast<void>(ctx);                                                                              \
-        return forwardResult([&] { return native->call; });                                                  \
+        return forwardResult(ctx, [&] { return native->call; });                                             \
     }
 #define VL_WEBGL_SKIP_OWN(name, minimum, parameters)
 VL_WEBGL_RENDERING_CONTEXT_METHODS(VL_WEBGL_DEFINE_FORWARD, VL_WEBGL_SKIP_OWN)

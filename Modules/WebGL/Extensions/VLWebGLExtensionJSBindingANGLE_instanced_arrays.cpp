@@ -1,5 +1,6 @@
 #include "Modules/WebGL/Extensions/VLWebGLExtensionJSBindingANGLE_instanced_arrays.h"
 
+#include "Core/Engine/JS/VLJSImmediateValues.h"
 #include "Modules/WebGL/Context/VLCanvasWebGLRenderingContext.h"
 
 void VLWebGLExtensionJSBindingANGLE_instanced_arrays::describe(
@@ -11,13 +12,14 @@ void VLWebGLExtensionJSBindingANGLE_instanced_arrays::describe(
     b.method<"vertexAttribDivisorANGLE", &T::vertexAttribDivisorANGLE>();
 }
 
-JSValueRef VLWebGLExtensionJSBindingANGLE_instanced_arrays::drawArraysInstancedANGLE(JSContextRef,
+JSValueRef VLWebGLExtensionJSBindingANGLE_instanced_arrays::drawArraysInstancedANGLE(JSContextRef ctx,
                                                                                      GLenum mode, GLint first,
                                                                                      GLsizei count,
                                                                                      GLsizei primcount) {
     if (std::shared_ptr<VLCanvasWebGLRenderingContext> context = renderingContext())
         context->drawArraysInstancedANGLE(mode, first, count, primcount);
-    return nullptr;
+    // Undefined made here: the binding's own making of it takes the engine's lock again.
+    return VLJSImmediateValues::undefined(ctx);
 }
 
 JSValueRef VLWebGLExtensionJSBindingANGLE_instanced_arrays::drawElementsInstancedANGLE(

@@ -1,5 +1,6 @@
 #include "Core/Engine/Binding/VLJSBindingBase.h"
 #include "Core/Engine/Binding/VLJSBindingFunctions.h"
+#include "Core/Engine/Binding/VLJSBindingObjectCache.h"
 #include "Core/Engine/Binding/VLJSClassLoader.h"
 #include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Core/Engine/RunLoop/VLRunLoopThread.h"
@@ -63,6 +64,33 @@ TEST_F(VLJSBindingBaseTest, NativeCodeReachesInstancesObjectsAndContexts) {
         EXPECT_FALSE(JSValueIsObjectOfClass(ctx, plain, VLJSBindingObjectClass()));
         EXPECT_EQ(nullptr, VLJSBindingGetContext(nullptr));
         EXPECT_EQ(nullptr, VLJSBindingGetJSObject(nullptr));
+    });
+}
+
+// Lookups are remembered per thread; a collected object's address may go to any other object, so no
+// remembered lookup stands once a binding object was finalized, nor one that began before.
+TEST_F(VLJSBindingBaseTest, RememberedLookupsEndWhenABindingObjectIsFinalized) {
+    auto kept = std::make_shared<VLProbeJSBinding>();
+    JSObjectRef keptObject = nullptr;
+    uint64_t stampBefore = 0;
+    run([&] {
+        keptObject = VLJSBindingBase::createJSObjectWithContext(ctx, bindingContext, kept);
+        JSValueProtect(ctx, keptObject);
+        EXPECT_EQ(kept.get(), VLJSBindingGetObject(ctx, keptObject));
+        EXPECT_EQ(kept.get(), VLJSBindingObjectCache::find(keptObject));
+        stampBefore = VLJSBindingObjectCache::stamp();
+    });
+    evaluate("(function () { for (let i = 0; i < 100; i++) new VeltoTest.Probe(); })()");
+    collectGarbage();
+    ASSERT_GT(VLProbeCounters::retired, 0);
+    run([&] {
+        EXPECT_EQ(nullptr, VLJSBindingObjectCache::find(keptObject));
+        VLJSBindingObjectCache::remember(keptObject, kept.get(), stampBefore);
+        EXPECT_EQ(nullptr, VLJSBindingObjectCache::find(keptObject));
+        // Found the slow way, and remembered again.
+        EXPECT_EQ(kept.get(), VLJSBindingGetObject(ctx, keptObject));
+        EXPECT_EQ(kept.get(), VLJSBindingObjectCache::find(keptObject));
+        JSValueUnprotect(ctx, keptObject);
     });
 }
 

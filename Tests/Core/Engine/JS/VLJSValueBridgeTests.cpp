@@ -1,3 +1,4 @@
+#include "Core/Engine/JS/VLJSImmediateValues.h"
 #include "Core/Engine/JS/VLJSString.h"
 #include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Tests/Support/VLJSTestContext.h"
@@ -145,6 +146,16 @@ TEST_F(VLJSValueBridgeTests, ToNumberFastNeverConverts) {
         EXPECT_EQ(VLJSValueToNumberFast(ctx, ctx.evaluate(c.script)), c.expected) << c.script;
     EXPECT_TRUE(std::isnan(VLJSValueToNumberFast(ctx, ctx.evaluate("NaN"))));
     EXPECT_EQ(toNative("called"), VLValue(false));
+}
+
+// Made once in one context and handed to scripts of every other: it must be undefined in each.
+TEST_F(VLJSValueBridgeTests, ImmediateUndefinedServesEveryContext) {
+    VLJSTestContext other;
+    for (VLJSTestContext* context : {&ctx, &other}) {
+        JSValueRef undefined = VLJSImmediateValues::undefined(*context);
+        EXPECT_TRUE(JSValueIsUndefined(*context, undefined));
+        EXPECT_EQ(context->call("(v => typeof v)", undefined), VLValue("undefined"));
+    }
 }
 
 TEST_F(VLJSValueBridgeTests, FromNativeBuildsTheGraph) {
