@@ -18,7 +18,9 @@ set -euo pipefail
 # left out (the audio binding's among them): JavaScriptCore's collector stops the threads that use it with a
 # signal, which ThreadSanitizer holds back from a thread that spins without a call it intercepts, and the
 # test then waits for ever. libpulse's hand-offs through atomics of its own are left out of the reports by
-# its functions' names in Tests/tsan-suppressions.txt.
+# its functions' names in Tests/tsan-suppressions.txt. So are the media tests that decode video (the video
+# items' and the queue player's): libavcodec's frame threads hand each frame's buffers to the decoding thread
+# through atomics of their own in a library ThreadSanitizer does not instrument, and it reports the hand-off.
 tsan_suites=(
     VeltoFoundationTests
     VeltoNetworkingTests
@@ -28,7 +30,7 @@ tsan_suites=(
     "VeltoSystemTests=VLSystemAudio*:SystemAudioMonitorTest*:VLPulseAudioCaptureBackend*"
     "VeltoAudioTests=-VLAudioJSBinding*:VLAudioModule*"
     VeltoAudioPlatformTests
-    VeltoMediaTests
+    "VeltoMediaTests=-VLMediaVideo*:VLMediaQueuePlayer*"
 )
 cd "$(dirname "$0")/.."
 ci=false
