@@ -5,6 +5,7 @@
 #include "Modules/Audio/Nodes/VLAudioWaveShaperNode.h"
 #include "Tests/Modules/Audio/VLAudioBindingTest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -259,4 +260,42 @@ TEST_F(VLAudioJSBindingGraphTest, FrequencyResponsesTakeThreeFloat32ArraysOverTh
     };
     for (const auto& entry : cases)
         EXPECT_EQ(js("{ " + arrays + " " + entry.call + " }"), entry.answer) << entry.call;
+}
+
+// What the engine's own tests compute, with the graph made through the native methods.
+TEST_F(VLAudioJSBindingGraphTest, ADelayOfHalfASecondStartsASourceAtFrame24000) {
+    // The source plays on: one that ended would add its "ended" to the log that each rendering reads.
+    js("audio.createNode(1, 'ConstantSource'); audio.createNode(1, 'Delay'); audio.connect(1, 3, 0, 4, 0); "
+       "audio.connect(1, 4, 0, 1, 0); audio.setParamValue(1, 4, 0, 0.5); audio.start(1, 3, 0); ''");
+    std::vector<float> samples;
+    while (samples.size() <= 24000) {
+        const std::vector<float> next = render();
+        ASSERT_FALSE(next.empty());
+        samples.insert(samples.end(), next.begin(), next.end());
+    }
+    const auto first = std::find_if(samples.begin(), samples.end(), [](float sample) { return sample != 0; });
+    ASSERT_NE(first, samples.end());
+    EXPECT_EQ(first - samples.begin(), 24000);
+    EXPECT_EQ(*first, 1.0f);
+}
+
+TEST_F(VLAudioJSBindingGraphTest, AnAnalyserReadsASineAsTheEngineDoes) {
+    js("audio.createNode(1, 'Oscillator'); audio.createNode(1, 'Analyser'); audio.setParamValue(1, 3, 0, "
+       "750); "
+       "audio.connect(1, 3, 0, 4, 0); audio.start(1, 3, 0); ''");
+    render();
+    // 750 Hz is bin 32 of 2048 points at 48000 Hz; its neighbours get the window's side lobes.
+    js("globalThis.bins = new Float32Array(1024); audio.analyserData(1, 4, 0, bins, 2048, -100, -30, 0); ''");
+    EXPECT_NEAR(std::stod(js("String(bins[32])")), 20 * std::log10(0.21), 1e-2);
+    EXPECT_NEAR(std::stod(js("String(bins[31])")), -18.06, 1e-2);
+    EXPECT_NEAR(std::stod(js("String(bins[33])")), -18.06, 1e-2);
+    EXPECT_EQ(js("String(bins.indexOf(Math.max(...bins)))"), "32");
+}
+
+TEST_F(VLAudioJSBindingGraphTest, ACompressorSettlesAConstantAtMinus22Decibels) {
+    js("audio.createNode(1, 'ConstantSource'); audio.createNode(1, 'DynamicsCompressor'); "
+       "audio.connect(1, 3, 0, 4, 0); audio.connect(1, 4, 0, 1, 0); audio.start(1, 3, 0); ''");
+    for (int rendering = 0; rendering < 5; ++rendering) // 190 quanta: settled after 187
+        render();
+    EXPECT_NEAR(std::stod(js("String(audio.compressorReduction(1, 4))")), -22.0, 1e-3);
 }
