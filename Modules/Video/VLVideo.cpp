@@ -13,7 +13,9 @@
 #include "Platform/WindowServer/VLWSView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -116,6 +118,7 @@ void VLVideo::_applySrc(uint64_t generation, bool wasViewLoaded) {
         view();
         return;
     }
+    _playedToEnd = false;
     _videoPlayer->setPackageFile(std::move(packageFile));
     _videoPlayer->setURL(videoURLOfSource(src));
     _applyPlayback();
@@ -217,33 +220,44 @@ bool VLVideo::hasBeenReady() const {
 
 // Commands
 
-void VLVideo::performWithPlayer(std::function<void(VLAVVideoPlayer&)> block) {
+void VLVideo::performWithPlayer(std::function<void(VLVideo& self, VLAVVideoPlayer& player)> block) {
     VLExecuteOnMainQueue([weakSelf = std::weak_ptr(sharedVideo()), block = std::move(block)] {
         std::shared_ptr<VLVideo> self = weakSelf.lock();
         if (!self)
             return;
         self->view();
         if (self->_videoPlayer)
-            block(*self->_videoPlayer);
+            block(*self, *self->_videoPlayer);
     });
 }
 
 void VLVideo::play() {
-    performWithPlayer([](VLAVVideoPlayer& player) { player.play(); });
+    performWithPlayer([](VLVideo& self, VLAVVideoPlayer& player) {
+        // The player's last time report comes before its end, so it would not see that it is there.
+        if (std::exchange(self._playedToEnd, false))
+            player.seekTo(0);
+        player.play();
+    });
 }
 
 void VLVideo::pause() {
-    performWithPlayer([](VLAVVideoPlayer& player) { player.pause(); });
+    performWithPlayer([](VLVideo&, VLAVVideoPlayer& player) { player.pause(); });
 }
 
 void VLVideo::stop() {
-    performWithPlayer([](VLAVVideoPlayer& player) { player.stop(); });
+    performWithPlayer([](VLVideo& self, VLAVVideoPlayer& player) {
+        self._playedToEnd = false;
+        player.stop();
+    });
 }
 
 void VLVideo::seekTo(double seconds, std::function<void(bool finished)> completion) {
-    performWithPlayer([seconds, completion = std::move(completion)](VLAVVideoPlayer& player) mutable {
-        player.seekTo(seconds, std::move(completion));
-    });
+    performWithPlayer(
+        [seconds, completion = std::move(completion)](VLVideo& self, VLAVVideoPlayer& player) mutable {
+            if (std::isfinite(seconds))
+                self._playedToEnd = false;
+            player.seekTo(seconds, std::move(completion));
+        });
 }
 
 // View
@@ -455,7 +469,10 @@ void VLVideo::videoPlayerDidPlayToTime(VLAVVideoPlayer&, double seconds) {
 }
 
 void VLVideo::videoPlayerDidPlayToEndTime(VLAVVideoPlayer&) {
-    _tellDelegate([](VLVideo& video, VLVideoDelegate& delegate) { delegate.videoDidPlayToEndTime(video); });
+    _playedToEnd = true;
+    // The time stands at the end, which no time report told.
+    _tellDelegate([](VLVideo& video, VLVideoDelegate& delegate) { delegate.videoDidPlayToEndTime(video); },
+                  [](VLVideo& video) { video._currentTime = video._duration; });
 }
 
 void VLVideo::videoPlayerDidFail(VLAVVideoPlayer&, const VLErrorRef& error) {

@@ -107,7 +107,7 @@ private:
     void updateConfiguration(const std::function<void(VLAVVideoPlayerConfiguration&)>& store,
                              std::function<void(VLAVVideoPlayer&)> apply);
     // Runs the block with the player on the main queue, the view loaded first.
-    void performWithPlayer(std::function<void(VLAVVideoPlayer&)> block);
+    void performWithPlayer(std::function<void(VLVideo& self, VLAVVideoPlayer& player)> block);
     void _applySrc(uint64_t generation, bool wasViewLoaded);
     // The need rule now, under the lock.
     VLVideoSourceNeeds _currentNeeds() const;
@@ -126,6 +126,8 @@ private:
     // Main thread.
     std::shared_ptr<VLAVVideoPlayer> _videoPlayer;
     bool _idleCheckQueued = false;
+    // The player told its end and nothing moved the time since: a play starts again from 0.
+    bool _playedToEnd = false;
 
     const std::shared_ptr<VLUnfairLock> _lock; // guards the fields below it
     VLAVVideoPlayerConfiguration _playerConfig;

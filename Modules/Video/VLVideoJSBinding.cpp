@@ -259,6 +259,7 @@ void VLVideoJSBinding::_applySrc(const std::string& src) {
 
 void VLVideoJSBinding::_setComponentSrc(const std::optional<std::string>& src) {
     video()->setSrc(src, _packageFile);
+    _setPlayingWork(false);
     _setLoading(src.has_value());
 }
 
@@ -269,13 +270,22 @@ void VLVideoJSBinding::_warnCantLoad(const std::string& src, const std::string& 
 }
 
 void VLVideoJSBinding::_setLoading(bool loading) {
-    if (!loading) {
-        _loading.reset();
-        return;
-    }
+    _loading = loading ? _beginWork(false) : nullptr;
+}
+
+void VLVideoJSBinding::_setPlayingWork(bool playing) {
+    if (!playing)
+        _playing.reset();
+    else if (!_playing)
+        _playing = _beginWork(true);
+}
+
+VLJSEngine::PendingWork VLVideoJSBinding::_beginWork(bool lasting) const {
     const std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
-    if (const std::shared_ptr<VLJSEngine> engine = bindingContext ? bindingContext->engine() : nullptr)
-        _loading = engine->beginPendingWork();
+    const std::shared_ptr<VLJSEngine> engine = bindingContext ? bindingContext->engine() : nullptr;
+    if (!engine)
+        return nullptr;
+    return lasting ? engine->beginLastingWork() : engine->beginPendingWork();
 }
 
 // Settings
@@ -389,6 +399,8 @@ JSValueRef VLVideoJSBinding::videoHeight(JSContextRef ctx) {
 
 JSValueRef VLVideoJSBinding::play(JSContextRef, size_t, const JSValueRef[], JSValueRef*) {
     _paused = false;
+    _pausedByScript = false;
+    _setPlayingWork(true);
     const std::shared_ptr<VLVideo> video = this->video();
     // At the end the player starts again from 0: the time reads so at once.
     if (!_seeking && video->duration() > 0 && video->currentTime() >= video->duration()) {
@@ -407,6 +419,8 @@ JSValueRef VLVideoJSBinding::play(JSContextRef, size_t, const JSValueRef[], JSVa
 JSValueRef VLVideoJSBinding::pause(JSContextRef, size_t, const JSValueRef[], JSValueRef*) {
     _paused = true;
     _flags->pausedBySuspension.store(false, std::memory_order_relaxed);
+    _pausedByScript = true;
+    _setPlayingWork(false);
     video()->pause();
     return nullptr;
 }

@@ -104,6 +104,8 @@ private:
     // Fires with one object argument, while the binding has a global context.
     void _fireWithDetails(std::string_view type, const VLDictionary& details);
     void _setLoading(bool loading);
+    void _setPlayingWork(bool playing);
+    VLJSEngine::PendingWork _beginWork(bool lasting) const;
 
     std::optional<std::string> _src;
     std::shared_ptr<VLPackageFile> _packageFile;
@@ -121,7 +123,10 @@ private:
     bool _playerReady = false;
     // Bumped by every new source, so that a handler's new source ends the old one's events.
     uint64_t _srcGeneration = 0;
-    // Held from a source's start until it is ready or failed, and while the video plays.
+    // Held from a source's start until it is ready or failed.
     VLJSEngine::PendingWork _loading;
+    // Lasting work from a play (the script's, or a report of playing) until the script pauses, the video
+    // ends or fails or a new source comes: the player's own pause at the end comes before its end report.
     VLJSEngine::PendingWork _playing;
+    bool _pausedByScript = false;
 };

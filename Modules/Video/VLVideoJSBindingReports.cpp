@@ -19,13 +19,10 @@ constexpr double kVideoLongestSeek = 1.0;
 void VLVideoJSBinding::videoStatusDidChange(VLVideo& video, VLAVVideoPlayerStatus status) {
     const bool isPlaying = status == VLAVVideoPlayerStatusBuffering || status == VLAVVideoPlayerStatusPlaying;
     _flags->isPlaying.store(isPlaying, std::memory_order_relaxed);
-    if (!isPlaying) {
-        _playing.reset();
-    } else if (!_playing) {
-        const std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
-        if (const std::shared_ptr<VLJSEngine> engine = bindingContext ? bindingContext->engine() : nullptr)
-            _playing = engine->beginLastingWork();
-    }
+    // Playing that the script did not ask for (autoplay) counts too, unless the script paused since: a
+    // report of playing may come after its pause.
+    if (isPlaying && !_pausedByScript)
+        _setPlayingWork(true);
     if (status != VLAVVideoPlayerStatusUnknown && status != VLAVVideoPlayerStatusFailed &&
         video.hasBeenReady()) {
         _playerReady = true;
@@ -108,6 +105,7 @@ void VLVideoJSBinding::videoDidPlayToTime(VLVideo& video, double seconds) {
 }
 
 void VLVideoJSBinding::videoDidPlayToEndTime(VLVideo&) {
+    _setPlayingWork(false);
     triggerEvent("ended");
 }
 
@@ -118,5 +116,6 @@ void VLVideoJSBinding::videoDidChangeVideoSize(VLVideo&, VLSize size) {
 
 void VLVideoJSBinding::videoDidFail(VLVideo&, const VLErrorRef& error) {
     _loading.reset();
+    _setPlayingWork(false);
     _fireWithDetails("error", {{"errMsg", error ? error->localizedDescription() : std::string()}});
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,8 @@ protected:
         VLVideo::setEngineFactory([engines = engines] {
             auto engine = std::make_shared<VLFakeVideoEngine>();
             engine->itemsStartReady = false;
+            // Unknown until ready, as the media engine's items are.
+            engine->itemDuration = std::numeric_limits<double>::quiet_NaN();
             engines->push_back(engine);
             return engine;
         });

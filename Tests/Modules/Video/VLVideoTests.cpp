@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ protected:
         VLVideo::setEngineFactory([this] {
             engine = std::make_shared<VLFakeVideoEngine>();
             engine->itemsStartReady = false;
+            // Unknown until ready, as the media engine's items are.
+            engine->itemDuration = std::numeric_limits<double>::quiet_NaN();
             return engine;
         });
     }
@@ -128,6 +131,14 @@ TEST_F(VLVideoTest, AVideoNeverShownNorReadMakesFramesForItsFreshPeriodOnly) {
     EXPECT_FALSE(framesEnabled());
     EXPECT_TRUE(holdsItem()) << "it has never been in a window";
     video->play();
+    EXPECT_EQ(engine->rate(), 1);
+    // At its end the time reads the duration, and a play starts again from 0.
+    engine->current()->time = 9.9;
+    engine->reachEnd();
+    scheduler->advance(0.01);
+    EXPECT_EQ(video->currentTime(), 10);
+    video->play();
+    EXPECT_EQ(engine->seeks, std::vector<double>{0});
     EXPECT_EQ(engine->rate(), 1);
 }
 
