@@ -113,6 +113,7 @@ void VLVideo::_applySrc(uint64_t generation, bool wasViewLoaded) {
         src = _playerConfig.src;
         packageFile = _playerConfig.packageFile;
     }
+    _playerGeneration = generation;
     if (!wasViewLoaded || !_videoPlayer) {
         // The player is made with the configuration's source.
         view();
@@ -270,6 +271,7 @@ std::shared_ptr<VLWSView> VLVideo::loadView() {
         std::lock_guard lock(*_lock);
         config = _playerConfig;
         needs = _currentNeeds();
+        _playerGeneration = _srcGeneration;
     }
     EngineFactory factory;
     {
@@ -343,7 +345,8 @@ void VLVideo::_applyPlayback() {
 void VLVideo::_playerIsReady() {
     {
         std::lock_guard lock(*_lock);
-        if (_readySince > 0)
+        // A report of the source before a newer one that is on its way counts for neither.
+        if (_readySince > 0 || _playerGeneration != _srcGeneration)
             return;
         _readySince = videoHostSeconds();
     }

@@ -128,6 +128,8 @@ private:
     bool _idleCheckQueued = false;
     // The player told its end and nothing moved the time since: a play starts again from 0.
     bool _playedToEnd = false;
+    // The source generation that the player plays.
+    uint64_t _playerGeneration = 0;
 
     const std::shared_ptr<VLUnfairLock> _lock; // guards the fields below it
     VLAVVideoPlayerConfiguration _playerConfig;

@@ -4,6 +4,8 @@
 #include "Core/Runtime/VLRuntime.h"
 #include "Modules/Video/VLVideo.h"
 #include "Platform/Foundation/VLDelayScheduler.h"
+#include "Platform/Foundation/VLFileIO.h"
+#include "Platform/Foundation/VLMainQueue.h"
 #include "Platform/Media/VLMediaError.h"
 #include "Tests/Modules/Video/VLFakeVideoEngine.h"
 #include "Tests/Support/VLTestWidget.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <memory>
@@ -214,4 +217,42 @@ TEST_F(VLVideoJSBindingTest, MutingAndVolumeFollowThePermissionAndTheRuntime) {
     EXPECT_FALSE(engine().muted);
     widget->evaluate("v.muted = true");
     EXPECT_TRUE(engine().muted);
+}
+
+TEST_F(VLVideoJSBindingTest, OnlyTheLastOfManySourcesLoads) {
+    launch("globalThis.v = new Velto.Video({ src: 'clip.mp4' });");
+    EXPECT_EQ(engine().madeItems, 1);
+    widget->evaluate("for (let i = 0; i < 1000; ++i) v.src = i % 2 ? 'clip.mp4' : 'other.mp4'; ''");
+    EXPECT_EQ(engine().madeItems, 2);
+    EXPECT_EQ(engine().queue.size(), 1u);
+    EXPECT_EQ(widget->evaluate("v.src"), "clip.mp4");
+}
+
+// On the media engine: a package file replaced after the launch fails its digest check and the video
+// fails, while an untouched one plays.
+TEST(VLVideoJSBinding, PackageVideosAreReadThroughTheirDigests) {
+    const std::optional<VLData> clip = VLContentsOfFile(std::string(VELTO_MEDIA_FIXTURES) + "/rgb.mp4");
+    ASSERT_TRUE(clip);
+    const std::string bytes(clip->begin(), clip->end());
+    VLTestWidget widget(std::map<std::string, std::string>{{"index.js", R"(
+            globalThis.load = (src) => {
+                const v = new Velto.Video({ src });
+                v.oncanplay = () => console.log(src, 'canplay');
+                v.onerror = (e) => console.log(src, 'error');
+                globalThis[src] = v;
+            };
+        )"},
+                                                           {"good.mp4", bytes},
+                                                           {"bad.mp4", bytes}});
+    ASSERT_TRUE(widget.runtime());
+    std::string replaced = bytes;
+    replaced[replaced.size() / 2] ^= 0x55;
+    ASSERT_TRUE(
+        VLWriteFileAtomically(widget.runtime()->bundlePath() + "/bad.mp4",
+                              std::span(reinterpret_cast<const uint8_t*>(replaced.data()), replaced.size())));
+    widget.evaluate("load('good.mp4'); load('bad.mp4'); ''");
+    ASSERT_TRUE(VLMainQueue::runUntil([&] { return widget.console().size() >= 2; }));
+    std::vector<std::string> lines = widget.console();
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (Lines{"log: bad.mp4 error", "log: good.mp4 canplay"}));
 }
