@@ -216,6 +216,7 @@ void VLVideoJSBinding::setSrc(JSContextRef ctx, JSValueRef value) {
     _readyState = 0;
     _videoSize = VLSize();
     _playerReady = false;
+    _canvasTextures.clear();
     _applySrc(*_src);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Core/Engine/JS/VLJSEngine.h"
+#include "Modules/Canvas/VLCanvasVideoSource.h"
+#include "Modules/Video/VLVideoCanvasTexture.h"
 #include "Modules/Video/VLVideoDelegate.h"
+#include "Modules/Video/VLVideoFrameBinding.h"
 #include "Modules/Window/Component/VLComponentJSBindingBase.h"
 #include "Platform/Foundation/VLNotificationCenter.h"
 
@@ -10,8 +13,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+class VLEGLContext;
 class VLPackageFile;
+class VLSurface;
 class VLRuntime;
 class VLVideo;
 
@@ -21,11 +27,14 @@ class VLVideo;
 // state. It applies the runtime's audio permission, volume, suspension and termination to the video and
 // resolves sources under the runtime's network and file rules. While a source loads the engine counts
 // pending work, and while the video plays lasting work, so a tool waits for a video a script waits for.
+// As a canvas video source it hands its frames to 2D drawing and WebGL: each frame bound as a texture of
+// the current GL context, and copied once per serial into an RGBA texture of the share group.
 //
 // JavaScript thread only, but the suspension and volume observers, which run on the main queue and
 // touch only the shared flags, the runtime and the component's commands (any thread).
 class VLVideoJSBinding final : public VLJSBinding<VLVideoJSBinding, VLComponentJSBindingBase>,
-                               public VLVideoDelegate {
+                               public VLVideoDelegate,
+                               public VLCanvasVideoSource {
 public:
     static std::string bindingClassName() { return "Video"; }
 
@@ -75,6 +84,16 @@ public:
     void videoDidPlayToEndTime(VLVideo& video) override;
     void videoDidChangeVideoSize(VLVideo& video, VLSize size) override;
     void videoDidFail(VLVideo& video, const VLErrorRef& error) override;
+    void videoDidDropFrame(VLVideo& video) override;
+
+    // Frames for canvases and WebGL, with the caller's GL context current; nullptr when there is none
+    // yet. The newest frame copied into the share group's texture (owned by the cache), nullptr below
+    // ready state 2.
+    std::shared_ptr<VLGLTexture> texture() override;
+    bool hasVideoSize() override;
+    std::shared_ptr<VLGLSurfaceTexture> frameSurfaceTexture() override;
+    // A copy of texture() of the caller's own.
+    std::shared_ptr<VLGLTexture> newFrameTexture() override;
 
 protected:
     std::shared_ptr<VLComponent> makeComponent(const VLDictionary& style, const VLDictionary& attributes,
@@ -104,6 +123,9 @@ private:
     // Fires with one object argument, while the binding has a global context.
     void _fireWithDetails(std::string_view type, const VLDictionary& details);
     void _setLoading(bool loading);
+    // The frame as a texture of the context, from the cache when it holds this very frame.
+    std::shared_ptr<VLGLSurfaceTexture> _surfaceTextureForFrame(const std::shared_ptr<VLSurface>& frame,
+                                                                const std::shared_ptr<VLEGLContext>& context);
     void _setPlayingWork(bool playing);
     VLJSEngine::PendingWork _beginWork(bool lasting) const;
 
@@ -129,4 +151,7 @@ private:
     // ends or fails or a new source comes: the player's own pause at the end comes before its end report.
     VLJSEngine::PendingWork _playing;
     bool _pausedByScript = false;
+    // Most recently used first, at most two of each; emptied by a new source and a dropped frame.
+    std::vector<std::shared_ptr<VLVideoCanvasTexture>> _canvasTextures;
+    std::vector<std::shared_ptr<VLVideoFrameBinding>> _frameBindings;
 };

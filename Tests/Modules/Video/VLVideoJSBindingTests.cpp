@@ -68,14 +68,8 @@ protected:
     VLFakeVideoEngine& engine() const { return *engines->back(); }
     // The current item becomes ready as the engine tells it, with a picture size and a duration.
     void makeItemReady(double duration = 20) {
-        const std::shared_ptr<VLFakeVideoItem> item = engine().current();
-        ASSERT_NE(item, nullptr);
-        item->itemStatus = VLMediaItem::Status::ReadyToPlay;
-        item->itemDuration = duration;
-        item->ranges = {{0, duration}};
-        item->bufferFull = item->likelyToKeepUp = true;
-        item->size = VLSize(160, 120);
-        engine().tell(VLMediaItem::Change::Status);
+        ASSERT_NE(engine().current(), nullptr);
+        engine().makeCurrentItemReady(duration);
         widget->settle();
     }
     // The console lines printed since the last call.

@@ -68,14 +68,8 @@ protected:
         makeItemReady();
     }
     void makeItemReady() {
-        const std::shared_ptr<VLFakeVideoItem> item = engine->current();
-        ASSERT_NE(item, nullptr);
-        item->itemStatus = VLMediaItem::Status::ReadyToPlay;
-        item->itemDuration = 10;
-        item->ranges = {{0, 10}};
-        item->bufferFull = item->likelyToKeepUp = true;
-        item->size = VLSize(160, 120);
-        engine->tell(VLMediaItem::Change::Status);
+        ASSERT_NE(engine->current(), nullptr);
+        engine->makeCurrentItemReady(10);
     }
     bool holdsItem() const { return !video->videoPlayer()->isItemReleased(); }
     bool framesEnabled() const { return video->videoPlayer()->framesEnabled(); }

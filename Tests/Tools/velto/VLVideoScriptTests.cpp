@@ -5,9 +5,10 @@
 #include <string>
 
 // Each package under Fixtures/video prints what its videos do; the output must be its expected.txt
-// exactly. The events package plays a real 3 s clip to its end.
+// exactly. The events package plays a real 3 s clip to its end; the frames package draws it, paused,
+// into a 2D canvas.
 TEST(VLVideoScriptTests, PackagesPrintTheirExpectedOutput) {
-    for (const char* name : {"face", "events"}) {
+    for (const char* name : {"face", "events", "frames"}) {
         SCOPED_TRACE(name);
         const std::string package = std::string(VELTO_FIXTURES) + "/video/" + name;
         const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run --timeout 60 '" + package + "'");
