@@ -173,6 +173,11 @@ TEST_F(VLVideoJSBindingFramesTest, SurfaceTexturesAreKeptPerContextUntilTheFrame
         EXPECT_EQ(surfaceTexture->pixelBuffer(), frame);
         EXPECT_EQ(binding->frameSurfaceTexture(), surfaceTexture) << "the same frame, the same texture";
         kept = surfaceTexture;
+        // As a WebGL upload takes it: copied into a texture of the context.
+        const std::shared_ptr<VLGLTexture> upload = VLGLTexture::createWithWidth(4, 4);
+        surfaceTexture->copyToTexture(upload->textureId(), GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, false,
+                                      false);
+        EXPECT_EQ(middleOf(upload), kGreen);
     });
     widget->perform([&] { EXPECT_EQ(binding->frameSurfaceTexture(), nullptr) << "no current context"; });
     EXPECT_FALSE(kept.expired());
