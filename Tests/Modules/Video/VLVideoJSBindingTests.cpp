@@ -250,3 +250,25 @@ TEST(VLVideoJSBinding, PackageVideosAreReadThroughTheirDigests) {
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (Lines{"log: bad.mp4 error", "log: good.mp4 canplay"}));
 }
+
+// A Video the script dropped goes with its garbage: its component, and its player's item; what its engine
+// tells afterwards reaches nobody.
+TEST_F(VLVideoJSBindingTest, ADroppedVideoFreesItsComponentAndItem) {
+    launch(std::string("globalThis.v = new Velto.Video({ src: 'clip.mp4' });") + kVideoEventPrinter);
+    makeItemReady();
+    std::weak_ptr<VLVideo> component;
+    widget->inspect("v", [&](JSContextRef ctx, JSValueRef value) {
+        if (auto* binding = VLJSBindingGetObjectOfClass<VLVideoJSBinding>(ctx, value))
+            component = binding->video();
+    });
+    ASSERT_FALSE(component.expired());
+    newLines();
+    widget->evaluate("v = null; ''");
+    widget->collectGarbage();
+    EXPECT_TRUE(component.expired());
+    EXPECT_TRUE(engine().queue.empty());
+    engine().setStatus(VLAVVideoEngine::TimeControlStatus::Playing);
+    engine().tick();
+    widget->settle();
+    EXPECT_EQ(newLines(), Lines{});
+}
