@@ -198,6 +198,7 @@ private:
     // The record of argument 0, and its id.
     VLAudioPlayerRecord* _player(size_t argc, const JSValueRef argv[], uint32_t* id = nullptr) const;
     void _releasePlayer(VLAudioPlayerRecord& record);
+    void _play(VLAudioPlayerRecord& record);
     // Counts a load and hands the URL to the player (nothing unloads); what the player still sends of the
     // older source is dropped from now on.
     void _load(uint32_t id, VLAudioPlayerRecord& record, const std::optional<VLURL>& url,

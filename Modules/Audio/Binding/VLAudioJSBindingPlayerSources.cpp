@@ -42,7 +42,6 @@ JSValueRef VLAudioJSBinding::loadPlayer(JSContextRef ctx, size_t argc, const JSV
     record->playing = false;
     record->pausedBySuspension = false;
     record->pendingURL = nullptr;
-    record->sounding = nullptr;
     if (!source || source->empty()) {
         _load(id, *record, std::nullopt);
         return nullptr;
@@ -110,7 +109,11 @@ std::optional<VLURL> VLAudioJSBinding::_resolveSource(const std::string& source,
 void VLAudioJSBinding::_load(uint32_t id, VLAudioPlayerRecord& record, const std::optional<VLURL>& url,
                              std::shared_ptr<VLPackageFile> packageFile) {
     const uint64_t load = ++record.loads;
+    record.hasSource = url.has_value();
     record.loading = url ? _beginWork(false) : nullptr;
+    // A load stops the sound: the player waits for the next play.
+    record.sounding = nullptr;
+    record.seeking = nullptr;
     record.player->loadURL(url, std::move(packageFile));
     // The fence follows the load through the main queue, behind whatever the player sent before it.
     VLExecuteOnMainQueue([hop = _hop(), id, load] {
@@ -127,6 +130,7 @@ void VLAudioJSBinding::_checkAddressThenLoad(uint32_t id, VLAudioPlayerRecord& r
     std::shared_ptr<VLRuntime> runtime = _runtime();
     auto pending = std::make_shared<const VLURL>(url);
     record.pendingURL = pending;
+    record.hasSource = true;
     record.loading = _beginWork(false);
     // The completion comes on the JavaScript thread; only the latest load of the player acts on it.
     runtime->checkNetworkAddressOfURL(given, [hop = _hop(), id, pending,
@@ -141,7 +145,8 @@ void VLAudioJSBinding::_checkAddressThenLoad(uint32_t id, VLAudioPlayerRecord& r
                 binding._load(id, record, *pending);
                 return;
             }
-            record.loading = nullptr;
+            record.hasSource = false;
+            record.endWork();
             binding._callListener(
                 record.listener, "event",
                 VLArray{"error", VLAudioLoadError(VLStringWithFormat("Can't load %@: %@", source, *denial))});

@@ -45,8 +45,7 @@ void VLAudioJSBinding::_releasePlayer(VLAudioPlayerRecord& record) {
     record.listener = nullptr;
     record.packageFile = nullptr;
     record.pendingURL = nullptr;
-    record.loading = nullptr;
-    record.sounding = nullptr;
+    record.endWork();
 }
 
 VLAudioPlayerRecord* VLAudioJSBinding::_player(size_t argc, const JSValueRef argv[], uint32_t* id) const {
@@ -84,8 +83,15 @@ JSValueRef VLAudioJSBinding::playPlayer(JSContextRef ctx, size_t argc, const JSV
         record->pausedBySuspension = true;
         return nullptr;
     }
-    record->player->play();
+    _play(*record);
     return nullptr;
+}
+
+void VLAudioJSBinding::_play(VLAudioPlayerRecord& record) {
+    record.player->play();
+    // A tool running the widget waits for the sound; a player without a source plays nothing.
+    if (record.hasSource && !record.sounding)
+        record.sounding = _beginWork(true);
 }
 
 JSValueRef VLAudioJSBinding::pausePlayer(JSContextRef, size_t argc, const JSValueRef argv[], JSValueRef*) {
@@ -99,8 +105,11 @@ JSValueRef VLAudioJSBinding::pausePlayer(JSContextRef, size_t argc, const JSValu
 }
 
 JSValueRef VLAudioJSBinding::seekPlayer(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef*) {
-    if (VLAudioPlayerRecord* record = _player(argc, argv))
+    if (VLAudioPlayerRecord* record = _player(argc, argv)) {
         record->player->seekToTime(VLAudioNumber(ctx, argc, argv, 1, 0));
+        if (record->hasSource)
+            record->seeking = _beginWork(false);
+    }
     return nullptr;
 }
 
@@ -158,14 +167,19 @@ void VLAudioJSBinding::_playerDidSendEvent(const VLAudioPlayer* player, const st
     VLAudioPlayerRecord& record = *found->second;
     if (record.fencedLoads != record.loads)
         return;
-    if (name == "canplay" || name == "error")
+    if (name == "canplay")
         record.loading = nullptr;
-    if (name == "playing" && record.playing && !record.sounding)
-        record.sounding = _beginWork(true);
-    if (name == "ended" || name == "error")
-        record.sounding = nullptr;
-    if (name == "ended")
+    if (name == "seeked")
+        record.seeking = nullptr;
+    if (name == "ended") {
         record.playing = false;
+        record.sounding = nullptr;
+    }
+    // A failed source plays nothing more.
+    if (name == "error") {
+        record.hasSource = false;
+        record.endWork();
+    }
     _callListener(record.listener, "event", VLArray{name, value.isNil() ? VLValue(VLNull{}) : value});
 }
 

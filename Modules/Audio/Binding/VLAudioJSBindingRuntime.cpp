@@ -92,7 +92,7 @@ void VLAudioJSBinding::_runtimeDidChangeSuspended(bool suspended) {
             record->pausedBySuspension = true;
             record->player->pause();
         } else if (!suspended && std::exchange(record->pausedBySuspension, false) && record->playing) {
-            record->player->play();
+            _play(*record);
         }
     }
 }

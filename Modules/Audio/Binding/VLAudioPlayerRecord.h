@@ -30,6 +30,17 @@ struct VLAudioPlayerRecord {
     uint64_t fencedLoads = 0;
     // Held from a load until its item is ready or failed, so a tool running the widget waits for it.
     VLJSEngine::PendingWork loading;
-    // Held while the sound plays.
+    // Something is loaded, or waits for its address check.
+    bool hasSource = false;
+    // Held from a play of a loaded source until the pause, the end, a failure or the next load.
     VLJSEngine::PendingWork sounding;
+    // Held from a seek in a loaded source until "seeked".
+    VLJSEngine::PendingWork seeking;
+
+    // Nothing more to wait for: the source failed or the player went.
+    void endWork() {
+        loading = nullptr;
+        sounding = nullptr;
+        seeking = nullptr;
+    }
 };
