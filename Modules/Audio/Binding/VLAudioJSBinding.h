@@ -196,7 +196,8 @@ private:
 
     // Sound players (VLAudioJSBindingPlayers.cpp, the sources in VLAudioJSBindingPlayerSources.cpp).
     // The record of argument 0, and its id.
-    VLAudioPlayerRecord* _player(size_t argc, const JSValueRef argv[], uint32_t* id = nullptr) const;
+    VLAudioPlayerRecord* _player(JSContextRef ctx, size_t argc, const JSValueRef argv[],
+                                 uint32_t* id = nullptr) const;
     void _releasePlayer(VLAudioPlayerRecord& record);
     void _play(VLAudioPlayerRecord& record);
     // Counts a load and hands the URL to the player (nothing unloads); what the player still sends of the

@@ -35,7 +35,7 @@ VLValue VLAudioLoadError(const std::string& message) {
 
 JSValueRef VLAudioJSBinding::loadPlayer(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef*) {
     uint32_t id = 0;
-    VLAudioPlayerRecord* record = _player(argc, argv, &id);
+    VLAudioPlayerRecord* record = _player(ctx, argc, argv, &id);
     if (!record)
         return nullptr;
     const std::optional<std::string> source = VLAudioString(ctx, argc, argv, 1);

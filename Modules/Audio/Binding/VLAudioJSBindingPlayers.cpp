@@ -28,9 +28,10 @@ JSValueRef VLAudioJSBinding::createPlayer(JSContextRef ctx, size_t argc, const J
     return JSValueMakeNumber(ctx, id);
 }
 
-JSValueRef VLAudioJSBinding::releasePlayer(JSContextRef, size_t argc, const JSValueRef argv[], JSValueRef*) {
+JSValueRef VLAudioJSBinding::releasePlayer(JSContextRef ctx, size_t argc, const JSValueRef argv[],
+                                           JSValueRef*) {
     uint32_t id = 0;
-    if (VLAudioPlayerRecord* record = _player(argc, argv, &id)) {
+    if (VLAudioPlayerRecord* record = _player(ctx, argc, argv, &id)) {
         _releasePlayer(*record);
         _players.erase(id);
     }
@@ -48,10 +49,9 @@ void VLAudioJSBinding::_releasePlayer(VLAudioPlayerRecord& record) {
     record.endWork();
 }
 
-VLAudioPlayerRecord* VLAudioJSBinding::_player(size_t argc, const JSValueRef argv[], uint32_t* id) const {
-    JSContextRef ctx = _globalContext();
-    const std::optional<uint32_t> key =
-        ctx ? VLAudioIdKey(VLAudioNumber(ctx, argc, argv, 0, 0)) : std::nullopt;
+VLAudioPlayerRecord* VLAudioJSBinding::_player(JSContextRef ctx, size_t argc, const JSValueRef argv[],
+                                               uint32_t* id) const {
+    const std::optional<uint32_t> key = VLAudioIdKey(VLAudioNumber(ctx, argc, argv, 0, 0));
     const auto found = key ? _players.find(*key) : _players.end();
     if (found == _players.end())
         return nullptr;
@@ -69,7 +69,7 @@ std::shared_ptr<VLAudioPlayer> VLAudioJSBinding::playerWithId(double id) const {
 // Playback
 
 JSValueRef VLAudioJSBinding::playPlayer(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef*) {
-    VLAudioPlayerRecord* record = _player(argc, argv);
+    VLAudioPlayerRecord* record = _player(ctx, argc, argv);
     if (!record)
         return nullptr;
     if (!_checkPermission(ctx))
@@ -94,8 +94,9 @@ void VLAudioJSBinding::_play(VLAudioPlayerRecord& record) {
         record.sounding = _beginWork(true);
 }
 
-JSValueRef VLAudioJSBinding::pausePlayer(JSContextRef, size_t argc, const JSValueRef argv[], JSValueRef*) {
-    if (VLAudioPlayerRecord* record = _player(argc, argv)) {
+JSValueRef VLAudioJSBinding::pausePlayer(JSContextRef ctx, size_t argc, const JSValueRef argv[],
+                                         JSValueRef*) {
+    if (VLAudioPlayerRecord* record = _player(ctx, argc, argv)) {
         record->playing = false;
         record->pausedBySuspension = false;
         record->sounding = nullptr;
@@ -105,7 +106,7 @@ JSValueRef VLAudioJSBinding::pausePlayer(JSContextRef, size_t argc, const JSValu
 }
 
 JSValueRef VLAudioJSBinding::seekPlayer(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef*) {
-    if (VLAudioPlayerRecord* record = _player(argc, argv)) {
+    if (VLAudioPlayerRecord* record = _player(ctx, argc, argv)) {
         record->player->seekToTime(VLAudioNumber(ctx, argc, argv, 1, 0));
         if (record->hasSource)
             record->seeking = _beginWork(false);
@@ -115,7 +116,7 @@ JSValueRef VLAudioJSBinding::seekPlayer(JSContextRef ctx, size_t argc, const JSV
 
 JSValueRef VLAudioJSBinding::setPlayer(JSContextRef ctx, size_t argc, const JSValueRef argv[],
                                        JSValueRef* exception) {
-    VLAudioPlayerRecord* record = argc >= 3 ? _player(argc, argv) : nullptr;
+    VLAudioPlayerRecord* record = argc >= 3 ? _player(ctx, argc, argv) : nullptr;
     const std::optional<std::string> name = record ? VLAudioString(ctx, argc, argv, 1) : std::nullopt;
     if (!name)
         return nullptr;
@@ -136,7 +137,7 @@ JSValueRef VLAudioJSBinding::setPlayer(JSContextRef ctx, size_t argc, const JSVa
 }
 
 JSValueRef VLAudioJSBinding::playerTime(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef*) {
-    const VLAudioPlayerRecord* record = _player(argc, argv);
+    const VLAudioPlayerRecord* record = _player(ctx, argc, argv);
     return JSValueMakeNumber(ctx, record ? record->player->currentTime() : 0);
 }
 

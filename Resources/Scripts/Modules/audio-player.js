@@ -48,6 +48,8 @@
         const events = ['durationchange', 'loadedmetadata', 'canplay', 'canplaythrough', 'playing', 'waiting',
                         'seeked', 'looped', 'ended', 'error'];
         const registry = new FinalizationRegistry(id => native.releasePlayer(id));
+        // Read on every frame: looked up once.
+        const playerTime = native.playerTime.bind(native);
         let settingsOf, idOf;
         // The elements that play, kept until they stop.
         const playing = new Set();
@@ -131,7 +133,7 @@
             }
             // Reported by the native player at once, without asking the media engine.
             get currentTime() {
-                return native.playerTime(this.#id);
+                return playerTime(this.#id);
             }
             set currentTime(value) {
                 native.seekPlayer(this.#id, finite(value, 'currentTime'));
