@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -16,6 +17,17 @@
 #include <thread>
 
 namespace {
+
+// The media engine's threads: its decode threads and their helpers.
+size_t mediaThreadCount() {
+    size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        count += name.starts_with("app.velto.media");
+    }
+    return count;
+}
 
 std::string playerFixtureBytes(const std::string& name) {
     std::ifstream file(std::string(VELTO_MEDIA_FIXTURES) + "/" + name, std::ios::binary);
@@ -79,6 +91,20 @@ TEST_F(VLAudioJSBindingPlayerTest, IdsComeFromTheOneCounterAndBadIdsNameNothing)
     widget->perform([&] { EXPECT_EQ(_binding->playerWithId(3)->volume(), 1); });
     widget->settle();
     EXPECT_EQ(events(*widget), "");
+}
+
+// A player takes no thread until it loads, and a released one goes; its id is not given again.
+TEST_F(VLAudioJSBindingPlayerTest, PlayersMadeAndReleasedLeaveNothing) {
+    std::unique_ptr<VLTestWidget> widget = launchPlayers();
+    const size_t players = VLAudioPlayer::liveCount();
+    const size_t threads = mediaThreadCount();
+    widget->evaluate("globalThis.kept = Array.from({ length: 100 }, () => player('a')); ''");
+    EXPECT_EQ(mediaThreadCount(), threads);
+    widget->evaluate("kept.forEach(id => audio.releasePlayer(id)); for (let i = 0; i < 10000; ++i) "
+                     "audio.releasePlayer(player('b')); ''");
+    widget->settle();
+    EXPECT_EQ(VLAudioPlayer::liveCount(), players);
+    EXPECT_EQ(widget->evaluate("String(player('c'))"), "10101");
 }
 
 TEST_F(VLAudioJSBindingPlayerTest, LoadFailuresArriveAfterTheCallWithTheirTexts) {
