@@ -8,6 +8,7 @@
 #include "Platform/Foundation/VLStringWithFormat.h"
 
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -28,11 +29,45 @@ uint64_t timeoutFromNumber(double timeout) {
     return timeout < limit ? static_cast<uint64_t>(timeout) : std::numeric_limits<uint64_t>::max();
 }
 
+// The methods that read views and lists make several engine calls each (a view's kind, bytes and length),
+// so they hold the engine's lock over the whole call and each of those takes it again cheaply. The others
+// read numbers and wrappers, where taking the lock costs more than it saves, and the uploads from images
+// and clientWaitSync may wait, which they must not do holding it.
+consteval VLJSCallRule webGL2CallRule(std::string_view name, int minimum) {
+    constexpr std::string_view locked[] = {"bufferData",
+                                           "bufferSubData",
+                                           "getBufferSubData",
+                                           "compressedTexImage2D",
+                                           "compressedTexSubImage2D",
+                                           "compressedTexImage3D",
+                                           "compressedTexSubImage3D",
+                                           "readPixels",
+                                           "vertexAttribI4iv",
+                                           "vertexAttribI4uiv",
+                                           "clearBufferfv",
+                                           "clearBufferiv",
+                                           "clearBufferuiv",
+                                           "invalidateFramebuffer",
+                                           "invalidateSubFramebuffer",
+                                           "drawBuffers",
+                                           "getUniformIndices",
+                                           "getActiveUniforms",
+                                           "transformFeedbackVaryings"};
+    const bool uniformArray = name.starts_with("uniform") && name.ends_with("v");
+    for (std::string_view lockedName : locked)
+        if (lockedName == name)
+            return VLJSLockedCall(VLJSMinimum(minimum));
+    return uniformArray ? VLJSLockedCall(VLJSMinimum(minimum)) : VLJSMinimum(minimum);
+}
+
 } // namespace
 
 void VLCanvasWebGL2RenderingContextJSBinding::describe(
     VLJSClassBuilder<VLCanvasWebGL2RenderingContextJSBinding>& b) {
-    VL_WEBGL2_RENDERING_CONTEXT_METHODS(VL_WEBGL_DESCRIBE_METHOD, VL_WEBGL_DESCRIBE_METHOD)
+#define VL_WEBGL2_DESCRIBE_METHOD(name, minimum, parameters, ...)                                            \
+    b.method<#name, &std::remove_reference_t<decltype(b)>::Class::name, webGL2CallRule(#name, minimum)>();
+    VL_WEBGL2_RENDERING_CONTEXT_METHODS(VL_WEBGL2_DESCRIBE_METHOD, VL_WEBGL2_DESCRIBE_METHOD)
+#undef VL_WEBGL2_DESCRIBE_METHOD
     b.constants({VL_WEBGL2_RENDERING_CONTEXT_CONSTANTS(VL_JS_CONSTANT_ENTRY)});
 }
 
