@@ -19,13 +19,16 @@ std::string webGLPackage(const std::string& name) {
 struct ScriptCase {
     const char* package;
     const char* what;
+    // Before the package: a longer deadline for a sweep, whose thousands of calls take seconds under the
+    // sanitizers of the checked build.
+    const char* options = "";
 };
 
 void expectPackagesPrintWhatTheyExpect(std::initializer_list<ScriptCase> cases) {
     for (const ScriptCase& script : cases) {
         SCOPED_TRACE(script.what);
-        const VLVeltoProcess::Outcome outcome =
-            VLVeltoProcess::run("run '" + webGLPackage(script.package) + "'");
+        const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run(std::string("run ") + script.options +
+                                                                    "'" + webGLPackage(script.package) + "'");
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(VLVeltoProcess::withoutLogTimes(outcome.out),
                   VLVeltoProcess::contentsOf(webGLPackage(script.package) + "/expected.txt"));
@@ -73,7 +76,7 @@ TEST(VLWebGLScriptTests, WebGL2PackagesPrintWhatTheirScriptsExpect) {
         {"class2", "the WebGL2RenderingContext class"},
         {"edges2", "WebGL 2's argument rules"},
         {"scene2", "a WebGL 2 scene"},
-        {"sweep2", "every WebGL 2 method with hostile arguments"},
+        {"sweep2", "every WebGL 2 method with hostile arguments", "--timeout 120 "},
     });
 }
 
