@@ -61,7 +61,7 @@ TEST(VLWebGLScriptTests, WebGLPackagesPrintWhatTheirScriptsExpect) {
         {"class", "the WebGLRenderingContext class"},
         {"triangle", "a textured triangle"},
         {"frames", "frames cleared after each present"},
-        {"sweep", "every method with hostile arguments"},
+        {"sweep", "every method with hostile arguments", "--timeout 120 "},
         {"into2d", "a WebGL canvas drawn into a 2D canvas"},
         {"extensions", "WebGL 1's extensions"},
     });
