@@ -62,28 +62,41 @@ JSValueRef evaluate(JSContextRef ctx, const char* text) {
     return value;
 }
 
+// The script object of the context as the global `name`, and the script's helper that makes a program
+// of two shaders' sources and uses it.
+template <typename Binding>
+void publishContext(Setup& setup, const std::shared_ptr<VLOffscreenCanvasWebGLContext>& context,
+                    const char* name) {
+    JSGlobalContextRef ctx = setup.script.globalContext();
+    auto binding = std::make_shared<Binding>();
+    binding->initWithContext(ctx, context, nullptr);
+    JSObjectRef object = Binding::createJSObjectWithContext(ctx, setup.bindingContext, binding);
+    JSObjectSetProperty(ctx, JSContextGetGlobalObject(ctx), VLJSString(name).get(), object,
+                        kJSPropertyAttributeNone, nullptr);
+    evaluate(ctx, R"(
+        globalThis.useProgram = (gl, vertex, fragment, beforeLinking = () => {}) => {
+            const program = gl.createProgram();
+            for (const [type, source] of [[gl.VERTEX_SHADER, vertex], [gl.FRAGMENT_SHADER, fragment]]) {
+                const shader = gl.createShader(type);
+                gl.shaderSource(shader, source);
+                gl.compileShader(shader);
+                gl.attachShader(program, shader);
+            }
+            beforeLinking(program);
+            gl.linkProgram(program);
+            gl.useProgram(program);
+            return program;
+        })");
+}
+
 // The drawing, made by the script through the class.
 bool makeDrawing(Setup& setup) {
     JSGlobalContextRef ctx = setup.script.globalContext();
-    auto binding = std::make_shared<VLCanvasWebGLRenderingContextJSBinding>();
-    binding->initWithContext(ctx, setup.context, nullptr);
-    JSObjectRef gl =
-        VLCanvasWebGLRenderingContextJSBinding::createJSObjectWithContext(ctx, setup.bindingContext, binding);
-    JSObjectSetProperty(ctx, JSContextGetGlobalObject(ctx), VLJSString("gl").get(), gl,
-                        kJSPropertyAttributeNone, nullptr);
+    publishContext<VLCanvasWebGLRenderingContextJSBinding>(setup, setup.context, "gl");
     setup.location = evaluate(ctx, R"(
-        const program = gl.createProgram();
-        for (const [type, source] of [
-                [gl.VERTEX_SHADER, 'attribute vec2 position; void main() { gl_Position = vec4(position, 0, 1); }'],
-                [gl.FRAGMENT_SHADER, 'precision mediump float; uniform vec4 color; void main() { gl_FragColor = color; }']]) {
-            const shader = gl.createShader(type);
-            gl.shaderSource(shader, source);
-            gl.compileShader(shader);
-            gl.attachShader(program, shader);
-        }
-        gl.bindAttribLocation(program, 0, 'position');
-        gl.linkProgram(program);
-        gl.useProgram(program);
+        const program = useProgram(gl, 'attribute vec2 position; void main() { gl_Position = vec4(position, 0, 1); }',
+            'precision mediump float; uniform vec4 color; void main() { gl_FragColor = color; }',
+            program => gl.bindAttribLocation(program, 0, 'position'));
         gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
         gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1]), gl.STATIC_DRAW);
         gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
@@ -124,24 +137,10 @@ bool makeDrawing(Setup& setup) {
 // The ranged uploads, made by the script through the WebGL 2 class.
 bool makeRanges(Setup& setup) {
     JSGlobalContextRef ctx = setup.script.globalContext();
-    auto binding = std::make_shared<VLCanvasWebGL2RenderingContextJSBinding>();
-    binding->initWithContext(ctx, setup.context2, nullptr);
-    JSObjectRef gl2 = VLCanvasWebGL2RenderingContextJSBinding::createJSObjectWithContext(
-        ctx, setup.bindingContext, binding);
-    JSObjectSetProperty(ctx, JSContextGetGlobalObject(ctx), VLJSString("gl2").get(), gl2,
-                        kJSPropertyAttributeNone, nullptr);
+    publishContext<VLCanvasWebGL2RenderingContextJSBinding>(setup, setup.context2, "gl2");
     setup.location2 = evaluate(ctx, R"(
-        const program2 = gl2.createProgram();
-        for (const [type, source] of [
-                [gl2.VERTEX_SHADER, '#version 300 es\nuniform vec4 v; void main() { gl_Position = v; }'],
-                [gl2.FRAGMENT_SHADER, '#version 300 es\nprecision mediump float; out vec4 c; void main() { c = vec4(1); }']]) {
-            const shader = gl2.createShader(type);
-            gl2.shaderSource(shader, source);
-            gl2.compileShader(shader);
-            gl2.attachShader(program2, shader);
-        }
-        gl2.linkProgram(program2);
-        gl2.useProgram(program2);
+        const program2 = useProgram(gl2, '#version 300 es\nuniform vec4 v; void main() { gl_Position = v; }',
+            '#version 300 es\nprecision mediump float; out vec4 c; void main() { c = vec4(1); }');
         gl2.bindBuffer(gl2.ARRAY_BUFFER, gl2.createBuffer());
         gl2.bufferData(gl2.ARRAY_BUFFER, 64, gl2.DYNAMIC_DRAW);
         globalThis.data2 = new Float32Array([0, 0, 0, 0, 0.25, 0.5, 0.75, 1]);
