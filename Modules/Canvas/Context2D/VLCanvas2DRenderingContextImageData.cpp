@@ -111,7 +111,7 @@ void VLCanvas2DRenderingContext::putImageData(JSContextRef ctx, JSValueRef image
 
 void VLCanvas2DRenderingContext::setImageData(const VLCanvasImageData& imageData, float dx, float dy) {
     // Texture 0 drawn under "copy" would paint opaque black where there is nothing to copy.
-    std::shared_ptr<VLGLTexture> texture = imageData.texture();
+    std::shared_ptr<VLGLTexture> texture = textureOfImageData(imageData);
     if (!texture)
         return;
     setProgram(programTexture());
@@ -128,6 +128,27 @@ void VLCanvas2DRenderingContext::setImageData(const VLCanvasImageData& imageData
     if (dx == 0 && dy == 0 && texture->width() == _bufferWidth && texture->height() == _bufferHeight &&
         !_state->clipPaths)
         setCachedTexture(std::move(texture), _contentVersion);
+}
+
+std::shared_ptr<VLGLTexture>
+VLCanvas2DRenderingContext::textureOfImageData(const VLCanvasImageData& imageData) {
+    // A put draws over the canvas, so the picture kept of it goes stale anyway; letting it go now
+    // leaves the texture to this context when no one else took the picture.
+    std::shared_ptr<VLGLTexture> texture = std::move(_imageDataTexture);
+    if (_cachedTexture == texture)
+        _cachedTexture.reset();
+    // Quads queued from the texture sample it as it is now.
+    if (texture && _currentTexture == texture)
+        flushBuffers();
+    // A copy of the texture shares its storage, which must not change under it either.
+    const long ownReferences = 1 + (texture && _currentTexture == texture ? 1 : 0);
+    if (texture && texture.use_count() == ownReferences && texture->textureStorage().use_count() == 1 &&
+        uint32_t(texture->width()) == imageData.width() && uint32_t(texture->height()) == imageData.height())
+        texture->updateWithPixels(imageData.pixels(), 0, 0, texture->width(), texture->height());
+    else
+        texture = imageData.texture();
+    _imageDataTexture = texture;
+    return texture;
 }
 
 void VLCanvas2DRenderingContext::setCachedTexture(std::shared_ptr<VLGLTexture> texture, uint64_t version) {
