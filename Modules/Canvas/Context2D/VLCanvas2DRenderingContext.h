@@ -310,7 +310,8 @@ public:
     void setUpsideDown(bool upsideDown) { _upsideDown = upsideDown; }
     uint64_t contentVersion() const { return _contentVersion; }
     // Ways of drawing that give the same pixels with less work (a convex fill drawn as its fan, layer and
-    // shadow framebuffers cleared only where they were drawn); on unless turned off to compare with the
+    // shadow framebuffers cleared only where they were drawn, a whole-canvas read-back that is the kept
+    // picture, a put written into the last put's texture); on unless turned off to compare with the
     // general ways.
     bool fastPathsEnabled() const { return _fastPathsEnabled; }
     void setFastPathsEnabled(bool enabled) { _fastPathsEnabled = enabled; }
