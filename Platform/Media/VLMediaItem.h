@@ -190,6 +190,8 @@ private:
     State currentState() const;
     // Frames decoded ahead before the output starts.
     size_t startFrames() const;
+    // An output that may start, or that hasn't taken its first block yet, has what it needs first.
+    bool outputWaitsForFirstBlock() const;
     double heardTime() const;
 
     // Pictures (VLMediaItemVideo.cpp). Decode thread: opens the track when the medium has video, waits for
@@ -239,6 +241,9 @@ private:
     std::atomic<float> _gain{1.0f};
     std::atomic<bool> _starved{false};     // the render thread ran out of frames before the end
     std::atomic<bool> _playedToEnd{false}; // the render thread took the last frame
+    // The render thread took a block since the output last started; cleared by the decode thread while the
+    // output is stopped.
+    std::atomic<bool> _outputRendered{false};
 
     // Render thread only.
     float _renderedGain = 1.0f;
