@@ -292,6 +292,7 @@ void VLMediaItem::openOutput() {
         this->render(channels, count, frames);
     };
     _output = VLMediaOutputFactory::makeOutput();
+    _outputRendered = false;
     // No server, or none that answers: the null output keeps time.
     if (!_output || _output->open(kOutputSampleRate, VLMediaAudioQueue::kChannels, render)) {
         _output = std::make_shared<VLMediaNullOutput>();
