@@ -51,6 +51,25 @@ GLenum subCopyTypeOf(GLint internalFormat) {
     }
 }
 
+// The thread's packing buffer, lent for one copy. Fresh memory of a frame's size costs the kernel's page
+// faults and zeroing on every copy, several times the conversion itself; a buffer of up to 16 MiB (a
+// 2048 × 2048 RGBA picture) stays for the next copy, a larger one goes back at once.
+class PackStorage {
+public:
+    std::vector<uint8_t>& bytes() { return kept(); }
+    ~PackStorage() {
+        constexpr size_t kKeptBytes = size_t(16) << 20;
+        if (kept().capacity() > kKeptBytes)
+            std::vector<uint8_t>().swap(kept());
+    }
+
+private:
+    static std::vector<uint8_t>& kept() {
+        thread_local std::vector<uint8_t> storage;
+        return storage;
+    }
+};
+
 } // namespace
 
 void VLGLCopyTextureCHROMIUM(const VLPixels& source, GLenum destTarget, GLuint destId, GLint destLevel,
@@ -58,12 +77,13 @@ void VLGLCopyTextureCHROMIUM(const VLPixels& source, GLenum destTarget, GLuint d
                              bool unpremultiply) {
     const GLenum format = VLGLPixelPackerFormatOfInternalFormat(internalFormat);
     withCopyDestinationBound(destTarget, destId, [&] {
-        const std::vector<uint8_t> packed =
-            VLGLPackPicture(source, format, type, flipY, premultiply, unpremultiply);
-        if (packed.empty())
+        PackStorage storage;
+        const uint8_t* packed =
+            VLGLPackPicture(source, format, type, flipY, premultiply, unpremultiply, storage.bytes());
+        if (!packed)
             return;
         VLGLTexImage2D(destTarget, destLevel, internalFormat, GLsizei(source.width), GLsizei(source.height),
-                       0, format, type, packed.data());
+                       0, format, type, packed);
     });
 }
 
@@ -74,11 +94,12 @@ void VLGLCopySubTextureCHROMIUM(const VLPixels& source, GLenum destTarget, GLuin
         glGetTexLevelParameteriv(destTarget, destLevel, GL_TEXTURE_INTERNAL_FORMAT, &internalFormat);
         const GLenum format = VLGLPixelPackerFormatOfInternalFormat(internalFormat);
         const GLenum type = subCopyTypeOf(internalFormat);
-        const std::vector<uint8_t> packed =
-            VLGLPackPicture(source, format, type, flipY, premultiply, unpremultiply);
-        if (packed.empty())
+        PackStorage storage;
+        const uint8_t* packed =
+            VLGLPackPicture(source, format, type, flipY, premultiply, unpremultiply, storage.bytes());
+        if (!packed)
             return;
         glTexSubImage2D(destTarget, destLevel, x, y, GLsizei(source.width), GLsizei(source.height), format,
-                        type, packed.data());
+                        type, packed);
     });
 }

@@ -95,10 +95,16 @@ size_t packerComponentBytes(GLenum type) {
 // One row of the picture as straight RGBA8, with alpha applied as asked.
 void packerReadRow(const uint8_t* row, uint32_t width, VLBitmapByteOrder order, bool premultiply,
                    bool unpremultiply, uint8_t* rgba) {
-    std::memcpy(rgba, row, size_t(width) * 4);
     if (order == VLBitmapByteOrder::BGRA) {
-        for (uint32_t x = 0; x < width; ++x)
-            std::swap(rgba[x * 4], rgba[x * 4 + 2]);
+        // Red and blue trade places a word at a time, which the compiler turns into vector shuffles.
+        for (uint32_t x = 0; x < width; ++x) {
+            uint32_t word;
+            std::memcpy(&word, row + size_t(x) * 4, 4);
+            word = (word & 0xFF00FF00) | (word >> 16 & 0xFF) | (word & 0xFF) << 16;
+            std::memcpy(rgba + size_t(x) * 4, &word, 4);
+        }
+    } else {
+        std::memcpy(rgba, row, size_t(width) * 4);
     }
     if (premultiply && !unpremultiply)
         VLBitmapPremultiplyPixels(rgba, width);
@@ -113,19 +119,26 @@ void packerReadRow(const uint8_t* row, uint32_t width, VLBitmapByteOrder order, 
 
 } // namespace
 
-std::vector<uint8_t> VLGLPackPicture(const VLPixels& picture, GLenum format, GLenum type, bool flipY,
-                                     bool premultiply, bool unpremultiply) {
+const uint8_t* VLGLPackPicture(const VLPixels& picture, GLenum format, GLenum type, bool flipY,
+                               bool premultiply, bool unpremultiply, std::vector<uint8_t>& storage) {
     const size_t bytesPerPixel = VLGLPixelPackerBytesPerPixel(format, type);
     if (bytesPerPixel == 0 || !picture.bytes || picture.width == 0 || picture.height == 0)
-        return {};
+        return nullptr;
     const size_t rowBytes = size_t(picture.width) * bytesPerPixel;
-    std::vector<uint8_t> packed(rowBytes * picture.height);
-    std::vector<uint8_t> rgba(size_t(picture.width) * 4);
+    // RGBA bytes are what a row reads as: it goes straight into place, with no pass through the packer.
+    const bool direct = format == GL_RGBA && type == GL_UNSIGNED_BYTE;
+    const size_t rowsBytes = rowBytes * picture.height;
+    if (storage.size() < rowsBytes + (direct ? 0 : size_t(picture.width) * 4))
+        storage.resize(rowsBytes + (direct ? 0 : size_t(picture.width) * 4));
+    uint8_t* packed = storage.data();
+    uint8_t* rgba = packed + rowsBytes;
     for (uint32_t y = 0; y < picture.height; ++y) {
         const uint32_t sourceRow = flipY ? picture.height - 1 - y : y;
+        uint8_t* out = packed + y * rowBytes;
         packerReadRow(picture.bytes + sourceRow * picture.rowBytes, picture.width, picture.byteOrder,
-                      premultiply, unpremultiply, rgba.data());
-        VLGLPackPixels(rgba.data(), picture.width, format, type, packed.data() + y * rowBytes);
+                      premultiply, unpremultiply, direct ? out : rgba);
+        if (!direct)
+            VLGLPackPixels(rgba, picture.width, format, type, out);
     }
     return packed;
 }

@@ -20,7 +20,8 @@ GLenum VLGLPixelPackerFormatOfInternalFormat(GLint internalFormat);
 struct VLPixels;
 
 // A picture's pixels packed for an upload as format and type: rows bottom first when flipped (GL's row
-// 0 is the bottom), colour multiplied by alpha or divided by it as asked, tightly packed. Empty for a
-// format and type the packer does not write, or a picture without pixels.
-std::vector<uint8_t> VLGLPackPicture(const VLPixels& picture, GLenum format, GLenum type, bool flipY,
-                                     bool premultiply, bool unpremultiply);
+// 0 is the bottom), colour multiplied by alpha or divided by it as asked, tightly packed. They are written
+// at the start of `storage`, grown as needed and never shrunk, so that a caller can keep it between
+// pictures. Null for a format and type the packer does not write, or a picture without pixels.
+const uint8_t* VLGLPackPicture(const VLPixels& picture, GLenum format, GLenum type, bool flipY,
+                               bool premultiply, bool unpremultiply, std::vector<uint8_t>& storage);
