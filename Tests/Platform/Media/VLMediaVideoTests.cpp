@@ -127,11 +127,14 @@ TEST(VLMediaVideo, TellsWhenANewPictureCanBeHad) {
     video.seek(1.5);
     const double atSeek = waitToBeTold();
     EXPECT_GT(atSeek, 1.4);
-    EXPECT_LE(atSeek, 1.5);
+    EXPECT_LE(atSeek, 1.5 + 1e-6);
     const std::shared_ptr<VLSurface> picture = video.output->copyPixelBuffer(1.5);
     ASSERT_TRUE(picture);
     expectColour(*picture, kGreen);
 
+    // Holding the last picture, nothing newer comes until a seek; a request cancelled before it isn't told.
+    video.seek(3.0);
+    ASSERT_TRUE(video.waitForPicture(3.0));
     told = -1;
     video.output->requestPictureNotification([&](double time) { told = time; });
     video.output->cancelPictureNotification();
