@@ -28,9 +28,9 @@ extern "C" {
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
-#include <chrono>
+#include <condition_variable>
 #include <memory>
-#include <thread>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -44,11 +44,19 @@ void drainMainQueue() {
     }
 }
 
-// Waits, without spinning hard, until the condition holds: each look costs the process a wake-up.
-template <class Condition>
-void waitFor(Condition condition) {
-    while (!condition())
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+// Sleeps until the output tells a new picture can be had, as a reader does.
+void waitForPicture(VLMediaVideoOutput& output) {
+    std::mutex lock;
+    std::condition_variable told;
+    bool ready = false;
+    output.requestPictureNotification([&](double /*itemTime*/) {
+        // Under the lock: the waiter's locals go as soon as it sees the flag.
+        std::lock_guard locked(lock);
+        ready = true;
+        told.notify_one();
+    });
+    std::unique_lock locked(lock);
+    told.wait(locked, [&] { return ready; });
 }
 
 std::shared_ptr<VLMediaItem> loadedItem(const std::shared_ptr<VLMediaVideoOutput>& output) {
@@ -66,7 +74,7 @@ int playThroughItem(VLManualDelayScheduler& scheduler) {
     int frames = 0;
     for (int frame = 0; frame < kFrames; ++frame) {
         const double time = (frame + 0.5) * kFrameSeconds;
-        waitFor([&] { return output->hasNewPixelBuffer(time); });
+        waitForPicture(*output);
         frames += bool(output->copyPixelBuffer(time));
         scheduler.advance(kFrameSeconds);
     }
@@ -168,7 +176,7 @@ void BM_ItemFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         const auto output = VLMediaVideoOutput::create();
         auto item = loadedItem(output);
-        waitFor([&] { return output->hasNewPixelBuffer(0); });
+        waitForPicture(*output);
         if (!output->copyPixelBuffer(0))
             state.SkipWithError("no frame came");
         state.PauseTiming();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class VLSurface;
@@ -14,4 +15,9 @@ public:
     virtual double itemTimeNow() const = 0;
     virtual bool hasNewPixelBuffer(double itemTime) = 0;
     virtual std::shared_ptr<VLSurface> copyPixelBuffer(double itemTime) = 0;
+    // Calls `ready` once, from any thread, when a picture newer than the last one handed out can be had,
+    // with the item time it starts at; a later request replaces one still waiting. An output that can't
+    // tell never calls.
+    virtual void requestPictureNotification(std::function<void(double itemTime)> ready) { (void)ready; }
+    virtual void cancelPictureNotification() {}
 };

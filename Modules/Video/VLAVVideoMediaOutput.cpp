@@ -15,3 +15,11 @@ bool VLAVVideoMediaOutput::hasNewPixelBuffer(double itemTime) {
 std::shared_ptr<VLSurface> VLAVVideoMediaOutput::copyPixelBuffer(double itemTime) {
     return _output->copyPixelBuffer(itemTime);
 }
+
+void VLAVVideoMediaOutput::requestPictureNotification(std::function<void(double itemTime)> ready) {
+    _output->requestPictureNotification(std::move(ready));
+}
+
+void VLAVVideoMediaOutput::cancelPictureNotification() {
+    _output->cancelPictureNotification();
+}

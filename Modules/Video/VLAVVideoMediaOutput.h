@@ -17,6 +17,8 @@ public:
     double itemTimeNow() const override;
     bool hasNewPixelBuffer(double itemTime) override;
     std::shared_ptr<VLSurface> copyPixelBuffer(double itemTime) override;
+    void requestPictureNotification(std::function<void(double itemTime)> ready) override;
+    void cancelPictureNotification() override;
 
 private:
     const std::shared_ptr<VLMediaVideoOutput> _output;

@@ -3,6 +3,7 @@
 #include "Modules/Video/VLAVVideoEngineOutput.h"
 #include "Modules/Video/VLAVVideoPlayer.h"
 #include "Platform/Foundation/VLDelayScheduler.h"
+#include "Platform/Foundation/VLMainQueue.h"
 #include "Platform/Graphics/VLSurface.h"
 #include "Platform/WindowServer/VLWSLayer.h"
 #include "Platform/WindowServer/VLWSWindow.h"
@@ -77,6 +78,8 @@ void VLAVVideoPlayerView::playerDidChange() {
 }
 
 void VLAVVideoPlayerView::dropOutput() {
+    if (_output)
+        _output->cancelPictureNotification();
     if (_item && _output)
         _item->removeOutput(_output);
     _item = nullptr;
@@ -107,18 +110,50 @@ void VLAVVideoPlayerView::readPicture() {
                 _hasPictureSinceChange = true;
             }
     }
+    if (!_output)
+        return;
     const VLAVVideoPlayerStatus status = player->status();
-    if (_output && status != VLAVVideoPlayerStatusFailed &&
+    if (status != VLAVVideoPlayerStatusFailed &&
         (!_hasPictureSinceChange || status == VLAVVideoPlayerStatusPlaying ||
          status == VLAVVideoPlayerStatusBuffering))
-        scheduleRead();
+        waitForPicture();
+    else
+        _output->cancelPictureNotification();
 }
 
-void VLAVVideoPlayerView::scheduleRead() {
-    _nextRead =
-        VLDelayScheduler::shared()->after(kFrameInterval, static_cast<GMainContext*>(nullptr),
-                                          [weakSelf = std::weak_ptr<VLWSView>(weak_from_this())] {
-                                              if (const auto self = weakSelf.lock())
-                                                  static_cast<VLAVVideoPlayerView&>(*self).readPicture();
-                                          });
+void VLAVVideoPlayerView::waitForPicture() {
+    _output->requestPictureNotification(
+        [weakSelf = std::weak_ptr<VLWSView>(weak_from_this()),
+         weakOutput = std::weak_ptr<VLAVVideoEngineOutput>(_output)](double itemTime) {
+            VLMainQueue::async([weakSelf, weakOutput, itemTime] {
+                const auto self = std::static_pointer_cast<VLAVVideoPlayerView>(weakSelf.lock());
+                // Told for an output since dropped: its item is no longer shown.
+                if (self && self->_output && self->_output == weakOutput.lock())
+                    self->pictureDue(itemTime);
+            });
+        });
+}
+
+void VLAVVideoPlayerView::pictureDue(double itemTime) {
+    const std::shared_ptr<VLAVVideoPlayer> player = _player.lock();
+    if (!player)
+        return;
+    const double now = _output->itemTimeNow();
+    if (_output->hasNewPixelBuffer(now)) {
+        readPicture();
+        return;
+    }
+    // Paused before the picture: the next change reads again.
+    const double rate = player->engine()->rate();
+    if (!(rate > 0))
+        return;
+    // Due later; or due now but not given yet (buffering, or the clock a hair behind): a display frame on.
+    const double delay = itemTime > now ? (itemTime - now) / rate : kFrameInterval;
+    if (_nextRead)
+        _nextRead->cancel();
+    _nextRead = VLDelayScheduler::shared()->after(
+        delay, static_cast<GMainContext*>(nullptr), [weakSelf = std::weak_ptr<VLWSView>(weak_from_this())] {
+            if (const auto self = weakSelf.lock())
+                static_cast<VLAVVideoPlayerView&>(*self).readPicture();
+        });
 }

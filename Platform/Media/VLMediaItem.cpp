@@ -59,11 +59,15 @@ void VLMediaItem::unload() {
     wake();
     if (_thread.joinable())
         _thread.join();
+    // Joins the pictures' thread (outside the lock, which its watchers take); the pool goes with the last
+    // surface held.
+    std::shared_ptr<VLMediaVideoTrack> video;
     {
-        // Joins the pictures' thread; the pool goes with the last surface held.
         std::lock_guard lock(_videoLock);
-        _video.reset();
+        video = std::move(_video);
+        _pictureWatchers.clear();
     }
+    video.reset();
     if (_clockEnd)
         std::exchange(_clockEnd, nullptr)->cancel();
     _outputs.clear();

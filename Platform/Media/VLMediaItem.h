@@ -127,6 +127,9 @@ public:
     void removeOutput(const std::shared_ptr<VLMediaVideoOutput>& output);
     const std::vector<std::shared_ptr<VLMediaVideoOutput>>& outputs() const { return _outputs; }
     VLMediaVideoTrack::Picture pictureAt(double seconds);
+    // As VLMediaVideoTrack::pictureAfter; before the pictures open, the watcher is called once they do.
+    std::optional<double> pictureAfter(uint64_t serial, uint64_t seekCount,
+                                       VLMediaVideoTrack::Watcher watcher);
     // For tests: the pictures' thread while it runs (0 otherwise), and whether it has nothing left to do.
     pid_t videoThreadId() const;
     bool isVideoIdle() const;
@@ -262,6 +265,7 @@ private:
     mutable std::mutex _videoLock;
     std::shared_ptr<VLMediaVideoTrack> _video;
     int _pictureWanters = 0;
+    std::vector<VLMediaVideoTrack::Watcher> _pictureWatchers; // until the track opens
     // Decode thread: the medium has pictures and no sound; its time then runs on the clock from
     // _anchorTime at _clockStart (seconds of VLClock) at _clockRate, under _timeLock.
     bool _withoutSound = false;

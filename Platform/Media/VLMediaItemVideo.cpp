@@ -27,10 +27,16 @@ void VLMediaItem::openVideo() {
             : VLMediaVideoTrack::create(
                   std::static_pointer_cast<VLMediaSharedByteSource>(_source)->makeReader(),
                   [this] { wake(); });
-    std::lock_guard lock(_videoLock);
-    for (int wanter = 0; wanter < _pictureWanters; ++wanter)
-        track->addPictureWanter();
-    _video = std::move(track);
+    std::vector<VLMediaVideoTrack::Watcher> watchers;
+    {
+        std::lock_guard lock(_videoLock);
+        for (int wanter = 0; wanter < _pictureWanters; ++wanter)
+            track->addPictureWanter();
+        _video = std::move(track);
+        watchers = std::exchange(_pictureWatchers, {});
+    }
+    for (const VLMediaVideoTrack::Watcher& watcher : watchers)
+        watcher();
 }
 
 bool VLMediaItem::waitForVideo() {
@@ -181,13 +187,20 @@ void VLMediaItem::removeOutput(const std::shared_ptr<VLMediaVideoOutput>& output
         _video->removePictureWanter();
 }
 
+// Under the lock, so that only unload() lets the track go (and joins its thread).
 VLMediaVideoTrack::Picture VLMediaItem::pictureAt(double seconds) {
-    std::shared_ptr<VLMediaVideoTrack> track;
-    {
-        std::lock_guard lock(_videoLock);
-        track = _video;
-    }
-    return track ? track->pictureAt(seconds) : VLMediaVideoTrack::Picture{};
+    std::lock_guard lock(_videoLock);
+    return _video ? _video->pictureAt(seconds) : VLMediaVideoTrack::Picture{};
+}
+
+std::optional<double> VLMediaItem::pictureAfter(uint64_t serial, uint64_t seekCount,
+                                                VLMediaVideoTrack::Watcher watcher) {
+    std::lock_guard lock(_videoLock);
+    if (_video)
+        return _video->pictureAfter(serial, seekCount, std::move(watcher));
+    if (watcher)
+        _pictureWatchers.push_back(std::move(watcher));
+    return std::nullopt;
 }
 
 pid_t VLMediaItem::videoThreadId() const {

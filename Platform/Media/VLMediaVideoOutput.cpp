@@ -11,6 +11,43 @@ void VLMediaVideoOutput::setItem(const std::shared_ptr<VLMediaItem>& item) {
     _item = item;
     _lastSerial = 0;
     _lastSeekCount = UINT64_MAX;
+    _pictureReady = nullptr;
+    _watching = false;
+}
+
+void VLMediaVideoOutput::requestPictureNotification(PictureReady ready) {
+    std::unique_lock lock(_lock);
+    _pictureReady = std::move(ready);
+    checkPicture(lock);
+}
+
+void VLMediaVideoOutput::cancelPictureNotification() {
+    std::lock_guard lock(_lock);
+    _pictureReady = nullptr;
+}
+
+void VLMediaVideoOutput::checkPicture(std::unique_lock<std::mutex>& lock) {
+    const std::shared_ptr<VLMediaItem> item = _item.lock();
+    if (!_pictureReady || !item)
+        return;
+    // One watcher at a time: the item calls back at its next change however often this is asked.
+    VLMediaVideoTrack::Watcher watcher;
+    if (!_watching)
+        watcher = [weakSelf = weak_from_this()] {
+            if (const std::shared_ptr<VLMediaVideoOutput> self = weakSelf.lock()) {
+                std::unique_lock lock(self->_lock);
+                self->_watching = false;
+                self->checkPicture(lock);
+            }
+        };
+    const std::optional<double> start = item->pictureAfter(_lastSerial, _lastSeekCount, watcher);
+    if (!start) {
+        _watching = _watching || watcher;
+        return;
+    }
+    const PictureReady ready = std::exchange(_pictureReady, nullptr);
+    lock.unlock();
+    ready(*start);
 }
 
 bool VLMediaVideoOutput::hasNewPixelBuffer(double itemTime) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -13,7 +14,7 @@ class VLSurface;
 // are converted.
 //
 // Threads: any. The surface handed out is the caller's to hold; the item never writes it while it is held.
-class VLMediaVideoOutput final {
+class VLMediaVideoOutput final : public std::enable_shared_from_this<VLMediaVideoOutput> {
 public:
     static std::shared_ptr<VLMediaVideoOutput> create();
     VLMediaVideoOutput(const VLMediaVideoOutput&) = delete;
@@ -23,6 +24,14 @@ public:
     // The new picture at the time, once; nullptr when there is none.
     std::shared_ptr<VLSurface> copyPixelBuffer(double itemTime);
 
+    // Calls `ready` once, as soon as a picture newer than the last one handed out can be had, with the
+    // item time it starts at: at once when there is one, else later on a thread of the item's. Readers
+    // wait on this rather than asking again and again. A later request replaces one still waiting; leaving
+    // the item cancels it.
+    using PictureReady = std::function<void(double itemTime)>;
+    void requestPictureNotification(PictureReady ready);
+    void cancelPictureNotification();
+
 private:
     friend class VLMediaItem;
     VLMediaVideoOutput() = default;
@@ -30,9 +39,13 @@ private:
     // The item's, when added.
     void setItem(const std::shared_ptr<VLMediaItem>& item);
     std::shared_ptr<VLSurface> picture(double itemTime, bool take);
+    // Tells a waiting reader when there is a new picture, else has the item call back at its next change.
+    void checkPicture(std::unique_lock<std::mutex>& lock);
 
     std::mutex _lock; // guards what follows; any thread
     std::weak_ptr<VLMediaItem> _item;
     uint64_t _lastSerial = 0;
     uint64_t _lastSeekCount = UINT64_MAX;
+    PictureReady _pictureReady;
+    bool _watching = false; // the item will call back
 };

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,14 +96,25 @@ bool VLMediaVideoTrack::waitForSource() {
 
 void VLMediaVideoTrack::fail(const VLErrorRef& error) {
     {
-        std::lock_guard lock(_lock);
+        std::unique_lock lock(_lock);
         if (_stopping || _failure)
             return;
         _failure = error;
         _frames.clear();
+        notifyWatchers(lock);
     }
     if (_changed)
         _changed();
+}
+
+void VLMediaVideoTrack::notifyWatchers(std::unique_lock<std::mutex>& lock) {
+    if (_watchers.empty())
+        return;
+    const std::vector<Watcher> watchers = std::exchange(_watchers, {});
+    lock.unlock();
+    for (const Watcher& watcher : watchers)
+        watcher();
+    lock.lock();
 }
 
 bool VLMediaVideoTrack::step(std::unique_lock<std::mutex>& lock) {
@@ -123,15 +135,10 @@ bool VLMediaVideoTrack::step(std::unique_lock<std::mutex>& lock) {
         lock.lock();
         return true;
     }
-    if (_wanters > 0)
-        for (Frame& frame : _frames) {
-            if (!frame.surface && !frame.dropped) {
-                convertOne(lock, frame);
-                return true;
-            }
-            // Only the first picture is wanted before one is read.
-            if (!_pictureRead)
-                break;
+    for (size_t index = 0; index < framesToConvert(); ++index)
+        if (!_frames[index].surface && !_frames[index].dropped) {
+            convertOne(lock, _frames[index]);
+            return true;
         }
     if (!_decodedToEnd && _frames.size() < framesToHold()) {
         decodeOne(lock);
@@ -169,6 +176,8 @@ void VLMediaVideoTrack::decodeOne(std::unique_lock<std::mutex>& lock) {
         return;
     }
     _ready = !_frames.empty() && (_frames.size() >= 2 || _decodedToEnd);
+    // The frame before this one now has an end.
+    notifyWatchers(lock);
     if (_ready && !wasReady && _changed) {
         lock.unlock();
         _changed();
@@ -189,6 +198,8 @@ void VLMediaVideoTrack::convertOne(std::unique_lock<std::mutex>& lock, Frame& fr
             queued.surface = converted ? surface : nullptr;
             queued.dropped = !converted;
             queued.decoded.reset();
+            if (converted)
+                notifyWatchers(lock);
             break;
         }
 }
@@ -202,6 +213,8 @@ std::shared_ptr<VLSurface> VLMediaVideoTrack::freeSurface() {
     std::shared_ptr<VLSurface> surface =
         VLSurface::create(uint32_t(_decoder->width()), uint32_t(_decoder->height()));
     if (surface) {
+        // It is written whole at once: its pages come in one call rather than a fault each (best effort).
+        madvise(surface->baseAddress(), surface->allocationSize(), MADV_POPULATE_WRITE);
         _pool.push_back(surface);
         _poolSize = _pool.size();
     }
@@ -233,6 +246,20 @@ double VLMediaVideoTrack::duration() const {
     return _opened ? _duration : std::numeric_limits<double>::quiet_NaN();
 }
 
+std::optional<double> VLMediaVideoTrack::pictureAfter(uint64_t serial, uint64_t seekCount, Watcher watcher) {
+    std::lock_guard lock(_lock);
+    if (_ready && !_seekTime && !_failure)
+        // Only a frame followed by another (or by the end) has a known span.
+        for (size_t index = 0; index + 1 < _frames.size() + (_decodedToEnd ? 1 : 0); ++index) {
+            const Frame& frame = _frames[index];
+            if (frame.surface && (frame.serial > serial || _seekCount != seekCount))
+                return frame.start;
+        }
+    if (watcher)
+        _watchers.push_back(std::move(watcher));
+    return std::nullopt;
+}
+
 uint64_t VLMediaVideoTrack::seekCount() const {
     std::lock_guard lock(_lock);
     return _seekCount;
@@ -241,9 +268,8 @@ uint64_t VLMediaVideoTrack::seekCount() const {
 bool VLMediaVideoTrack::isIdle() const {
     std::lock_guard lock(_lock);
     const auto unconverted = [](const Frame& frame) { return !frame.surface && !frame.dropped; };
-    const bool converted =
-        _wanters == 0 || (_pictureRead ? std::none_of(_frames.begin(), _frames.end(), unconverted)
-                                       : _frames.empty() || !unconverted(_frames.front()));
+    const auto converting = _frames.begin() + std::ptrdiff_t(framesToConvert());
+    const bool converted = std::none_of(_frames.begin(), converting, unconverted);
     return _ready && !_seekTime && (_decodedToEnd || _frames.size() >= framesToHold()) && converted;
 }
 

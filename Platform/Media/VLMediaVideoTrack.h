@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -38,6 +39,9 @@ class VLMediaVideoTrack {
 public:
     static constexpr size_t kSurfaces = 8;
     static constexpr size_t kDecodedAhead = 4;
+    // Of those, converted ahead: enough for the next picture to be on time, while the few surfaces that go
+    // round stay warm in memory.
+    static constexpr size_t kConvertedAhead = 2;
 
     // Called on the track's thread when it opened or failed, and when the picture at a seek's time decoded.
     using Changed = std::function<void()>;
@@ -78,6 +82,13 @@ public:
     // Seeks asked so far.
     uint64_t seekCount() const;
 
+    // Called once, on the track's thread, at the next change of what pictureAt can give.
+    using Watcher = std::function<void()>;
+    // The start of the first picture pictureAt can give that is newer than the one with the serial and seek
+    // count (converted, and its end known). Without one, the watcher is kept, and called at the next change
+    // (a frame decoded or converted, a seek done, a failure), so that readers wait on that, not on a timer.
+    std::optional<double> pictureAfter(uint64_t serial, uint64_t seekCount, Watcher watcher);
+
     // For tests: the thread's id while it runs (0 otherwise), and the pool's size.
     pid_t threadId() const { return _threadId.load(); }
     size_t poolSize() const;
@@ -107,7 +118,13 @@ private:
     bool hasWork() const;
     // Until a picture is read after loading or a seek, only what the first one needs is decoded.
     size_t framesToHold() const { return _pictureRead ? kDecodedAhead + 1 : 2; }
+    // Only the first picture is wanted before one is read.
+    size_t framesToConvert() const {
+        return _wanters > 0 ? std::min(_frames.size(), _pictureRead ? kConvertedAhead + 1 : 1) : 0;
+    }
     void updateReady();
+    // Calls the watchers kept so far, with the lock let go meanwhile.
+    void notifyWatchers(std::unique_lock<std::mutex>& lock);
     // Waits while the source has nothing; false to give the read up.
     bool waitForSource();
 
@@ -132,6 +149,7 @@ private:
     uint64_t _seekCount = 0;
     int _wanters = 0;
     bool _pictureRead = false; // since loading or the last seek
+    std::vector<Watcher> _watchers;
 
     // The track's thread.
     std::unique_ptr<VLMediaInput> _input;

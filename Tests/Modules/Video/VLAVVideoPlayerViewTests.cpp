@@ -28,6 +28,32 @@ protected:
         return pixel.alpha > 240 && pixel.red < 40 && pixel.green < 40;
     }
     static bool isClear(const VLTestRGBA& pixel) { return pixel.alpha < 16; }
+
+    // A player of the bordered clip (10 frames a second) whose 200 × 140 view is in a shown window, once
+    // the view shows its first picture.
+    std::shared_ptr<VLAVVideoPlayer> shownPlayer() {
+        _window = std::make_shared<VLWSWindow>(VLRect(100, 640, 200, 140), VLWSWindowStyleMaskBorderless);
+        _window->setOpaque(false);
+        _window->orderFront();
+        VLAVVideoPlayerConfiguration configuration;
+        configuration.src = std::string(VELTO_MEDIA_FIXTURES) + "/border.webm";
+        std::shared_ptr<VLAVVideoPlayer> player = VLAVVideoPlayer::create(&configuration, false);
+        const std::shared_ptr<VLAVVideoPlayerView>& view = player->videoView();
+        _window->contentView()->addSubview(view);
+        view->setFrame({0, 0, 200, 140});
+        EXPECT_TRUE(VLMainQueue::runUntil([&] {
+            scheduler()->advance(VLAVVideoPlayerView::kFrameInterval);
+            return view->videoLayer()->contents() != nullptr &&
+                   player->status() == VLAVVideoPlayerStatusReadyToPlay;
+        }));
+        return player;
+    }
+    static std::shared_ptr<VLManualDelayScheduler> scheduler() {
+        return std::static_pointer_cast<VLManualDelayScheduler>(VLDelayScheduler::shared());
+    }
+
+private:
+    std::shared_ptr<VLWSWindow> _window;
 };
 
 } // namespace
@@ -35,22 +61,9 @@ protected:
 // A 160 × 120 picture in a lime border, in a 200 × 140 view, for each gravity: the pixels on either side
 // of the border's expected edges, the inside black, nothing drawn outside the picture.
 TEST_F(VLAVVideoPlayerViewTest, PutsThePictureAsTheGravitySays) {
-    auto window = std::make_shared<VLWSWindow>(VLRect(100, 640, 200, 140), VLWSWindowStyleMaskBorderless);
-    window->setOpaque(false);
-    window->orderFront();
-    VLAVVideoPlayerConfiguration configuration;
-    configuration.src = std::string(VELTO_MEDIA_FIXTURES) + "/border.webm";
-    std::shared_ptr<VLAVVideoPlayer> player = VLAVVideoPlayer::create(&configuration, false);
-    const std::shared_ptr<VLAVVideoPlayerView>& view = player->videoView();
-    window->contentView()->addSubview(view);
-    view->setFrame({0, 0, 200, 140});
-    const auto scheduler = std::static_pointer_cast<VLManualDelayScheduler>(VLDelayScheduler::shared());
-    ASSERT_TRUE(VLMainQueue::runUntil([&] {
-        scheduler->advance(VLAVVideoPlayerView::kFrameInterval);
-        return view->videoLayer()->contents() != nullptr &&
-               player->status() == VLAVVideoPlayerStatusReadyToPlay;
-    }));
-    EXPECT_TRUE(view->acceptsFirstMouse(nullptr));
+    const std::shared_ptr<VLAVVideoPlayer> player = shownPlayer();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_TRUE(player->videoView()->acceptsFirstMouse(nullptr));
 
     const struct {
         VLAVVideoGravity gravity;
@@ -79,5 +92,27 @@ TEST_F(VLAVVideoPlayerViewTest, PutsThePictureAsTheGravitySays) {
             EXPECT_TRUE(isClear(at(screen, 100, entry.top - 2)));
         }
         EXPECT_TRUE(entry.top >= 0 ? isLime(at(screen, 100, entry.top + 2)) : isBlack(at(screen, 100, 1)));
+    }
+}
+
+// While the player plays, the view shows each picture once its time comes, never before: the output tells
+// it when the next one can be had, and it waits for that picture's time.
+TEST_F(VLAVVideoPlayerViewTest, ShowsEachPictureWhenItIsDue) {
+    const std::shared_ptr<VLAVVideoPlayer> player = shownPlayer();
+    ASSERT_FALSE(HasFailure());
+    const std::shared_ptr<VLWSLayer>& layer = player->videoView()->videoLayer();
+    player->play();
+    for (int frame = 1; frame <= 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const auto shown = layer->contents();
+        double time = 0;
+        ASSERT_TRUE(VLMainQueue::runUntil([&] {
+            time = player->engine()->currentItem()->currentTime();
+            if (layer->contents() != shown)
+                return true;
+            scheduler()->advance(0.01);
+            return false;
+        }));
+        EXPECT_GE(time, frame * 0.1 - 1e-6);
     }
 }

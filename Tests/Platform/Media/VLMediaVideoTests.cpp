@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,41 @@ TEST(VLMediaVideo, APictureIsNewOncePerFrame) {
         ASSERT_TRUE(last) << end;
         expectColour(*last, kBlue);
     }
+}
+
+// A reader is told when a new picture can be had, with the time it starts at: the first one, then the next
+// frame's while it holds the current one, then the one at a seek's time; a cancelled request is never told.
+TEST(VLMediaVideo, TellsWhenANewPictureCanBeHad) {
+    VideoPlayback video;
+    ASSERT_EQ(video.load("rgb-vp8.webm"), VLMediaItem::Status::ReadyToPlay);
+    std::atomic<double> told{-1};
+    const auto waitToBeTold = [&] {
+        told = -1;
+        video.output->requestPictureNotification([&](double time) { told = time; });
+        EXPECT_TRUE(video.playback.runUntil([&] { return told >= 0; }));
+        return told.load();
+    };
+    EXPECT_NEAR(waitToBeTold(), 0.0, 1e-6);
+    ASSERT_TRUE(video.output->copyPixelBuffer(0.0));
+    EXPECT_NEAR(waitToBeTold(), 0.1, 1e-6);
+    ASSERT_TRUE(video.output->copyPixelBuffer(0.1));
+    video.seek(1.5);
+    const double atSeek = waitToBeTold();
+    EXPECT_GT(atSeek, 1.4);
+    EXPECT_LE(atSeek, 1.5 + 1e-6);
+    const std::shared_ptr<VLSurface> picture = video.output->copyPixelBuffer(1.5);
+    ASSERT_TRUE(picture);
+    expectColour(*picture, kGreen);
+
+    // Holding the last picture, nothing newer comes until a seek; a request cancelled before it isn't told.
+    video.seek(3.0);
+    ASSERT_TRUE(video.waitForPicture(3.0));
+    told = -1;
+    video.output->requestPictureNotification([&](double time) { told = time; });
+    video.output->cancelPictureNotification();
+    video.seek(2.5);
+    EXPECT_TRUE(video.waitForPicture(2.5));
+    EXPECT_EQ(told.load(), -1);
 }
 
 // A video without sound plays on the clock, reaches its end and pauses there; with sound, muted, the
