@@ -4,6 +4,7 @@
 
 #include "Core/Engine/Binding/VLJSBindingContext.h"
 #include "Core/Engine/Binding/VLJSBindingFunctions.h"
+#include "Core/Engine/JS/VLJSAPILock.h"
 #include "Core/Engine/JS/VLJSEngine.h"
 #include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Core/Engine/Support/VLFileMIMEType.h"
@@ -430,6 +431,9 @@ void VLNetworkJSBinding::callListenerWithArguments(
     const VLJSProtectedValue& listener, const char* name,
     const std::function<std::vector<JSValueRef>(JSContextRef ctx)>& makeArguments) {
     JSContextRef ctx = listener.context();
+    // Held over the lookup, the arguments and the call, which would each take it anew: a busy
+    // connection calls in here once per message.
+    const VLJSAPILock lock(ctx);
     JSObjectRef object = listener.object();
     JSObjectRef function = object ? VLJSFunctionFromProperty(ctx, object, name) : nullptr;
     if (!function)

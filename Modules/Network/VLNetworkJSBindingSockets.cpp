@@ -4,7 +4,9 @@
 #include "Modules/Network/VLNetworkJSBinding.h"
 
 #include "Core/Engine/Binding/VLJSBindingContext.h"
+#include "Core/Engine/JS/VLJSAPILock.h"
 #include "Core/Engine/JS/VLJSEngine.h"
+#include "Core/Engine/JS/VLJSImmediateValues.h"
 #include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Core/Engine/Support/VLProduct.h"
 #include "Core/Runtime/VLNetworkPolicy.h"
@@ -152,15 +154,17 @@ void VLNetworkJSBinding::socketAddressCheckDidEnd(double identifier,
 }
 
 JSValueRef VLNetworkJSBinding::send(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef*) {
+    // A script may send thousands in a row: the engine's lock is held over the whole call rather than
+    // taken anew by each engine call below, and undefined is answered without it.
+    const VLJSAPILock lock(ctx);
     const double identifier = argc > 0 ? VLJSValueToNumberFast(ctx, argv[0]) : 0;
     VLNetworkSocket* socket = socketWithIdentifier(identifier);
     if (!socket || !socket->opened)
-        return nullptr;
+        return VLJSImmediateValues::undefined(ctx);
     VLWebSocketMessage message;
-    if (argc > 1 && JSValueIsString(ctx, argv[1])) {
-        const std::string text = VLJSValueToNSString(ctx, argv[1]).value_or("");
+    if (std::optional<std::string> text = argc > 1 ? VLJSValueToNSString(ctx, argv[1]) : std::nullopt) {
         message.isText = true;
-        message.data.assign(text.begin(), text.end());
+        message.data.assign(text->begin(), text->end());
     } else if (argc > 1) {
         const std::span<const uint8_t> bytes = bytesOf(ctx, argv[1]);
         message.data.assign(bytes.begin(), bytes.end());
@@ -176,7 +180,7 @@ JSValueRef VLNetworkJSBinding::send(JSContextRef ctx, size_t argc, const JSValue
             });
         }
     });
-    return nullptr;
+    return VLJSImmediateValues::undefined(ctx);
 }
 
 void VLNetworkJSBinding::socketSendDidEnd(double identifier, const std::shared_ptr<VLWebSocketTask>& task,

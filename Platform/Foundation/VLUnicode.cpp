@@ -264,8 +264,12 @@ bool VLIsValidUTF8(std::string_view text) {
 
 size_t VLValidUTF8PrefixLength(std::string_view text) {
     size_t i = 0;
-    while (i < text.size() && decodeUTF8Strict(text, i))
-        ;
+    // ASCII runs, the bulk of script texts, are skipped a block at a time.
+    while (i < text.size()) {
+        i += asciiPrefixLength(text.substr(i));
+        if (i == text.size() || !decodeUTF8Strict(text, i))
+            break;
+    }
     return i;
 }
 

@@ -8,8 +8,41 @@
 #include "Platform/Foundation/VLStringWithFormat.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+
+namespace {
+
+// The engine's string of a prelude text. Every engine of the process evaluates the same few texts, so
+// each is converted once and kept (the engine's strings are immutable and may be shared by threads);
+// a process whose texts keep changing starts over rather than growing.
+struct PreludeTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
+VLJSString preludeString(std::string_view text) {
+    constexpr size_t kMostTexts = 64;
+    static std::mutex lock;
+    static auto* strings =
+        new std::unordered_map<std::string, JSStringRef, PreludeTextHash, std::equal_to<>>; // guarded by lock
+    std::lock_guard guard(lock);
+    auto found = strings->find(text);
+    if (found != strings->end())
+        return VLJSString::adopt(JSStringRetain(found->second));
+    if (strings->size() >= kMostTexts) {
+        for (const auto& [kept, string] : *strings)
+            JSStringRelease(string);
+        strings->clear();
+    }
+    VLJSString made(text);
+    strings->emplace(text, JSStringRetain(made.get()));
+    return made;
+}
+
+} // namespace
 
 VLJSBindingContext::~VLJSBindingContext() {
     // Bindings collected from now on retire where they are, and find no binding context.
@@ -68,7 +101,7 @@ void VLJSBindingContext::evaluatePreludes() {
             rest.remove_prefix(head.size());
             firstLine += headLines;
         }
-        VLJSString text(rest);
+        const VLJSString text = preludeString(rest);
         VLJSString sourceURL(VLStringWithFormat("polyfill/%@.js", key));
         JSValueRef exception = nullptr;
         JSEvaluateScript(globalCtx(), text.get(), nullptr, sourceURL.get(), firstLine, &exception);

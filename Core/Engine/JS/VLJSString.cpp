@@ -11,11 +11,10 @@ namespace {
 // Texts up to this many bytes are converted through a buffer on the stack.
 constexpr size_t kStackBufferSize = 256;
 
-bool isASCIIWithoutNUL(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte > 0 && byte < 0x80;
-    });
+// Text the engine's own converter reads exactly as VLUnicode.h would: well-formed UTF-8 (ASCII
+// included) without U+0000, which would end the engine's C string early.
+bool isWellFormedWithoutNUL(std::string_view text) {
+    return text.find('\0') == std::string_view::npos && VLIsValidUTF8(text);
 }
 
 // The UTF-16 code units that a UTF-8 text stands for: a four-byte character is two.
@@ -46,9 +45,9 @@ std::string toUTF8Replacing(JSStringRef string) {
 } // namespace
 
 VLJSString::VLJSString(std::string_view utf8) {
-    // Plain ASCII becomes a compact engine string at once; anything else is checked character by
-    // character, so that invalid UTF-8 is replaced the way the rest of the system replaces it.
-    if (isASCIIWithoutNUL(utf8)) {
+    // Well-formed text goes to the engine's converter, which keeps ASCII compact; anything else is
+    // converted here, so that invalid UTF-8 is replaced the way the rest of the system replaces it.
+    if (isWellFormedWithoutNUL(utf8)) {
         if (utf8.size() < kStackBufferSize) {
             std::array<char, kStackBufferSize> buffer;
             std::copy(utf8.begin(), utf8.end(), buffer.begin());
@@ -64,7 +63,7 @@ VLJSString::VLJSString(std::string_view utf8) {
 }
 
 VLJSString VLJSString::fromWTF8(std::string_view wtf8) {
-    if (isASCIIWithoutNUL(wtf8))
+    if (isWellFormedWithoutNUL(wtf8))
         return VLJSString(wtf8);
     const std::u16string utf16 = VLUTF16FromWTF8(wtf8);
     VLJSString made;

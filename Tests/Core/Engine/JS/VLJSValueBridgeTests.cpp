@@ -1,6 +1,7 @@
 #include "Core/Engine/JS/VLJSImmediateValues.h"
 #include "Core/Engine/JS/VLJSString.h"
 #include "Core/Engine/JS/VLJSValueBridge.h"
+#include "Platform/Foundation/VLUnicode.h"
 #include "Tests/Support/VLJSTestContext.h"
 
 #include <gtest/gtest.h>
@@ -338,6 +339,25 @@ TEST_F(VLJSValueBridgeTests, TextsOfEveryLengthKeepTheirCharacters) {
                     << script;
             }
         }
+    }
+}
+
+// Well-formed text goes to the engine's own converter and the rest is replaced here: either way the
+// engine's string holds what the system's decoding gives, also past a long ASCII run, which the
+// well-formedness check skips a block at a time.
+TEST(VLJSStringTests, EngineStringsHoldTheSystemsDecodingOfUTF8) {
+    const std::string run(70, 'a');
+    const std::string cases[] = {
+        run + "\xC3\xA9\xF0\x9F\x98\x80" + run,
+        run + "\xED\xA0\x80" + run, // an encoded surrogate
+        run + "\xC0\xAF",           // overlong
+        run + "\xE2\x82",           // cut short
+        run + std::string("\xC3\xA9\0z", 4),
+    };
+    for (const std::string& utf8 : cases) {
+        const VLJSString string(utf8);
+        const auto* units = reinterpret_cast<const char16_t*>(JSStringGetCharactersPtr(string.get()));
+        EXPECT_EQ(std::u16string(units, JSStringGetLength(string.get())), VLUTF16FromUTF8(utf8)) << utf8;
     }
 }
 
