@@ -94,4 +94,8 @@ void VLAudioJSBinding::_invalidate() {
         _closeContext(*record);
     _contexts.clear();
     _buffers.clear();
+    // Decodes still running find no callback when they answer.
+    for (const auto& [id, callback] : _pendingCallbacks)
+        _unprotect(callback);
+    _pendingCallbacks.clear();
 }
