@@ -16,13 +16,13 @@ extern "C" {
 namespace {
 
 // A packet of unknown length counts as this much media towards the undecodable limit.
-constexpr double kUnknownPacketSeconds = 0.02;
+constexpr double kFileUnknownPacketSeconds = 0.02;
 // Damaged packets are skipped, but this much media without a frame ends the file.
-constexpr double kLongestUndecodable = 1.0;
+constexpr double kFileLongestUndecodable = 1.0;
 // soxr's very high quality: the best of its named levels.
-constexpr int64_t kResamplerPrecision = 28;
+constexpr int64_t kFileResamplerPrecision = 28;
 // The resampler keeps the map it is given: used channel c is input channel c.
-constexpr auto kChannelMap = [] {
+constexpr auto kFileChannelMap = [] {
     std::array<int, 64> map{};
     for (int channel = 0; channel < 64; ++channel)
         map[size_t(channel)] = channel;
@@ -30,7 +30,7 @@ constexpr auto kChannelMap = [] {
 }();
 
 // The demuxers of raw streams, which find a stream in almost any bytes.
-bool isRawStream(const AVFormatContext* format) {
+bool isRawAudioStream(const AVFormatContext* format) {
     return std::strcmp(format->iformat->name, "mp3") == 0 || std::strcmp(format->iformat->name, "aac") == 0;
 }
 
@@ -38,7 +38,7 @@ bool isRawStream(const AVFormatContext* format) {
 
 VLAudioFileDecoder::VLAudioFileDecoder(std::unique_ptr<VLMediaInput> input, int stream)
     : _input(std::move(input)),
-      _stream(stream), _feeding{stream, "audio", kUnknownPacketSeconds, kLongestUndecodable} {}
+      _stream(stream), _feeding{stream, "audio", kFileUnknownPacketSeconds, kFileLongestUndecodable} {}
 
 VLAudioFileDecoder::~VLAudioFileDecoder() {
     avcodec_free_context(&_codec);
@@ -58,7 +58,7 @@ std::unique_ptr<VLAudioFileDecoder> VLAudioFileDecoder::open(std::shared_ptr<VLM
     const int stream = av_find_best_stream(input->format(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (stream < 0 || !codec || input->format()->streams[stream]->codecpar->ch_layout.nb_channels < 1)
         return nullptr;
-    const bool raw = isRawStream(input->format());
+    const bool raw = isRawAudioStream(input->format());
     std::unique_ptr<VLAudioFileDecoder> decoder(new VLAudioFileDecoder(std::move(input), stream));
     status = decoder->openDecoder(codec);
     if (status < 0 || !raw)
@@ -159,11 +159,11 @@ int VLAudioFileDecoder::configureResampler(const AVFrame* frame) {
     if (result >= 0)
         result = av_opt_set_sample_fmt(_resampler, "out_sample_fmt", AV_SAMPLE_FMT_FLTP, 0);
     if (result >= 0 && channels <= 64)
-        result = swr_set_channel_mapping(_resampler, kChannelMap.data());
+        result = swr_set_channel_mapping(_resampler, kFileChannelMap.data());
     if (result >= 0) {
         // The best the library has: soxr when it was built with it, else its own long filter.
         av_opt_set(_resampler, "resampler", "soxr", 0);
-        av_opt_set_int(_resampler, "precision", kResamplerPrecision, 0);
+        av_opt_set_int(_resampler, "precision", kFileResamplerPrecision, 0);
         if (swr_init(_resampler) < 0) {
             av_opt_set(_resampler, "resampler", "swr", 0);
             av_opt_set_int(_resampler, "filter_size", 64, 0);

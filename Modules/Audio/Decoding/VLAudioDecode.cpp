@@ -28,12 +28,12 @@ constexpr const char* kDecodeHints[] = {nullptr, "mp3", "aac", "mov", "wav"};
 
 // The channels while they fill: zeroed at the estimate, grown by realloc (which moves large blocks without
 // copying), cut to the decoded length and handed over as storage without a copy.
-class DecodingChannels {
+class DecodedChannels {
 public:
-    DecodingChannels() = default;
-    DecodingChannels(const DecodingChannels&) = delete;
-    DecodingChannels& operator=(const DecodingChannels&) = delete;
-    ~DecodingChannels() {
+    DecodedChannels() = default;
+    DecodedChannels(const DecodedChannels&) = delete;
+    DecodedChannels& operator=(const DecodedChannels&) = delete;
+    ~DecodedChannels() {
         for (float* samples : _samples)
             std::free(samples);
     }
@@ -82,13 +82,13 @@ private:
     std::vector<float*> _at;
 };
 
-std::string statusText(int status) {
+std::string decodeStatusText(int status) {
     return VLStringWithFormat("Unable to decode audio data (%d)", status);
 }
 
 // The frames to make room for at first: the file's length at the target rate when it tells, else ten
 // seconds; never more than the samples may take.
-uint64_t initialCapacity(const VLAudioFileDecoder& decoder, double sampleRate, uint64_t limit) {
+uint64_t decodeInitialCapacity(const VLAudioFileDecoder& decoder, double sampleRate, uint64_t limit) {
     const double fileRate = decoder.fileSampleRate();
     const uint64_t fileFrames = decoder.fileFrames();
     const double estimate = fileFrames > 0 && fileRate > 0
@@ -98,8 +98,8 @@ uint64_t initialCapacity(const VLAudioFileDecoder& decoder, double sampleRate, u
 }
 
 // Reads the whole file into the channels; FFmpeg's code when it fails, else 0 with the frames written.
-int decodeInto(VLAudioFileDecoder& decoder, DecodingChannels& channels, uint64_t capacity, uint64_t limit,
-               uint64_t& written) {
+int decodeSamplesInto(VLAudioFileDecoder& decoder, DecodedChannels& channels, uint64_t capacity,
+                      uint64_t limit, uint64_t& written) {
     for (;;) {
         if (written + kDecodeReadFrames > capacity && capacity < limit) {
             capacity = std::min(std::max(capacity * 2, written + kDecodeReadFrames), limit);
@@ -142,7 +142,7 @@ VLAudioDecode(VLData data, uint64_t& outLength, VLErrorRef* outError, double sam
         return fail(VLStringWithFormat("The audio data is empty"));
     // A rate that is none would make the estimate absurd, and the converter refuses it anyway.
     if (!(sampleRate >= kDecodeLowestRate && sampleRate <= kDecodeHighestRate))
-        return fail(statusText(kDecodeInvalidArgument));
+        return fail(decodeStatusText(kDecodeInvalidArgument));
 
     auto source = std::make_shared<VLMediaMemoryByteSource>(std::move(data));
     std::unique_ptr<VLAudioFileDecoder> decoder;
@@ -152,25 +152,25 @@ VLAudioDecode(VLData data, uint64_t& outLength, VLErrorRef* outError, double sam
             break;
     if (!decoder)
         return fail(status < 0
-                        ? statusText(status)
+                        ? decodeStatusText(status)
                         : VLStringWithFormat("Unable to decode audio data: the format isn't supported"));
     if ((status = decoder->setOutputRate(sampleRate)) < 0)
-        return fail(statusText(status));
+        return fail(decodeStatusText(status));
 
     const int channelCount = decoder->channels();
     const uint64_t limit = kDecodeMaximumBytes / (sizeof(float) * uint64_t(channelCount));
-    const uint64_t capacity = initialCapacity(*decoder, sampleRate, limit);
-    DecodingChannels channels;
+    const uint64_t capacity = decodeInitialCapacity(*decoder, sampleRate, limit);
+    DecodedChannels channels;
     if (!channels.allocate(channelCount, capacity))
-        return fail(statusText(kDecodeOutOfMemory));
+        return fail(decodeStatusText(kDecodeOutOfMemory));
     uint64_t written = 0;
-    if ((status = decodeInto(*decoder, channels, capacity, limit, written)) < 0)
-        return fail(statusText(status));
+    if ((status = decodeSamplesInto(*decoder, channels, capacity, limit, written)) < 0)
+        return fail(decodeStatusText(status));
     if (written == 0)
         return fail(VLStringWithFormat("Unable to decode audio data: there are no samples"));
     auto storages = channels.take(written);
     if (!storages)
-        return fail(statusText(kDecodeOutOfMemory));
+        return fail(decodeStatusText(kDecodeOutOfMemory));
     outLength = written;
     return storages;
 }

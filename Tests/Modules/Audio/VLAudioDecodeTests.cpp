@@ -18,23 +18,23 @@
 
 namespace {
 
-VLData fileBytes(const std::string& path) {
+VLData decodeFileBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return VLData(std::istreambuf_iterator<char>(file), {});
 }
 
-VLData fixture(const std::string& name) {
-    return fileBytes(std::string(VELTO_DECODE_FIXTURES) + "/" + name);
+VLData decodeFixture(const std::string& name) {
+    return decodeFileBytes(std::string(VELTO_DECODE_FIXTURES) + "/" + name);
 }
 
-struct Decoded {
+struct DecodedSound {
     std::vector<std::shared_ptr<VLAudioSampleStorage>> channels;
     uint64_t length = 0;
     std::string error; // the failure's text; empty on success
 };
 
-Decoded decode(VLData data, double sampleRate) {
-    Decoded decoded;
+DecodedSound decodeSound(VLData data, double sampleRate) {
+    DecodedSound decoded;
     VLErrorRef error;
     auto channels = VLAudioDecode(std::move(data), decoded.length, &error, sampleRate);
     if (channels)
@@ -45,12 +45,12 @@ Decoded decode(VLData data, double sampleRate) {
 }
 
 // 0.5 × sin(2π · 441 Hz · t), as the fixtures' left channel and the test's WAVE files hold.
-double tone(uint64_t frame, double sampleRate) {
+double decodeTone(uint64_t frame, double sampleRate) {
     return 0.5 * std::sin(2 * std::numbers::pi * 441 * double(frame) / sampleRate);
 }
 
 // The root mean square of the channel's middle half, away from the codecs' edges.
-double level(const VLAudioSampleStorage& channel, uint64_t length) {
+double decodeLevel(const VLAudioSampleStorage& channel, uint64_t length) {
     double sum = 0;
     for (uint64_t frame = length / 4; frame < length * 3 / 4; ++frame)
         sum += double(channel.samples()[frame]) * channel.samples()[frame];
@@ -58,7 +58,7 @@ double level(const VLAudioSampleStorage& channel, uint64_t length) {
 }
 
 // The process's resident memory in bytes: now (VmRSS) or at its peak since the last reset (VmHWM).
-uint64_t residentBytes(const std::string& field) {
+uint64_t decodeResidentBytes(const std::string& field) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind(field + ":", 0) == 0)
@@ -85,7 +85,7 @@ TEST(VLAudioDecodeTests, DecodesEachFormatToTheTargetRate) {
     for (const Case& format : cases) {
         for (const double rate : {22050.0, 48000.0, 96000.0}) {
             SCOPED_TRACE(std::string(format.file) + " at " + std::to_string(int(rate)));
-            const Decoded decoded = decode(fixture(format.file), rate);
+            const DecodedSound decoded = decodeSound(decodeFixture(format.file), rate);
             ASSERT_EQ(decoded.error, "");
             ASSERT_EQ(decoded.channels.size(), format.channels);
             // Lossy codecs add their priming and padding: 24600 ± 1800 frames for 0.5 s at 48000 Hz.
@@ -96,7 +96,7 @@ TEST(VLAudioDecodeTests, DecodesEachFormatToTheTargetRate) {
                 EXPECT_NEAR(double(decoded.length), 24600 * scale, 1800 * scale);
             for (size_t channel = 0; channel < format.channels; ++channel) {
                 EXPECT_EQ(decoded.channels[channel]->frames(), decoded.length);
-                EXPECT_NEAR(level(*decoded.channels[channel], decoded.length), levels[channel], 0.035);
+                EXPECT_NEAR(decodeLevel(*decoded.channels[channel], decoded.length), levels[channel], 0.035);
             }
         }
     }
@@ -111,12 +111,12 @@ TEST(VLAudioDecodeTests, DecodesEachWaveEncoding) {
     for (const auto& [encoding, bits] : encodings) {
         SCOPED_TRACE(bits);
         const VLData wave = VLWaveWriter::make({encoding, bits, 1, 44100}, 11025,
-                                               [](int, uint64_t frame) { return tone(frame, 44100); });
-        const Decoded decoded = decode(wave, 48000);
+                                               [](int, uint64_t frame) { return decodeTone(frame, 44100); });
+        const DecodedSound decoded = decodeSound(wave, 48000);
         ASSERT_EQ(decoded.error, "");
         ASSERT_EQ(decoded.channels.size(), 1u);
         EXPECT_NEAR(double(decoded.length), 12000, 64);
-        EXPECT_NEAR(level(*decoded.channels[0], decoded.length), 0.5 / std::numbers::sqrt2, 0.01);
+        EXPECT_NEAR(decodeLevel(*decoded.channels[0], decoded.length), 0.5 / std::numbers::sqrt2, 0.01);
     }
 }
 
@@ -125,27 +125,33 @@ TEST(VLAudioDecodeTests, DecodesEachWaveEncoding) {
 TEST(VLAudioDecodeTests, ResamplesOneSecondOfMonoWaveInPhase) {
     for (const auto& [from, to] : {std::pair{44100, 48000}, std::pair{8000, 96000}}) {
         SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
-        const VLData wave = VLWaveWriter::make({VLWaveWriter::Encoding::Integer, 16, 1, from}, uint64_t(from),
-                                               [from](int, uint64_t frame) { return tone(frame, from); });
-        const Decoded decoded = decode(wave, to);
+        const VLData wave =
+            VLWaveWriter::make({VLWaveWriter::Encoding::Integer, 16, 1, from}, uint64_t(from),
+                               [from](int, uint64_t frame) { return decodeTone(frame, from); });
+        const DecodedSound decoded = decodeSound(wave, to);
         ASSERT_EQ(decoded.error, "");
         ASSERT_EQ(decoded.channels.size(), 1u);
         EXPECT_NEAR(double(decoded.length), to, 64);
         for (const uint64_t frame : {1000, 16383, 16384, 40000})
-            EXPECT_NEAR(decoded.channels[0]->samples()[frame], tone(frame, to), 0.005) << frame;
+            EXPECT_NEAR(decoded.channels[0]->samples()[frame], decodeTone(frame, to), 0.005) << frame;
     }
 }
 
-// Of 40 channels the first 32 come, each itself: no channel is mixed into another.
+// Of 40 channels the first 32 come, each itself: no channel is mixed into another. The resampler takes
+// no more than 64: 65 fail with its status.
 TEST(VLAudioDecodeTests, KeepsTheFirst32Channels) {
     const VLData wave = VLWaveWriter::make({VLWaveWriter::Encoding::Integer, 16, 40, 8000}, 800,
                                            [](int channel, uint64_t) { return (channel + 1) / 100.0; });
-    const Decoded decoded = decode(wave, 8000);
+    const DecodedSound decoded = decodeSound(wave, 8000);
     ASSERT_EQ(decoded.error, "");
     ASSERT_EQ(decoded.channels.size(), 32u);
     EXPECT_EQ(decoded.length, 800u);
     for (size_t channel = 0; channel < 32; ++channel)
         EXPECT_NEAR(decoded.channels[channel]->samples()[400], (double(channel) + 1) / 100, 1e-3) << channel;
+
+    const VLData wide = VLWaveWriter::make({VLWaveWriter::Encoding::Integer, 16, 65, 8000}, 80,
+                                           [](int, uint64_t) { return 0.5; });
+    EXPECT_EQ(decodeSound(wide, 8000).error.rfind("Unable to decode audio data (-", 0), 0u);
 }
 
 // Failures, each with its text: the data, the rate, and bytes that are no sound file.
@@ -155,7 +161,7 @@ TEST(VLAudioDecodeTests, RefusesWhatIsNoSoundWithTheTexts) {
     for (uint8_t& byte : noise)
         byte = uint8_t(random());
     const VLData second = VLWaveWriter::make({VLWaveWriter::Encoding::Integer, 16, 1, 8000}, 8000,
-                                             [](int, uint64_t frame) { return tone(frame, 8000); });
+                                             [](int, uint64_t frame) { return decodeTone(frame, 8000); });
     const std::string unsupported = "Unable to decode audio data: the format isn't supported";
     const std::string badRate = "Unable to decode audio data (-22)";
     const struct {
@@ -166,8 +172,8 @@ TEST(VLAudioDecodeTests, RefusesWhatIsNoSoundWithTheTexts) {
     } cases[] = {
         {"no bytes", {}, 48000, "The audio data is empty"},
         {"64 KiB of noise", noise, 48000, unsupported},
-        {"noise behind ADTS headers", fileBytes(std::string(VELTO_MEDIA_FIXTURES) + "/adtsnoise.aac"), 48000,
-         unsupported},
+        {"noise behind ADTS headers", decodeFileBytes(std::string(VELTO_MEDIA_FIXTURES) + "/adtsnoise.aac"),
+         48000, unsupported},
         {"a text", VLData{'h', 'e', 'l', 'l', 'o', '\n'}, 48000, unsupported},
         {"a WAVE of no frames",
          VLWaveWriter::make({VLWaveWriter::Encoding::Integer, 16, 1, 8000}, 0,
@@ -194,15 +200,15 @@ TEST(VLAudioDecodeTests, RefusesWhatIsNoSoundWithTheTexts) {
 // A file cut short decodes what it holds.
 TEST(VLAudioDecodeTests, DecodesWhatAFileCutShortHolds) {
     VLData wave = VLWaveWriter::make({VLWaveWriter::Encoding::Integer, 16, 1, 8000}, 8000,
-                                     [](int, uint64_t frame) { return tone(frame, 8000); });
+                                     [](int, uint64_t frame) { return decodeTone(frame, 8000); });
     wave.resize(44 + 8000);
-    Decoded decoded = decode(wave, 8000);
+    DecodedSound decoded = decodeSound(wave, 8000);
     ASSERT_EQ(decoded.error, "");
     EXPECT_NEAR(double(decoded.length), 4000, 64);
 
-    VLData mp3 = fixture("tone.mp3");
+    VLData mp3 = decodeFixture("tone.mp3");
     mp3.resize(mp3.size() / 2);
-    decoded = decode(mp3, 48000);
+    decoded = decodeSound(mp3, 48000);
     ASSERT_EQ(decoded.error, "");
     ASSERT_EQ(decoded.channels.size(), 2u);
     EXPECT_GT(decoded.length, 6000u);
@@ -216,8 +222,8 @@ TEST(VLAudioDecodeTests, DecodesWhatAFileCutShortHolds) {
 TEST(VLAudioDecodeTests, AClaimedLengthTakesNoMemory) {
     const VLData wave = VLWaveWriter::make(
         {VLWaveWriter::Encoding::Integer, 16, 2, 44100}, 44100,
-        [](int channel, uint64_t frame) { return tone(frame, 44100) / (channel + 1); }, UINT32_MAX);
-    VLData flac = fixture("tone.flac");
+        [](int channel, uint64_t frame) { return decodeTone(frame, 44100) / (channel + 1); }, UINT32_MAX);
+    VLData flac = decodeFixture("tone.flac");
     ASSERT_GT(flac.size(), 26u);
     // The total in the low 36 bits of the 8 bytes from 18 on: after "fLaC", the block header and 10 bytes.
     for (size_t at = 22; at < 26; ++at)
@@ -231,11 +237,11 @@ TEST(VLAudioDecodeTests, AClaimedLengthTakesNoMemory) {
     } cases[] = {{"wave", wave, 2, 44100}, {"flac", flac, 1, 11025}};
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        const uint64_t before = residentBytes("VmRSS");
+        const uint64_t before = decodeResidentBytes("VmRSS");
         // The peak from here on.
         std::ofstream("/proc/self/clear_refs") << "5";
-        const Decoded decoded = decode(test.data, 44100);
-        const uint64_t peak = residentBytes("VmHWM");
+        const DecodedSound decoded = decodeSound(test.data, 44100);
+        const uint64_t peak = decodeResidentBytes("VmHWM");
         ASSERT_EQ(decoded.error, "");
         EXPECT_EQ(decoded.channels.size(), test.channels);
         EXPECT_NEAR(double(decoded.length), double(test.frames), 64);
@@ -249,7 +255,7 @@ TEST(VLAudioDecodeTests, OpensNoFileThatTheBytesName) {
     const int file = mkstemp(path);
     ASSERT_GE(file, 0);
     const VLData wave = VLWaveWriter::make({VLWaveWriter::Encoding::Integer, 16, 1, 8000}, 800,
-                                           [](int, uint64_t frame) { return tone(frame, 8000); });
+                                           [](int, uint64_t frame) { return decodeTone(frame, 8000); });
     ASSERT_EQ(write(file, wave.data(), wave.size()), ssize_t(wave.size()));
     close(file);
     const int watch = inotify_init1(IN_NONBLOCK);
@@ -260,7 +266,7 @@ TEST(VLAudioDecodeTests, OpensNoFileThatTheBytesName) {
          {"#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" + std::string(path) + "\n#EXT-X-ENDLIST\n",
           "ffconcat version 1.0\nfile '" + std::string(path) + "'\n", "file://" + std::string(path) + "\n"}) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(decode(VLData(text.begin(), text.end()), 48000).error,
+        EXPECT_EQ(decodeSound(VLData(text.begin(), text.end()), 48000).error,
                   "Unable to decode audio data: the format isn't supported");
     }
     inotify_event event;

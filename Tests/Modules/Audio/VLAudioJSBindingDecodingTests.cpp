@@ -21,7 +21,7 @@ globalThis.answer = name => (error, buffer) => answers.push(error
     : `${name}: ${buffer.id} ${buffer.sampleRate} ${buffer.length} ${buffer.channels.length}`);
 '')";
 
-VLData toneWave(int channels, uint64_t frames) {
+VLData decodingToneWave(int channels, uint64_t frames) {
     return VLWaveWriter::make(
         {VLWaveWriter::Encoding::Integer, 16, channels, 44100}, frames, [](int channel, uint64_t frame) {
             return 0.5 / (channel + 1) * std::sin(2 * std::numbers::pi * 441 * double(frame) / 44100);
@@ -58,7 +58,7 @@ protected:
 // Fewer than 3 arguments, or a callback that is no object, take no id and never call back.
 TEST_F(VLAudioJSBindingDecodingTest, IgnoresACallWithoutACallback) {
     std::unique_ptr<VLTestWidget> widget = launchWithAnswers();
-    setBytes(*widget, "wave", toneWave(1, 4410));
+    setBytes(*widget, "wave", decodingToneWave(1, 4410));
     EXPECT_EQ(widget->evaluate("String(audio.decode(wave, 48000)) + ' ' + audio.decode(wave, 48000, 5)"),
               "undefined undefined");
     waitForAnswers(*widget);
@@ -70,10 +70,10 @@ TEST_F(VLAudioJSBindingDecodingTest, IgnoresACallWithoutACallback) {
 // id when it answers. The bytes are copied at the call, from a typed array's offset.
 TEST_F(VLAudioJSBindingDecodingTest, AnswersEachDecodeWithItsOwnResult) {
     std::unique_ptr<VLTestWidget> widget = launchWithAnswers();
-    VLData shifted = toneWave(1, 44100);
+    VLData shifted = decodingToneWave(1, 44100);
     shifted.insert(shifted.begin(), 3, 0xff);
     setBytes(*widget, "shifted", shifted);
-    setBytes(*widget, "stereo", toneWave(2, 4410));
+    setBytes(*widget, "stereo", decodingToneWave(2, 4410));
     widget->evaluate(R"(
         const view = new Uint8Array(shifted, 3);
         audio.decode(view, 48000, answer('mono'));
@@ -118,7 +118,7 @@ TEST_F(VLAudioJSBindingDecodingTest, ReportsWhatACallbackThrows) {
 // A runtime that ends before the answer: the callback is never called and no longer protected.
 TEST_F(VLAudioJSBindingDecodingTest, TerminationDropsTheCallbacksOfDecodesOnTheirWay) {
     std::unique_ptr<VLTestWidget> widget = launchWithAnswers();
-    setBytes(*widget, "wave", toneWave(1, 44100));
+    setBytes(*widget, "wave", decodingToneWave(1, 44100));
     // Both in one turn of the JavaScript thread, so no answer can come between them.
     widget->perform([&] {
         JSEvaluateScript(_globalContext,
