@@ -21,6 +21,9 @@ constexpr uint64_t kDecodeReadFrames = 16384;
 constexpr uint64_t kDecodeMaximumBytes = 2147483648;
 // The rates buffers accept; the converter can't run at others.
 constexpr double kDecodeLowestRate = 3000, kDecodeHighestRate = 768000;
+// The most room made before the samples come (about 6 minutes at 48 kHz): a length the file claims is
+// only a claim, and what it really holds grows the room.
+constexpr uint64_t kDecodeFirstRoomFrames = uint64_t(1) << 24;
 // FFmpeg's codes are negated errno values.
 constexpr int kDecodeInvalidArgument = -EINVAL, kDecodeOutOfMemory = -ENOMEM;
 // The demuxers tried in turn; the first that opens the bytes wins. Null probes the allowed ones.
@@ -87,14 +90,14 @@ std::string decodeStatusText(int status) {
 }
 
 // The frames to make room for at first: the file's length at the target rate when it tells, else ten
-// seconds; never more than the samples may take.
+// seconds; never more than the samples may take, nor than the first room.
 uint64_t decodeInitialCapacity(const VLAudioFileDecoder& decoder, double sampleRate, uint64_t limit) {
     const double fileRate = decoder.fileSampleRate();
     const uint64_t fileFrames = decoder.fileFrames();
     const double estimate = fileFrames > 0 && fileRate > 0
                                 ? std::ceil(sampleRate * double(fileFrames) / fileRate) + 4096
                                 : std::trunc(sampleRate) * 10;
-    return uint64_t(std::min(estimate, double(limit)));
+    return uint64_t(std::min({estimate, double(limit), double(kDecodeFirstRoomFrames)}));
 }
 
 // Reads the whole file into the channels; FFmpeg's code when it fails, else 0 with the frames written.

@@ -123,7 +123,8 @@ TEST(VLAudioDecodeTests, DecodesEachWaveEncoding) {
 // The resampler keeps the tone's phase: no delay, and the length is the rate times the duration. From
 // 8000 Hz a packet gives more than one read takes, and the samples run on across the reads.
 TEST(VLAudioDecodeTests, ResamplesOneSecondOfMonoWaveInPhase) {
-    for (const auto& [from, to] : {std::pair{44100, 48000}, std::pair{8000, 96000}}) {
+    for (const auto& rates : {std::pair{44100, 48000}, std::pair{8000, 96000}}) {
+        const int from = rates.first, to = rates.second;
         SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
         const VLData wave =
             VLWaveWriter::make({VLWaveWriter::Encoding::Integer, 16, 1, from}, uint64_t(from),
@@ -217,8 +218,8 @@ TEST(VLAudioDecodeTests, DecodesWhatAFileCutShortHolds) {
 
 // Headers that claim far more than the bytes hold: a WAVE data chunk of 4 GiB over 1 s of samples (the
 // demuxer believes the file's size), and FLAC stream information of 2^36 − 1 frames over 0.25 s (which
-// the estimate takes; at the 2 GiB of samples that buffers allow, the room it makes is never touched).
-// What the bytes hold is decoded.
+// the estimate takes: the room made for it is bounded, and what it leaves untouched costs nothing). What
+// the bytes hold is decoded.
 TEST(VLAudioDecodeTests, AClaimedLengthTakesNoMemory) {
     const VLData wave = VLWaveWriter::make(
         {VLWaveWriter::Encoding::Integer, 16, 2, 44100}, 44100,
