@@ -140,16 +140,21 @@ int VLAudioFileDecoder::configureResampler(const AVFrame* frame) {
     swr_free(&_resampler);
     if (!(_resampler = swr_alloc()))
         return AVERROR(ENOMEM);
-    // The first channels by the channel map, none mixed into another: the counts are given as counts,
-    // as the map needs them (a layout of the used channels would also set the input's stride).
-    AVChannelLayout output{};
-    av_channel_layout_default(&output, _channels);
-    int result = av_opt_set_int(_resampler, "ich", channels, 0);
-    if (result >= 0)
+    // The same layout on both sides, so that no channel is mixed into another; of more than 32, the first
+    // 32 by the channel map, whose counts are given as counts (a layout of the used channels would also
+    // set the packed input's stride).
+    AVChannelLayout layout{};
+    av_channel_layout_default(&layout, _channels);
+    int result = av_opt_set_chlayout(_resampler, "out_chlayout", &layout, 0);
+    if (result >= 0 && channels == _channels)
+        result = av_opt_set_chlayout(_resampler, "in_chlayout", &layout, 0);
+    av_channel_layout_uninit(&layout);
+    if (result >= 0 && channels != _channels)
+        result = av_opt_set_int(_resampler, "ich", channels, 0);
+    if (result >= 0 && channels != _channels)
         result = av_opt_set_int(_resampler, "uch", _channels, 0);
-    if (result >= 0)
-        result = av_opt_set_chlayout(_resampler, "out_chlayout", &output, 0);
-    av_channel_layout_uninit(&output);
+    if (result >= 0 && channels != _channels && channels <= 64)
+        result = swr_set_channel_mapping(_resampler, kFileChannelMap.data());
     if (result >= 0)
         result = av_opt_set_int(_resampler, "in_sample_rate", frame->sample_rate, 0);
     if (result >= 0)
@@ -158,8 +163,6 @@ int VLAudioFileDecoder::configureResampler(const AVFrame* frame) {
         result = av_opt_set_sample_fmt(_resampler, "in_sample_fmt", AVSampleFormat(frame->format), 0);
     if (result >= 0)
         result = av_opt_set_sample_fmt(_resampler, "out_sample_fmt", AV_SAMPLE_FMT_FLTP, 0);
-    if (result >= 0 && channels <= 64)
-        result = swr_set_channel_mapping(_resampler, kFileChannelMap.data());
     if (result >= 0) {
         // The best the library has: soxr when it was built with it, else its own long filter.
         av_opt_set(_resampler, "resampler", "soxr", 0);
