@@ -1,5 +1,6 @@
 #include "Modules/Audio/Binding/VLAudioSampleStorage.h"
 #include "Modules/Audio/Decoding/VLAudioDecode.h"
+#include "Tests/Support/VLSanitizers.h"
 #include "Tests/Support/VLWaveWriter.h"
 
 #include <gtest/gtest.h>
@@ -246,7 +247,10 @@ TEST(VLAudioDecodeTests, AClaimedLengthTakesNoMemory) {
         ASSERT_EQ(decoded.error, "");
         EXPECT_EQ(decoded.channels.size(), test.channels);
         EXPECT_NEAR(double(decoded.length), double(test.frames), 64);
-        EXPECT_LT(peak, before + (64u << 20));
+        // ThreadSanitizer's allocator counts its own shadow of what is handed out.
+        if (!VL_TEST_THREAD_SANITIZER) {
+            EXPECT_LT(peak, before + (64u << 20));
+        }
     }
 }
 
