@@ -6,6 +6,9 @@
 // Goal: within 1.5x, that is the class reads its arguments and forwards without further cost.
 // The same for 10,000 calls of ANGLE_instanced_arrays's ext.drawArraysInstancedANGLE(TRIANGLES, 0, 3, 2),
 // then gl.finish(), against the native context's drawArraysInstancedANGLE and finish: goal within 1.5x.
+// And through a "WebGL2RenderingContext" object: 10,000 pairs of gl.uniform4fv(location, data, 4, 4) and
+// gl.bufferSubData(ARRAY_BUFFER, 0, view, 16, 16), then gl.finish(), against the native context's uniformv
+// and bufferSubData with the same values, and its finish: goal within 1.5x.
 // Run pinned: taskset -c 2 VLWebGLScriptBenchmark.
 
 #include "Core/Engine/Binding/VLJSBindingContext.h"
@@ -13,6 +16,7 @@
 #include "Core/Engine/JS/VLJSContext.h"
 #include "Core/Engine/JS/VLJSString.h"
 #include "Modules/Canvas/GL/VLEGLContext.h"
+#include "Modules/WebGL/Binding/VLCanvasWebGL2RenderingContextJSBinding.h"
 #include "Modules/WebGL/Binding/VLCanvasWebGLRenderingContextJSBinding.h"
 #include "Tests/Support/VLOffscreenCanvasWebGLContext.h"
 #include "bench/Support/VLBenchmarkInterleaving.h"
@@ -28,6 +32,7 @@ namespace {
 
 constexpr int kPairs = 10000;
 constexpr int kInstancedDraws = 10000;
+constexpr int kRangePairs = 10000;
 
 // Made by main: the context with its program bound and a triangle to draw, its script object, the
 // colour uniform's location, the numbers set and the script that makes the calls.
@@ -39,6 +44,13 @@ struct Setup {
     std::array<JSValueRef, 4> numbers{};
     JSObjectRef draws = nullptr;
     JSObjectRef instancedDraws = nullptr;
+    // Version 2: the context, the vector uniform's location, the uniform's values and the buffer's
+    // source (both read from an offset), and the script that makes the calls.
+    std::shared_ptr<VLOffscreenCanvasWebGLContext> context2;
+    JSValueRef location2 = nullptr;
+    JSValueRef data2 = nullptr;
+    JSValueRef view2 = nullptr;
+    JSObjectRef ranges = nullptr;
 };
 Setup* gSetup = nullptr;
 
@@ -50,28 +62,41 @@ JSValueRef evaluate(JSContextRef ctx, const char* text) {
     return value;
 }
 
+// The script object of the context as the global `name`, and the script's helper that makes a program
+// of two shaders' sources and uses it.
+template <typename Binding>
+void publishContext(Setup& setup, const std::shared_ptr<VLOffscreenCanvasWebGLContext>& context,
+                    const char* name) {
+    JSGlobalContextRef ctx = setup.script.globalContext();
+    auto binding = std::make_shared<Binding>();
+    binding->initWithContext(ctx, context, nullptr);
+    JSObjectRef object = Binding::createJSObjectWithContext(ctx, setup.bindingContext, binding);
+    JSObjectSetProperty(ctx, JSContextGetGlobalObject(ctx), VLJSString(name).get(), object,
+                        kJSPropertyAttributeNone, nullptr);
+    evaluate(ctx, R"(
+        globalThis.useProgram = (gl, vertex, fragment, beforeLinking = () => {}) => {
+            const program = gl.createProgram();
+            for (const [type, source] of [[gl.VERTEX_SHADER, vertex], [gl.FRAGMENT_SHADER, fragment]]) {
+                const shader = gl.createShader(type);
+                gl.shaderSource(shader, source);
+                gl.compileShader(shader);
+                gl.attachShader(program, shader);
+            }
+            beforeLinking(program);
+            gl.linkProgram(program);
+            gl.useProgram(program);
+            return program;
+        })");
+}
+
 // The drawing, made by the script through the class.
 bool makeDrawing(Setup& setup) {
     JSGlobalContextRef ctx = setup.script.globalContext();
-    auto binding = std::make_shared<VLCanvasWebGLRenderingContextJSBinding>();
-    binding->initWithContext(ctx, setup.context, nullptr);
-    JSObjectRef gl =
-        VLCanvasWebGLRenderingContextJSBinding::createJSObjectWithContext(ctx, setup.bindingContext, binding);
-    JSObjectSetProperty(ctx, JSContextGetGlobalObject(ctx), VLJSString("gl").get(), gl,
-                        kJSPropertyAttributeNone, nullptr);
+    publishContext<VLCanvasWebGLRenderingContextJSBinding>(setup, setup.context, "gl");
     setup.location = evaluate(ctx, R"(
-        const program = gl.createProgram();
-        for (const [type, source] of [
-                [gl.VERTEX_SHADER, 'attribute vec2 position; void main() { gl_Position = vec4(position, 0, 1); }'],
-                [gl.FRAGMENT_SHADER, 'precision mediump float; uniform vec4 color; void main() { gl_FragColor = color; }']]) {
-            const shader = gl.createShader(type);
-            gl.shaderSource(shader, source);
-            gl.compileShader(shader);
-            gl.attachShader(program, shader);
-        }
-        gl.bindAttribLocation(program, 0, 'position');
-        gl.linkProgram(program);
-        gl.useProgram(program);
+        const program = useProgram(gl, 'attribute vec2 position; void main() { gl_Position = vec4(position, 0, 1); }',
+            'precision mediump float; uniform vec4 color; void main() { gl_FragColor = color; }',
+            program => gl.bindAttribLocation(program, 0, 'position'));
         gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
         gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1]), gl.STATIC_DRAW);
         gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
@@ -106,6 +131,40 @@ bool makeDrawing(Setup& setup) {
     const double values[] = {0.25, 0.5, 0.75, 1};
     for (size_t index = 0; index < setup.numbers.size(); ++index)
         setup.numbers[index] = JSValueMakeNumber(ctx, values[index]);
+    return true;
+}
+
+// The ranged uploads, made by the script through the WebGL 2 class.
+bool makeRanges(Setup& setup) {
+    JSGlobalContextRef ctx = setup.script.globalContext();
+    publishContext<VLCanvasWebGL2RenderingContextJSBinding>(setup, setup.context2, "gl2");
+    setup.location2 = evaluate(ctx, R"(
+        const program2 = useProgram(gl2, '#version 300 es\nuniform vec4 v; void main() { gl_Position = v; }',
+            '#version 300 es\nprecision mediump float; out vec4 c; void main() { c = vec4(1); }');
+        gl2.bindBuffer(gl2.ARRAY_BUFFER, gl2.createBuffer());
+        gl2.bufferData(gl2.ARRAY_BUFFER, 64, gl2.DYNAMIC_DRAW);
+        globalThis.data2 = new Float32Array([0, 0, 0, 0, 0.25, 0.5, 0.75, 1]);
+        globalThis.view2 = new Float32Array(32);
+        globalThis.v = gl2.getUniformLocation(program2, 'v');
+        v)");
+    setup.data2 = evaluate(ctx, "data2");
+    setup.view2 = evaluate(ctx, "view2");
+    setup.ranges = JSValueToObject(ctx, evaluate(ctx, R"((() => {
+        const ARRAY_BUFFER = gl2.ARRAY_BUFFER;
+        return () => {
+            for (let i = 0; i < 10000; ++i) {
+                gl2.uniform4fv(v, data2, 4, 4);
+                gl2.bufferSubData(ARRAY_BUFFER, 0, view2, 16, 16);
+            }
+            gl2.finish();
+        };
+    })())"),
+                                   nullptr);
+    if (!setup.location2 || !JSValueIsObject(ctx, setup.location2) || !setup.ranges)
+        return false;
+    for (JSValueRef value :
+         {setup.location2, setup.data2, setup.view2, static_cast<JSValueRef>(setup.ranges)})
+        JSValueProtect(ctx, value);
     return true;
 }
 
@@ -145,13 +204,35 @@ void BM_NativeInstancedDraws(benchmark::State& state) {
     }
 }
 
+void BM_ScriptRanges(benchmark::State& state) {
+    JSGlobalContextRef ctx = gSetup->script.globalContext();
+    for (auto _ : state)
+        JSObjectCallAsFunction(ctx, gSetup->ranges, nullptr, 0, nullptr, nullptr);
+}
+
+void BM_NativeRanges(benchmark::State& state) {
+    VLOffscreenCanvasWebGLContext& gl = *gSetup->context2;
+    JSGlobalContextRef ctx = gSetup->script.globalContext();
+    constexpr GLuint uniform4fvIndex = 3;
+    const VLJSAPILock lock(ctx);
+    for (auto _ : state) {
+        for (int index = 0; index < kRangePairs; ++index) {
+            gl.uniformv(ctx, uniform4fvIndex, gSetup->location2, GL_FALSE, gSetup->data2, 4, 4);
+            gl.bufferSubData(ctx, GL_ARRAY_BUFFER, 0, gSetup->view2, 16, 16);
+        }
+        gl.finish();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     Setup setup;
     setup.bindingContext->bindJSContext(setup.script.globalContext(), nullptr, nullptr);
     setup.context = VLOffscreenCanvasWebGLContext::make(setup.bindingContext, 1, 1, {});
-    if (!setup.context->isValid() || !makeDrawing(setup)) {
+    setup.context2 = VLOffscreenCanvasWebGLContext::make(setup.bindingContext, 1, 1, {.version = 2});
+    if (!setup.context->isValid() || !setup.context2->isValid() || !makeDrawing(setup) ||
+        !makeRanges(setup)) {
         std::fprintf(stderr, "no GL context or no drawing\n");
         return 1;
     }
@@ -163,16 +244,24 @@ int main(int argc, char** argv) {
                                   benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_ScriptInstancedDraws", BM_ScriptInstancedDraws, 5,
                                   benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_NativeRanges", BM_NativeRanges, 5, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_ScriptRanges", BM_ScriptRanges, 5, benchmark::kMillisecond);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("10,000 uniform4f and drawArrays pairs from a script, 1 × 1", "BM_ScriptDraws",
                         "BM_NativeDraws", 1.5);
     reporter.printRatio("10,000 drawArraysInstancedANGLE from a script, 1 × 1", "BM_ScriptInstancedDraws",
                         "BM_NativeInstancedDraws", 1.5);
+    reporter.printRatio("10,000 uniform4fv and bufferSubData pairs with offsets from a script, WebGL 2",
+                        "BM_ScriptRanges", "BM_NativeRanges", 1.5);
     benchmark::Shutdown();
     gSetup = nullptr;
     JSValueUnprotect(setup.script.globalContext(), setup.draws);
     JSValueUnprotect(setup.script.globalContext(), setup.instancedDraws);
+    for (JSValueRef value :
+         {setup.location2, setup.data2, setup.view2, static_cast<JSValueRef>(setup.ranges)})
+        JSValueUnprotect(setup.script.globalContext(), value);
+    setup.context2 = nullptr;
     setup.context = nullptr;
     setup.bindingContext->unbindJSContext();
     VLEGLContext::setCurrentContext(nullptr);

@@ -12,6 +12,7 @@
 #include "Modules/Audio/Device/VLAudioDevice.h"
 #include "Modules/Audio/Graph/VLAudioBufferData.h"
 #include "Modules/Audio/Graph/VLAudioContext.h"
+#include "Modules/Audio/Player/VLAudioPlayer.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 
 #include <cmath>
@@ -70,6 +71,16 @@ void VLAudioJSBinding::describe(VLJSClassBuilder<VLAudioJSBinding>& b) {
     b.function<"compressorReduction", &VLAudioJSBinding::compressorReduction>();
     b.function<"biquadResponse", &VLAudioJSBinding::biquadResponse>();
     b.function<"iirResponse", &VLAudioJSBinding::iirResponse>();
+    b.function<"createPlayer", &VLAudioJSBinding::createPlayer>();
+    b.function<"loadPlayer", &VLAudioJSBinding::loadPlayer>();
+    b.function<"playPlayer", &VLAudioJSBinding::playPlayer>();
+    b.function<"pausePlayer", &VLAudioJSBinding::pausePlayer>();
+    b.function<"seekPlayer", &VLAudioJSBinding::seekPlayer>();
+    b.function<"setPlayer", &VLAudioJSBinding::setPlayer>();
+    b.function<"playerTime", &VLAudioJSBinding::playerTime>();
+    b.function<"releasePlayer", &VLAudioJSBinding::releasePlayer>();
+    b.function<"canPlayType", &VLAudioJSBinding::canPlayType>();
+    b.function<"audioSettings", &VLAudioJSBinding::audioSettings>();
 }
 
 // Lifetime
@@ -84,12 +95,14 @@ void VLAudioJSBinding::didCreateJSObject(JSObjectRef object,
     _observedGlobalContext = bindingContext ? bindingContext->globalCtx() : nullptr;
 }
 
-// The release: the observers go and every device stops; the listeners stay protected until the context
-// itself goes, as nothing may take the context here.
+// The release: the observers go, every device stops and every sound player ends; the listeners stay
+// protected until the context itself goes, as nothing may take the context here.
 void VLAudioJSBinding::willCollectGarbage() {
     _removeObservers();
     for (auto& [id, record] : _contexts)
         _stopDevice(*record);
+    for (auto& [id, record] : _players)
+        record->player->invalidate();
     Super::willCollectGarbage();
 }
 

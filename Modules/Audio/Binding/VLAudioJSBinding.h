@@ -4,6 +4,8 @@
 #include "Core/Engine/Binding/VLJSExportSingleton.h"
 #include "Core/Engine/JS/VLJSEngine.h"
 #include "Modules/Audio/Binding/VLAudioContextRecord.h"
+#include "Modules/Audio/Binding/VLAudioPlayerRecord.h"
+#include "Modules/Audio/Player/VLAudioPlayerDelegate.h"
 #include "Platform/Foundation/VLError.h"
 #include "Platform/Foundation/VLNotificationCenter.h"
 #include "Platform/Foundation/VLValue.h"
@@ -33,15 +35,18 @@ struct PropertyValue;
 } // namespace VLAudio
 
 // VeltoRuntime.Audio, one per runtime: the native side of the "audio" script. It keeps the script's audio
-// contexts (each with its device once resumed) and buffers under one counter of ids, delivers what the
-// render threads report to the contexts' listener objects, renders offline contexts on the global queue,
-// and follows its runtime: suspension stops the devices and brings them back, the volume reaches every
-// context's output gain, and termination closes everything without a further call.
+// contexts (each with its device once resumed), buffers and sound players under one counter of ids,
+// delivers what the render threads and players report to the listener objects, renders offline contexts
+// on the global queue, and follows its runtime: suspension stops the devices and players and brings them
+// back, the volume reaches every context's output gain, every player and the settings listener, and
+// termination closes everything without a further call.
 //
 // Threads: every method, the records and every listener call belong to the JavaScript thread. The render
 // threads only wake the binding through each context's signal; the wake-ups and offline renderings come
 // back through _performOnJSThread, which holds the binding weakly.
-class VLAudioJSBinding final : public VLJSBinding<VLAudioJSBinding>, public VLJSExportSingleton {
+class VLAudioJSBinding final : public VLJSBinding<VLAudioJSBinding>,
+                               public VLJSExportSingleton,
+                               public VLAudioPlayerDelegate {
 public:
     using Block = std::function<void(VLAudioJSBinding& binding)>;
 
@@ -109,12 +114,28 @@ public:
                                    JSValueRef* exception);
     JSValueRef biquadResponse(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef iirResponse(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    // Sound players and the audio settings (VLAudioJSBindingPlayers.cpp).
+    JSValueRef createPlayer(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    JSValueRef loadPlayer(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    JSValueRef playPlayer(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    JSValueRef pausePlayer(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    JSValueRef seekPlayer(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    JSValueRef setPlayer(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    JSValueRef playerTime(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    JSValueRef releasePlayer(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    JSValueRef canPlayType(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    JSValueRef audioSettings(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    // Main queue: hops to the JavaScript thread.
+    void audioPlayerDidSendEvent(const std::shared_ptr<VLAudioPlayer>& player, const std::string& name,
+                                 const VLValue& value) override;
 
     // The graph of a context and a registered buffer, by id; null when there is none. For native code
     // that builds on the script's objects (tests, benchmarks).
     std::shared_ptr<VLAudio::Context> contextWithId(double id) const;
     std::shared_ptr<VLAudio::BufferData> bufferWithId(double id) const;
     bool isTerminated() const { return _isTerminated(); }
+    // The sound player of an id, null when there is none; for tests and benchmarks.
+    std::shared_ptr<VLAudioPlayer> playerWithId(double id) const;
 
 private:
     // What _registerBuffer hands back: the buffer's id and its channels' storage.
@@ -175,10 +196,34 @@ private:
     JSValueRef _bufferObject(JSContextRef ctx, const BufferDescription& description) const;
     uint32_t _nextId() { return ++_lastId; }
 
+    // Sound players (VLAudioJSBindingPlayers.cpp, the sources in VLAudioJSBindingPlayerSources.cpp).
+    // The record of argument 0, and its id.
+    VLAudioPlayerRecord* _player(JSContextRef ctx, size_t argc, const JSValueRef argv[],
+                                 uint32_t* id = nullptr) const;
+    void _releasePlayer(VLAudioPlayerRecord& record);
+    void _play(VLAudioPlayerRecord& record);
+    // Counts a load and hands the URL to the player (nothing unloads); what the player still sends of the
+    // older source is dropped from now on.
+    void _load(uint32_t id, VLAudioPlayerRecord& record, const std::optional<VLURL>& url,
+               std::shared_ptr<VLPackageFile> packageFile = nullptr);
+    // The URL that the source names, or nothing with the failure's message; a file of the package comes
+    // with its package file.
+    std::optional<VLURL> _resolveSource(const std::string& source,
+                                        std::shared_ptr<VLPackageFile>& packageFile,
+                                        std::string& failure) const;
+    void _checkAddressThenLoad(uint32_t id, VLAudioPlayerRecord& record, const VLURL& given, const VLURL& url,
+                               const std::string& source);
+    // The "error" event of a source that could not be loaded, always after the calling method returned.
+    void _sendLoadFailure(uint32_t id, const VLAudioPlayerRecord& record, const std::string& message);
+    void _playerDidSendEvent(const VLAudioPlayer* player, const std::string& name, const VLValue& value);
+    VLJSEngine::PendingWork _beginWork(bool lasting) const;
+    // Six decimals, halves away from zero: the volume as scripts read it.
+    static double _settingsVolume(float volume);
+
     // Following the runtime (VLAudioJSBindingRuntime.cpp).
     void _observeRuntime();
     void _runtimeDidChangeSuspended(bool suspended);
-    void _runtimeVolumeDidChange(float outputVolume);
+    void _runtimeVolumeDidChange(float outputVolume, bool mutedByUser, double volume);
     void _invalidate();
     void _removeObservers();
 
@@ -186,6 +231,8 @@ private:
     std::map<uint32_t, std::unique_ptr<VLAudioContextRecord>> _contexts;
     std::unordered_map<uint32_t, std::shared_ptr<VLAudio::BufferData>> _buffers;
     std::unordered_map<uint32_t, JSObjectRef> _pendingCallbacks; // protected until their decode answers
+    std::map<uint32_t, std::unique_ptr<VLAudioPlayerRecord>> _players;
+    JSObjectRef _settingsListener = nullptr; // protected while held
     uint32_t _lastId = 0;
     bool _terminated = false;
     bool _observing = false;

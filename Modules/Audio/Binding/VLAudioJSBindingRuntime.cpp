@@ -2,8 +2,10 @@
 #include "Modules/Audio/Binding/VLAudioJSBinding.h"
 #include "Modules/Audio/Device/VLAudioDevice.h"
 #include "Modules/Audio/Graph/VLAudioContext.h"
+#include "Modules/Audio/Player/VLAudioPlayer.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 
+#include <utility>
 #include <vector>
 
 void VLAudioJSBinding::_observeRuntime() {
@@ -34,14 +36,17 @@ void VLAudioJSBinding::_observeRuntime() {
                                        binding._runtimeDidChangeSuspended(suspended);
                                    });
                            });
-    _volumeObserver =
-        center.addObserver(VLRuntimeVolumeDidChangeNotification, runtime.get(),
-                           [hop = _hop(), weakRuntime = std::weak_ptr(runtime)](const VLNotification&) {
-                               if (std::shared_ptr<VLRuntime> runtime = weakRuntime.lock())
-                                   hop.now([volume = runtime->outputVolume()](VLAudioJSBinding& binding) {
-                                       binding._runtimeVolumeDidChange(volume);
-                                   });
-                           });
+    _volumeObserver = center.addObserver(
+        VLRuntimeVolumeDidChangeNotification, runtime.get(),
+        [hop = _hop(), weakRuntime = std::weak_ptr(runtime)](const VLNotification&) {
+            std::shared_ptr<VLRuntime> runtime = weakRuntime.lock();
+            if (!runtime)
+                return;
+            hop.now([output = runtime->outputVolume(), mutedByUser = runtime->isMutedByUser(),
+                     volume = _settingsVolume(runtime->volume())](VLAudioJSBinding& binding) {
+                binding._runtimeVolumeDidChange(output, mutedByUser, volume);
+            });
+        });
 }
 
 void VLAudioJSBinding::_removeObservers() {
@@ -81,11 +86,24 @@ void VLAudioJSBinding::_runtimeDidChangeSuspended(bool suspended) {
                                             : VLStringWithFormat("The audio output failed")});
         }
     }
+    // The script hears of its players only through their own events.
+    for (const auto& [id, record] : _players) {
+        if (suspended && record->playing && !record->pausedBySuspension) {
+            record->pausedBySuspension = true;
+            record->player->pause();
+        } else if (!suspended && std::exchange(record->pausedBySuspension, false) && record->playing) {
+            _play(*record);
+        }
+    }
 }
 
-void VLAudioJSBinding::_runtimeVolumeDidChange(float outputVolume) {
+void VLAudioJSBinding::_runtimeVolumeDidChange(float outputVolume, bool mutedByUser, double volume) {
     for (const auto& [id, record] : _contexts)
         record->context->setOutputGain(outputVolume);
+    for (const auto& [id, record] : _players)
+        record->player->setMasterVolume(outputVolume);
+    // The runtime's own mute acts through the output volume only.
+    _callListener(_settingsListener, "change", VLArray{mutedByUser, volume});
 }
 
 void VLAudioJSBinding::_invalidate() {
@@ -93,6 +111,10 @@ void VLAudioJSBinding::_invalidate() {
     for (auto& [id, record] : _contexts)
         _closeContext(*record);
     _contexts.clear();
+    for (auto& [id, record] : _players)
+        _releasePlayer(*record);
+    _players.clear();
+    _unprotect(std::exchange(_settingsListener, nullptr));
     _buffers.clear();
     // Decodes still running find no callback when they answer.
     for (const auto& [id, callback] : _pendingCallbacks)

@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+class VLRuntimeModuleScripts;
+
 // The runtime module "Audio": VeltoRuntime.Audio, and the prelude that builds the web's audio classes on
-// it from the "audio" resource script.
+// it from the resource scripts "audio" (Web Audio) and "audio-player" (Audio and Velto.audioSettings).
 class VLAudioModule final : public VLDynamicParts {
 public:
     using BindingClass = VLAudioJSBinding;
     static std::optional<std::string> polyfillScript();
+    // The prelude made of the given scripts; empty when one is missing.
+    static std::string polyfillScriptWithScripts(VLRuntimeModuleScripts& scripts);
     static std::vector<VLPart> exports();
 };

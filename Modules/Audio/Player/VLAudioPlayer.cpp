@@ -14,6 +14,7 @@
 #include "Platform/Media/VLMediaPlayer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -37,13 +38,21 @@ double nowSeconds() {
     return VLClock::shared()->seconds();
 }
 
+std::atomic<size_t> livePlayers{0}; // any thread
+
 } // namespace
 
 std::shared_ptr<VLAudioPlayer> VLAudioPlayer::create() {
+    livePlayers.fetch_add(1);
     return std::shared_ptr<VLAudioPlayer>(new VLAudioPlayer());
 }
 
+size_t VLAudioPlayer::liveCount() {
+    return livePlayers.load();
+}
+
 VLAudioPlayer::~VLAudioPlayer() {
+    livePlayers.fetch_sub(1);
     if (!_player && !_item)
         return;
     // The engine's objects belong to the main queue, and unloading ends the item's decode thread. Always

@@ -74,6 +74,8 @@ public:
     const std::shared_ptr<VLMediaItem>& currentItem() const { return _item; }
     // nullptr brings back the engine's own items.
     static void setItemFactoryForTesting(ItemFactory factory);
+    // The players that exist in the process, for tests and benchmarks. Any thread.
+    static size_t liveCount();
 
 private:
     VLAudioPlayer() = default;

@@ -310,7 +310,8 @@ public:
     void setUpsideDown(bool upsideDown) { _upsideDown = upsideDown; }
     uint64_t contentVersion() const { return _contentVersion; }
     // Ways of drawing that give the same pixels with less work (a convex fill drawn as its fan, layer and
-    // shadow framebuffers cleared only where they were drawn); on unless turned off to compare with the
+    // shadow framebuffers cleared only where they were drawn, a whole-canvas read-back that is the kept
+    // picture, a put written into the last put's texture); on unless turned off to compare with the
     // general ways.
     bool fastPathsEnabled() const { return _fastPathsEnabled; }
     void setFastPathsEnabled(bool enabled) { _fastPathsEnabled = enabled; }
@@ -384,6 +385,9 @@ private:
     void pathCommand(const Record& record, const Build& build);
     // Reads the pixels of the part of the rectangle inside the buffer into its place in the block.
     void readPixelsInto(std::vector<uint8_t>& block, int64_t sx, int64_t sy, int64_t sw, int64_t sh) const;
+    // A texture of the pixels for setImageData: the last one's, written over, when only this context
+    // holds it; else a new one. nullptr when the pixels fit no texture.
+    std::shared_ptr<VLGLTexture> textureOfImageData(const VLCanvasImageData& imageData);
     // The style setter and getter on the colour, object and held script object of the fill or stroke.
     void setStyle(JSContextRef ctx, JSValueRef value, VLColorRGBA& color,
                   std::shared_ptr<VLCanvas2DFillable>& object,
@@ -423,6 +427,8 @@ private:
     uint64_t _contentVersion = 0;
     std::shared_ptr<VLGLTexture> _cachedTexture;
     uint64_t _cachedTextureVersion = 0;
+    // The texture the last setImageData drew from, written over by the next one of its size.
+    std::shared_ptr<VLGLTexture> _imageDataTexture;
     std::unique_ptr<VLGLFrameBufferObject> _shadowFbo;
     std::unique_ptr<VLGLFrameBufferObject> _shadowBlurFbo;
     bool _drawingShadow = false;

@@ -111,7 +111,7 @@ void VLCanvas2DRenderingContext::putImageData(JSContextRef ctx, JSValueRef image
 
 void VLCanvas2DRenderingContext::setImageData(const VLCanvasImageData& imageData, float dx, float dy) {
     // Texture 0 drawn under "copy" would paint opaque black where there is nothing to copy.
-    std::shared_ptr<VLGLTexture> texture = imageData.texture();
+    std::shared_ptr<VLGLTexture> texture = textureOfImageData(imageData);
     if (!texture)
         return;
     setProgram(programTexture());
@@ -130,6 +130,33 @@ void VLCanvas2DRenderingContext::setImageData(const VLCanvasImageData& imageData
         setCachedTexture(std::move(texture), _contentVersion);
 }
 
+std::shared_ptr<VLGLTexture>
+VLCanvas2DRenderingContext::textureOfImageData(const VLCanvasImageData& imageData) {
+    // A put draws over the canvas, so the picture kept of it goes stale anyway; letting it go now
+    // leaves the texture to this context when no one else took the picture.
+    std::shared_ptr<VLGLTexture> texture = std::move(_imageDataTexture);
+    if (_cachedTexture == texture)
+        _cachedTexture.reset();
+    // Pixels that are still a picture draw from it, which nothing writes to while they hold it.
+    if (imageData.picture() && _fastPathsEnabled) {
+        _imageDataTexture = imageData.picture();
+        return _imageDataTexture;
+    }
+    // Quads queued from the texture sample it as it is now.
+    if (texture && _currentTexture == texture)
+        flushBuffers();
+    // A copy of the texture shares its storage, which must not change under it either.
+    const long ownReferences = 1 + (texture && _currentTexture == texture ? 1 : 0);
+    if (_fastPathsEnabled && texture && texture.use_count() == ownReferences &&
+        texture->textureStorage().use_count() == 1 && uint32_t(texture->width()) == imageData.width() &&
+        uint32_t(texture->height()) == imageData.height())
+        texture->updateWithPixels(imageData.pixels(), 0, 0, texture->width(), texture->height());
+    else
+        texture = imageData.texture();
+    _imageDataTexture = texture;
+    return texture;
+}
+
 void VLCanvas2DRenderingContext::setCachedTexture(std::shared_ptr<VLGLTexture> texture, uint64_t version) {
     _cachedTexture = std::move(texture);
     _cachedTextureVersion = version;
@@ -138,6 +165,10 @@ void VLCanvas2DRenderingContext::setCachedTexture(std::shared_ptr<VLGLTexture> t
 std::shared_ptr<VLCanvasImageData> VLCanvas2DRenderingContext::imageDataWithSx(int32_t sx, int32_t sy,
                                                                                int32_t sw, int32_t sh) {
     flushBuffers();
+    // The kept picture of the whole canvas is the read-back, until a script wants its bytes.
+    if (_fastPathsEnabled && sx == 0 && sy == 0 && sw == _bufferWidth && sh == _bufferHeight &&
+        _cachedTexture && _cachedTextureVersion == _contentVersion)
+        return std::make_shared<VLCanvasImageData>(_cachedTexture);
     const int64_t width = std::max<int64_t>(sw, 0);
     const int64_t height = std::max<int64_t>(sh, 0);
     std::vector<uint8_t> block(size_t(width * height * 4), 0);

@@ -34,6 +34,21 @@ bool VLFontGlyphAtlases::openTexture(int32_t width, int32_t height) {
     return true;
 }
 
+bool VLFontGlyphAtlases::openPackedAtlas(int32_t width, int32_t height) {
+    int32_t side = _nextAtlasSide;
+    while (side < std::max(width, height))
+        side *= 2;
+    side = std::min(side, kAtlasSide);
+    if (!openTexture(side, side))
+        return false;
+    closePackedAtlas();
+    _packedAtlas = _textures.size();
+    _packedSide = side;
+    _nextAtlasSide = std::min(side * 2, kAtlasSide);
+    _lineX = _lineY = _lineH = 0;
+    return true;
+}
+
 VLFontGlyphAtlases::Placement VLFontGlyphAtlases::place(int32_t width, int32_t height) {
     Placement placement;
     const bool ownTexture = _singleGlyphTextures || width > kAtlasSide || height > kAtlasSide;
@@ -44,19 +59,16 @@ VLFontGlyphAtlases::Placement VLFontGlyphAtlases::place(int32_t width, int32_t h
         if (_singleGlyphTextures)
             closePackedAtlas();
     } else {
-        if (_packedAtlas != 0 && _lineX + float(width) > kAtlasSide) {
+        const auto side = float(_packedSide);
+        if (_packedAtlas != 0 && _lineX + float(width) > side) {
             _lineX = 0;
             _lineY += _lineH;
             _lineH = 0;
         }
-        if (_packedAtlas == 0 || _lineY + float(height) > kAtlasSide) {
-            // A full font keeps packing the room left in its last atlas.
-            if (!openTexture(kAtlasSide, kAtlasSide))
-                return nowhere();
-            closePackedAtlas();
-            _packedAtlas = _textures.size();
-            _lineX = _lineY = _lineH = 0;
-        }
+        // A full font keeps packing the room left in its last atlas.
+        if ((_packedAtlas == 0 || float(width) > side || _lineY + float(height) > side) &&
+            !openPackedAtlas(width, height))
+            return nowhere();
         placement.x = int32_t(_lineX);
         placement.y = int32_t(_lineY);
         _lineX += float(width);
@@ -86,7 +98,7 @@ void VLFontGlyphAtlases::upload(const Placement& placement, std::span<const uint
         return;
     }
     const int32_t bottom = placement.y + height;
-    const size_t rowBytes = kAtlasSide;
+    const auto rowBytes = size_t(_packedSide);
     if (_staged.size() < size_t(bottom - _stagedTop) * rowBytes)
         _staged.resize(size_t(bottom - _stagedTop) * rowBytes, 0);
     for (int32_t row = 0; row < height; ++row)
@@ -102,10 +114,10 @@ void VLFontGlyphAtlases::flushUploads() {
     if (_packedAtlas == 0 || _stagedDirtyBottom == _stagedDirtyTop)
         return;
     // Whole rows: those beside the new bitmaps hold the shelf's earlier ones, or nothing yet.
-    const size_t rowBytes = kAtlasSide;
+    const auto rowBytes = size_t(_packedSide);
     const size_t first = size_t(_stagedDirtyTop - _stagedTop) * rowBytes;
     _textures[_packedAtlas - 1]->updateWithPixels(std::span(_staged).subspan(first), 0, _stagedDirtyTop,
-                                                  kAtlasSide, _stagedDirtyBottom - _stagedDirtyTop);
+                                                  _packedSide, _stagedDirtyBottom - _stagedDirtyTop);
     _stagedDirtyTop = _stagedDirtyBottom = 0;
     // Shelves above the current one take no more bitmaps.
     const auto shelfTop = int32_t(_lineY);

@@ -9,8 +9,9 @@
 
 class VLGLTexture;
 
-// The alpha textures of one font: glyph bitmaps packed in shelves into 1024 × 1024 atlases, or a texture
-// per glyph for fonts too tall to share one (and for a single bitmap too big for an atlas). Textures only
+// The alpha textures of one font: glyph bitmaps packed in shelves into square atlases, or a texture per
+// glyph for fonts too tall to share one (and for a single bitmap too big for an atlas). The first atlas is
+// small, as most fonts draw a few dozen glyphs; each next one doubles up to 1024 × 1024. Textures only
 // grow in number while the font lives, up to 32 atlases' worth of bytes; nothing is ever evicted. A bitmap
 // that would need a texture past that limit is placed nowhere and the font is full. Textures come from
 // the pool and go back to it when the font goes. Bitmaps bound for the atlas being packed wait in memory
@@ -62,6 +63,8 @@ public:
 private:
     // False, opening nothing, past the limit.
     bool openTexture(int32_t width, int32_t height);
+    // Opens the next atlas to pack, big enough for the bitmap.
+    bool openPackedAtlas(int32_t width, int32_t height);
     // Writes what waits for the atlas being packed and packs none until place() opens another.
     void closePackedAtlas();
 
@@ -75,6 +78,8 @@ private:
     // The shelf cursor in the atlas being packed (1-based, 0 when there is none): next free x, top of the
     // current row, height of the current row.
     size_t _packedAtlas = 0;
+    int32_t _packedSide = 0;
+    int32_t _nextAtlasSide = VLFontAtlasPool::kFirstAtlasSide;
     float _lineX = 0;
     float _lineY = 0;
     float _lineH = 0;

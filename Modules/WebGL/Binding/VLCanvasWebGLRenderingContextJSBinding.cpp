@@ -1,26 +1,13 @@
 #include "Modules/WebGL/Binding/VLCanvasWebGLRenderingContextJSBinding.h"
 
 #include "Core/Engine/Binding/VLJSArgument.h"
-#include "Core/Engine/JS/VLJSImmediateValues.h"
 #include "Modules/Canvas/Element/VLCanvasJSBinding.h"
+#include "Modules/WebGL/Binding/VLWebGLForwardResult.h"
 #include "Modules/WebGL/Context/VLCanvasWebGLRenderingContext.h"
-
-#include <type_traits>
 
 namespace {
 
 using WebGLBinding = VLCanvasWebGLRenderingContextJSBinding;
-
-// What a native method answers, as the script method returns it: undefined for a method without a value.
-template <typename Call>
-JSValueRef forwardResult(JSContextRef ctx, const Call& call) {
-    if constexpr (std::is_void_v<decltype(call())>) {
-        call();
-        return VLJSImmediateValues::undefined(ctx);
-    } else {
-        return call();
-    }
-}
 
 template <typename T>
 T webGLArgument(JSContextRef ctx, JSValueRef value) {
@@ -76,7 +63,7 @@ JSValueRef VLCanvasWebGLRenderingContextJSBinding::drawingBufferHeight(JSContext
         VLCanvasWebGLRenderingContext* const native = context();                                             \
         if (!native)                                                                                         \
             return nullptr;                                                                                  \
-        return forwardResult(ctx, [&] { return native->call; });                                             \
+        return VLWebGLForwardResult(ctx, [&] { return native->call; });                                      \
     }
 #define VL_WEBGL_SKIP_OWN(name, minimum, parameters)
 VL_WEBGL_RENDERING_CONTEXT_METHODS(VL_WEBGL_DEFINE_FORWARD, VL_WEBGL_SKIP_OWN)

@@ -1,17 +1,31 @@
 #include "Modules/WebGL/Binding/VLWebGLCanvasContextFactory.h"
 
 #include "Core/Engine/Parts/VLDynamicPartsDescriptor.h"
+#include "Modules/WebGL/Binding/VLCanvasWebGL2RenderingContextJSBinding.h"
 #include "Modules/WebGL/Binding/VLCanvasWebGLRenderingContextJSBinding.h"
 #include "Modules/WebGL/Context/VLCanvasWebGLScreenRenderingContext.h"
 
 VL_EXPORT_PARTS(VLWebGLCanvasContextFactory);
+
+namespace {
+
+template <typename Binding>
+JSObjectRef makeJSObjectOfClass(JSContextRef ctx, const std::shared_ptr<VLJSBindingContext>& bindingContext,
+                                std::shared_ptr<VLCanvasWebGLRenderingContext> context,
+                                const std::shared_ptr<VLCanvasJSBinding>& canvas) {
+    auto binding = std::make_shared<Binding>();
+    binding->initWithContext(ctx, std::move(context), canvas);
+    return Binding::createJSObjectWithContext(ctx, bindingContext, binding);
+}
+
+} // namespace
 
 std::vector<VLPart> VLWebGLCanvasContextFactory::exports() {
     return {VLPart::ofClass<VLWebGLCanvasContextFactory>()};
 }
 
 bool VLWebGLCanvasContextFactory::offersVersion(uint64_t version) const {
-    return version == 1;
+    return version == 1 || version == 2;
 }
 
 std::shared_ptr<VLCanvasRenderingContext>
@@ -28,7 +42,10 @@ VLWebGLCanvasContextFactory::makeJSObject(JSContextRef ctx,
     auto webGLContext = std::dynamic_pointer_cast<VLCanvasWebGLRenderingContext>(context);
     if (!webGLContext)
         return nullptr;
-    auto binding = std::make_shared<VLCanvasWebGLRenderingContextJSBinding>();
-    binding->initWithContext(ctx, std::move(webGLContext), canvas);
-    return VLCanvasWebGLRenderingContextJSBinding::createJSObjectWithContext(ctx, bindingContext, binding);
+    // The class follows the context's version: a version 2 class never stands over a version 1 context.
+    if (webGLContext->version() == 2)
+        return makeJSObjectOfClass<VLCanvasWebGL2RenderingContextJSBinding>(ctx, bindingContext,
+                                                                            std::move(webGLContext), canvas);
+    return makeJSObjectOfClass<VLCanvasWebGLRenderingContextJSBinding>(ctx, bindingContext,
+                                                                       std::move(webGLContext), canvas);
 }

@@ -6,13 +6,13 @@
 
 #include <vector>
 
-// The canvas element's maker of WebGL contexts: on-screen contexts and their "WebGLRenderingContext"
-// objects. Registered as a part; stateless.
+// The canvas element's maker of WebGL contexts: on-screen contexts and their script objects,
+// "WebGLRenderingContext" for version 1 and "WebGL2RenderingContext" for version 2. Registered as a part;
+// stateless.
 class VLWebGLCanvasContextFactory final : public VLDynamicParts, public VLCanvasWebGLContextFactory {
 public:
     static std::vector<VLPart> exports();
 
-    // Version 1 only until WebGL 2 has its script class.
     bool offersVersion(uint64_t version) const override;
     std::shared_ptr<VLCanvasRenderingContext>
     makeContext(const std::shared_ptr<VLJSBindingContext>& bindingContext, int16_t width, int16_t height,

@@ -9,7 +9,6 @@
     'use strict';
     if (typeof VeltoRuntime !== 'object' || !VeltoRuntime.Audio)
         return;
-    const NativeAudio = VeltoRuntime.Audio;
     const { defineProperty, freeze } = Object;
     const { trusted, describe } = EventTarget.defineHandlers;
 
@@ -23,7 +22,7 @@
             enumerable: false,
             get() {
                 if (classes === undefined)
-                    classes = makeClasses(new NativeAudio());
+                    classes = makeClasses(nativeAudio());
                 define(name, classes[name]);
                 return classes[name];
             },

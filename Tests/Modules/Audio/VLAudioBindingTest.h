@@ -70,11 +70,16 @@ protected:
     }
     void TearDown() override { VLAudioDevice::setOutputFactoryForTesting(nullptr); }
 
-    std::unique_ptr<VLTestWidget> launch(bool allowsAudio = true) {
+    // More files of the package, and more settings of the payload, may be given.
+    std::unique_ptr<VLTestWidget> launch(bool allowsAudio = true,
+                                         std::map<std::string, std::string> files = {},
+                                         const VLTestWidget::Configure& configure = {}) {
+        files.emplace("index.js", kWidgetScript);
         auto widget = std::make_unique<VLTestWidget>(
-            std::map<std::string, std::string>{{"index.js", kWidgetScript}},
-            [this, allowsAudio](VLLocalPathLaunchPayload& payload) {
+            files, [this, allowsAudio, configure](VLLocalPathLaunchPayload& payload) {
                 payload.setAllowsAudio(allowsAudio);
+                if (configure)
+                    configure(payload);
                 payload.setExceptionHandler(
                     [this](const std::string& message, const std::optional<std::string>&) {
                         std::lock_guard lock(_lock);

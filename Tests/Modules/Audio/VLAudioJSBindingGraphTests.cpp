@@ -18,6 +18,12 @@ class VLAudioJSBindingGraphTest : public VLAudioJSBindingTest {
 protected:
     void SetUp() override {
         VLAudioJSBindingTest::SetUp();
+        relaunch();
+    }
+
+    // A new widget with a new context 1 in place of the last.
+    void relaunch() {
+        _widget.reset();
         _widget = launch();
         _widget->evaluate("audio.createContext({sampleRate: 48000, offline: {channels: 1, length: 4864}}, "
                           "listener('a')); ''");
@@ -32,15 +38,26 @@ protected:
             block(*node);
         });
     }
-    // Renders the context's next 4864 frames: channel 0.
+    // Renders the context's next 4864 frames: channel 0. Sources that end meanwhile log beside it.
     std::vector<float> render() {
         js("log.length = 0; audio.startRendering(1); ''");
-        waitFor(*_widget, "log.length === 1");
-        const double id = std::stod(js("log[0].split(' ')[1]"));
+        waitFor(*_widget, "log.some(entry => entry.startsWith('a:complete '))");
+        const double id = std::stod(js("log.find(entry => entry.startsWith('a:complete ')).split(' ')[1]"));
         std::shared_ptr<VLAudio::BufferData> buffer = _binding->bufferWithId(id);
         EXPECT_TRUE(buffer);
         return buffer ? std::vector<float>(buffer->channels[0], buffer->channels[0] + buffer->length)
                       : std::vector<float>();
+    }
+    // Renders on until the frame of that index is in.
+    std::vector<float> renderPast(size_t frame) {
+        std::vector<float> samples;
+        while (samples.size() <= frame) {
+            const std::vector<float> next = render();
+            if (next.empty())
+                break;
+            samples.insert(samples.end(), next.begin(), next.end());
+        }
+        return samples;
     }
 
     std::unique_ptr<VLTestWidget> _widget;
@@ -264,15 +281,9 @@ TEST_F(VLAudioJSBindingGraphTest, FrequencyResponsesTakeThreeFloat32ArraysOverTh
 
 // What the engine's own tests compute, with the graph made through the native methods.
 TEST_F(VLAudioJSBindingGraphTest, ADelayOfHalfASecondStartsASourceAtFrame24000) {
-    // The source plays on: one that ended would add its "ended" to the log that each rendering reads.
     js("audio.createNode(1, 'ConstantSource'); audio.createNode(1, 'Delay'); audio.connect(1, 3, 0, 4, 0); "
        "audio.connect(1, 4, 0, 1, 0); audio.setParamValue(1, 4, 0, 0.5); audio.start(1, 3, 0); ''");
-    std::vector<float> samples;
-    while (samples.size() <= 24000) {
-        const std::vector<float> next = render();
-        ASSERT_FALSE(next.empty());
-        samples.insert(samples.end(), next.begin(), next.end());
-    }
+    const std::vector<float> samples = renderPast(24000);
     const auto first = std::find_if(samples.begin(), samples.end(), [](float sample) { return sample != 0; });
     ASSERT_NE(first, samples.end());
     EXPECT_EQ(first - samples.begin(), 24000);
@@ -298,4 +309,100 @@ TEST_F(VLAudioJSBindingGraphTest, ACompressorSettlesAConstantAtMinus22Decibels) 
     for (int rendering = 0; rendering < 5; ++rendering) // 190 quanta: settled after 187
         render();
     EXPECT_NEAR(std::stod(js("String(audio.compressorReduction(1, 4))")), -22.0, 1e-3);
+}
+
+// Six constants of 1 to 6 merged into 5.1 and mixed down to stereo by a gain of two explicit speaker
+// channels; a splitter hands one side at a time to the mono destination.
+TEST_F(VLAudioJSBindingGraphTest, AGainOfTwoSpeakersMixesFivePointOneDown) {
+    js("audio.createNode(1, 'ChannelMerger', {numberOfInputs: 6}); audio.createNode(1, 'Gain'); "
+       "audio.createNode(1, 'ChannelSplitter', {numberOfOutputs: 2}); audio.setChannels(1, 4, 2, 'explicit', "
+       "'speakers'); audio.connect(1, 3, 0, 4, 0); audio.connect(1, 4, 0, 5, 0); "
+       "for (let channel = 0; channel < 6; ++channel) { const source = audio.createNode(1, "
+       "'ConstantSource'); "
+       "audio.setParamValue(1, source, 0, channel + 1); audio.connect(1, source, 0, 3, channel); "
+       "audio.start(1, source, 0); } ''");
+    for (const auto& [side, level] : {std::pair{0, 6.656854f}, std::pair{1, 8.363961f}}) {
+        js("audio.disconnect(1, 5); audio.connect(1, 5, " + std::to_string(side) + ", 1, 0)");
+        EXPECT_NEAR(render()[4000], level, 1e-5f) << side;
+    }
+}
+
+TEST_F(VLAudioJSBindingGraphTest, APannerThreeToTheRightPlaysAThirdThere) {
+    js("audio.createNode(1, 'ConstantSource'); audio.createNode(1, 'Panner'); "
+       "audio.createNode(1, 'ChannelSplitter', {numberOfOutputs: 2}); audio.setParamValue(1, 4, 0, 3); "
+       "audio.connect(1, 3, 0, 4, 0); audio.connect(1, 4, 0, 5, 0); audio.start(1, 3, 0); ''");
+    for (const auto& [side, level] : {std::pair{0, 0.0f}, std::pair{1, 1.0f / 3}}) {
+        js("audio.disconnect(1, 5); audio.connect(1, 5, " + std::to_string(side) + ", 1, 0)");
+        EXPECT_NEAR(render()[4000], level, 1e-6f) << side;
+    }
+}
+
+// A response recorded at 44100 Hz is normalised by its own rate in a 48000 Hz context.
+TEST_F(VLAudioJSBindingGraphTest, AConvolverNormalisesByItsResponsesRate) {
+    js("const response = audio.createBuffer(1, 2, 44100); new Float32Array(response.channels[0]).set([0.5, "
+       "0.25]); audio.createNode(1, 'ConstantSource'); audio.createNode(1, 'Convolver'); "
+       "audio.setProperty(1, 4, 'convolver', {buffer: response.id, normalize: true}); "
+       "audio.connect(1, 3, 0, 4, 0); audio.connect(1, 4, 0, 1, 0); audio.start(1, 3, 0); ''");
+    const std::vector<float> samples = render();
+    ASSERT_GE(samples.size(), 2u);
+    EXPECT_NEAR(samples[0], 0.5f * 0.0031623f, 1e-7f);
+    EXPECT_NEAR(samples[1], 0.75f * 0.0031623f, 1e-7f);
+}
+
+// Graphs the engine's own tests render, made here through the native methods. An impulse is a one-frame
+// buffer of 1 played once.
+TEST_F(VLAudioJSBindingGraphTest, TheEnginesFiguresComeThroughTheBinding) {
+    const std::string impulse =
+        "const impulse = audio.createBuffer(1, 1, 48000); new "
+        "Float32Array(impulse.channels[0])[0] = 1; const source = "
+        "audio.createNode(1, 'AudioBufferSource'); audio.setProperty(1, source, 'buffer', "
+        "impulse.id); audio.start(1, source, 0);";
+    const std::string constantThroughGain = "const source = audio.createNode(1, 'ConstantSource'), gain = "
+                                            "audio.createNode(1, 'Gain'); audio.connect(1, source, 0, gain, "
+                                            "0); audio.connect(1, gain, 0, 1, 0); audio.start(1, source, 0);";
+    const double twoPi = 2 * std::acos(-1.0);
+    const struct {
+        const char* label;
+        std::string graph;
+        std::vector<std::pair<size_t, double>> frames;
+        double tolerance;
+    } cases[] = {
+        {"a 440 Hz sine",
+         "const sine = audio.createNode(1, 'Oscillator'); audio.connect(1, sine, 0, 1, 0); audio.start(1, "
+         "sine, 0);",
+         {{1, std::sin(twoPi * 440 / 48000)},
+          {100, std::sin(twoPi * 440 * 100 / 48000)},
+          {4000, std::sin(twoPi * 440 * 4000 / 48000)}},
+         1e-5},
+        {"a low-pass at 1000 Hz rings",
+         impulse + "const filter = audio.createNode(1, 'BiquadFilter'); audio.setParamValue(1, filter, 0, "
+                   "1000); audio.connect(1, source, 0, filter, 0); audio.connect(1, filter, 0, 1, 0);",
+         {{0, 0.0040424}, {1, 0.0156600}, {2, 0.0297895}, {3, 0.0418840}},
+         1e-7},
+        {"an IIR filter normalised by its first feedback",
+         impulse + "const filter = audio.createNode(1, 'IIRFilter', {feedforward: [1], feedback: [2, -1]}); "
+                   "audio.connect(1, source, 0, filter, 0); audio.connect(1, filter, 0, 1, 0);",
+         {{0, 0.5}, {1, 0.25}, {2, 0.125}, {3, 0.0625}},
+         1e-7},
+        {"cancel and hold in a linear ramp",
+         constantThroughGain +
+             "audio.automate(1, gain, 0, 'set', 0, 0); audio.automate(1, gain, 0, 'linear', "
+             "1, 1); audio.cancelParam(1, gain, 0, 0.25, true);",
+         {{6000, 0.125}, {12000, 0.25}, {24000, 0.25}},
+         1e-6},
+        {"an exponential ramp from 1 to 0.01 in 1 s",
+         constantThroughGain + "audio.automate(1, gain, 0, 'set', 0, 1); audio.automate(1, gain, 0, "
+                               "'exponential', 1, 0.01);",
+         {{24000, 0.1}},
+         1e-6},
+    };
+    for (const auto& entry : cases) {
+        relaunch();
+        js("{ " + entry.graph + " } ''");
+        const std::vector<float> samples = renderPast(entry.frames.back().first);
+        for (const auto& [frame, value] : entry.frames) {
+            ASSERT_GT(samples.size(), frame) << entry.label;
+            EXPECT_NEAR(samples[frame], value, entry.tolerance) << entry.label << ", frame " << frame;
+        }
+    }
 }

@@ -113,3 +113,15 @@ void VLFakeVideoEngine::reachEnd() {
     else if (action == ActionAtItemEnd::Advance)
         advanceToNextItem();
 }
+
+void VLFakeVideoEngine::makeCurrentItemReady(double duration) {
+    const std::shared_ptr<VLFakeVideoItem> item = current();
+    if (!item)
+        return;
+    item->itemStatus = VLMediaItem::Status::ReadyToPlay;
+    item->itemDuration = duration;
+    item->ranges = {{0, duration}};
+    item->bufferFull = item->likelyToKeepUp = true;
+    item->size = VLSize(160, 120);
+    tell(VLMediaItem::Change::Status);
+}

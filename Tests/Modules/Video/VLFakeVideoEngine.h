@@ -43,6 +43,9 @@ public:
     void tick();
     // The current item reached its end: the action at its end follows.
     void reachEnd();
+    // The current item becomes ready with the duration, all of it buffered and a 160 × 120 picture, and
+    // the engine tells it, as the media engine does.
+    void makeCurrentItemReady(double duration);
 
     std::vector<ItemRef> queue;
     ActionAtItemEnd action = ActionAtItemEnd::Pause;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Modules/Video/VLAVVideoEngineItem.h"
+#include "Tests/Modules/Video/VLFakeVideoOutput.h"
 
 #include <limits>
 
@@ -17,8 +18,9 @@ public:
     bool isPlaybackLikelyToKeepUp() const override { return likelyToKeepUp; }
     // Copies start unready, with the same duration.
     std::shared_ptr<VLAVVideoEngineItem> makeCopy() const override;
-    std::shared_ptr<VLAVVideoEngineOutput> addOutput() override { return nullptr; }
-    void removeOutput(const std::shared_ptr<VLAVVideoEngineOutput>&) override {}
+    // The outputs added and not removed, in order.
+    std::shared_ptr<VLAVVideoEngineOutput> addOutput() override;
+    void removeOutput(const std::shared_ptr<VLAVVideoEngineOutput>& output) override;
 
     Status itemStatus = Status::Unknown;
     VLErrorRef itemError;
@@ -28,4 +30,5 @@ public:
     VLSize size;
     bool bufferFull = false;
     bool likelyToKeepUp = false;
+    std::vector<std::shared_ptr<VLFakeVideoOutput>> outputs;
 };

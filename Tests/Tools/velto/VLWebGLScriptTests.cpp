@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,34 @@ std::string webGLPackage(const std::string& name) {
 struct ScriptCase {
     const char* package;
     const char* what;
+    // Before the package: a longer deadline for a sweep, whose thousands of calls take seconds under the
+    // sanitizers of the checked build.
+    const char* options = "";
 };
+
+void expectPackagesPrintWhatTheyExpect(std::initializer_list<ScriptCase> cases) {
+    for (const ScriptCase& script : cases) {
+        SCOPED_TRACE(script.what);
+        const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run(std::string("run ") + script.options +
+                                                                    "'" + webGLPackage(script.package) + "'");
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(VLVeltoProcess::withoutLogTimes(outcome.out),
+                  VLVeltoProcess::contentsOf(webGLPackage(script.package) + "/expected.txt"));
+        EXPECT_EQ(outcome.err, "");
+    }
+}
+
+// Runs the package with a library's built file from the cache copied beside it.
+void expectPackageWithLibraryPrintsWhatItExpects(const std::string& package, const std::string& libraryFile) {
+    namespace fs = std::filesystem;
+    const VLTemporaryDirectory folder;
+    fs::copy(webGLPackage(package), folder.path(), fs::copy_options::recursive);
+    fs::copy_file(libraryFile, folder / fs::path(libraryFile).filename());
+    const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + folder.path().string() + "'");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(VLVeltoProcess::withoutLogTimes(outcome.out),
+              VLVeltoProcess::contentsOf(webGLPackage(package) + "/expected.txt"));
+}
 
 } // namespace
 
@@ -29,34 +57,40 @@ struct ScriptCase {
 // upright into a 2D one, before and after its frame is presented; and WebGL 1's extensions on llvmpipe
 // (the list, names, classes and constants, vertex array objects, instanced draws, ASTC's profiles).
 TEST(VLWebGLScriptTests, WebGLPackagesPrintWhatTheirScriptsExpect) {
-    const ScriptCase cases[] = {
-        {"class", "the WebGLRenderingContext class"},        {"triangle", "a textured triangle"},
-        {"frames", "frames cleared after each present"},     {"sweep", "every method with hostile arguments"},
-        {"into2d", "a WebGL canvas drawn into a 2D canvas"}, {"extensions", "WebGL 1's extensions"},
-    };
-    for (const ScriptCase& script : cases) {
-        SCOPED_TRACE(script.what);
-        const VLVeltoProcess::Outcome outcome =
-            VLVeltoProcess::run("run '" + webGLPackage(script.package) + "'");
-        EXPECT_EQ(outcome.status, 0);
-        EXPECT_EQ(VLVeltoProcess::withoutLogTimes(outcome.out),
-                  VLVeltoProcess::contentsOf(webGLPackage(script.package) + "/expected.txt"));
-        EXPECT_EQ(outcome.err, "");
-    }
+    expectPackagesPrintWhatTheyExpect({
+        {"class", "the WebGLRenderingContext class"},
+        {"triangle", "a textured triangle"},
+        {"frames", "frames cleared after each present"},
+        {"sweep", "every method with hostile arguments", "--timeout 120 "},
+        {"into2d", "a WebGL canvas drawn into a 2D canvas"},
+        {"extensions", "WebGL 1's extensions"},
+    });
+}
+
+// WebGL 2 packages: the class (its object, its 224 methods and 572 constants against the published lists,
+// calls across the two classes), its own argument rules a case a line, a scene of a vertex array, a uniform
+// block, an immutable texture and two instances, and a sweep of every method but clientWaitSync with 0 to
+// 12 hostile arguments.
+TEST(VLWebGLScriptTests, WebGL2PackagesPrintWhatTheirScriptsExpect) {
+    expectPackagesPrintWhatTheyExpect({
+        {"class2", "the WebGL2RenderingContext class"},
+        {"edges2", "WebGL 2's argument rules"},
+        {"scene2", "a WebGL 2 scene"},
+        {"sweep2", "every WebGL 2 method with hostile arguments", "--timeout 120 "},
+    });
 }
 
 // regl 2.1.1 on a WebGL canvas: it clears blue, draws a red triangle over the lower-left half with
 // createREGL({gl}) and reads it back with regl.read(). The package is the fixture with regl's built file
 // from the cache beside it.
 TEST(VLWebGLScriptTests, ReglDrawsAndReadsBackThroughTheContext) {
-    namespace fs = std::filesystem;
-    const VLTemporaryDirectory folder;
-    fs::copy(webGLPackage("regl"), folder.path(), fs::copy_options::recursive);
-    fs::copy_file(fs::path(VELTO_REGL_DIR) / "regl.js", folder / "regl.js");
-    const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + folder.path().string() + "'");
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(VLVeltoProcess::withoutLogTimes(outcome.out),
-              VLVeltoProcess::contentsOf(webGLPackage("regl") + "/expected.txt"));
+    expectPackageWithLibraryPrintsWhatItExpects("regl", std::string(VELTO_REGL_DIR) + "/regl.js");
+}
+
+// twgl.js 7.0.0 on a WebGL 2 canvas draws the scene of the scene2 package with its helpers (program, vertex
+// array and uniform block infos, a texture from a typed array) and reads it back.
+TEST(VLWebGLScriptTests, TwglDrawsAWebGL2SceneAndReadsItBack) {
+    expectPackageWithLibraryPrintsWhatItExpects("twgl", std::string(VELTO_TWGL_DIR) + "/twgl.js");
 }
 
 // Four blue windows 120 × 40 at x 100, from y 100 every 50 points, each with a 40 × 20 WebGL canvas at

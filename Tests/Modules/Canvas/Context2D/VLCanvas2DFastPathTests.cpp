@@ -2,9 +2,11 @@
 #include "Modules/Canvas/Context2D/VLCanvasImageData.h"
 #include "Tests/Modules/Canvas/Context2D/VLCanvas2DPathTest.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -241,6 +243,40 @@ TEST_F(VLCanvas2DFastPathTest, StencilledDrawingNeedsNoClearBetweenShapes) {
                 c.fill(ctx(), i % 2 ? evenOdd() : nullptr);
             }
         }
+    };
+    onJSThread([&] { expectSamePixels(scene); });
+}
+
+TEST_F(VLCanvas2DFastPathTest, ImageDataRoundTripsDrawTheSamePixelsAsFreshReadsAndTextures) {
+    const Scene scene = [&](VLOffscreenCanvas2DContext& c) {
+        const auto fill = [&](VLColorRGBA color, float x, float y, float w, float h) {
+            c.state()->fillColor = color;
+            c.fillRectX(x, y, w, h);
+        };
+        const auto whole = [&] { return c.imageDataWithSx(0, 0, kSide, kSide); };
+        fill({200, 30, 30, 255}, 0, 0, 60, 40);
+        fill({30, 30, 200, 128}, 30, 20, 50, 60);
+        // Put back whole, the pixels become the canvas's picture, which the next read is.
+        c.setImageData(*whole(), 0, 0);
+        std::shared_ptr<VLCanvasImageData> kept = whole();
+        // Drawn over since, the kept read still holds the pixels of its time.
+        fill({20, 180, 40, 255}, 10, 50, 70, 30);
+        c.setImageData(*kept, 12, 7);
+        const std::vector<uint8_t> keptBytes = std::as_const(*kept).pixels();
+        kept.reset();
+        // Changed pixels put again and again, over the texture of the put before once no one holds it.
+        const std::shared_ptr<VLCanvasImageData> changed = whole();
+        for (const size_t band : {size_t(20), size_t(60)}) {
+            std::fill_n(changed->pixels().begin() + std::ptrdiff_t(band * kSide * 4), 8 * kSide * 4, 0);
+            c.setImageData(*changed, 0, 0);
+        }
+        // A picture someone holds stays as it is under the next put.
+        const std::shared_ptr<VLGLTexture> held = c.cachedTexture();
+        std::fill_n(changed->pixels().begin(), 4 * kSide * 4, 255);
+        c.setImageData(*changed, 0, 0);
+        if (held)
+            c.setImageData(VLCanvasImageData(held), 40, 40);
+        c.setImageData(VLCanvasImageData(kSide, kSide, keptBytes), -30, 50);
     };
     onJSThread([&] { expectSamePixels(scene); });
 }

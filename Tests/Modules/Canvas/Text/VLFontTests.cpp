@@ -31,12 +31,14 @@ protected:
     // The atlas's alpha, drawn texel for pixel through the alpha-texture program and read back.
     static std::vector<uint8_t> alphasOf(VLOffscreenCanvas2DContext& canvas,
                                          const std::shared_ptr<VLGLTexture>& atlas) {
+        const int32_t side = atlas->width();
         canvas.clearRectX(0, 0, kAtlas, kAtlas);
         canvas.setProgram(canvas.programAlphaTexture());
         canvas.setTexture(atlas);
-        canvas.pushTexturedRectX(0, 0, kAtlas, kAtlas, 0, 0, 1, 1, 0xFFFFFFFF, VLAffineTransform::identity());
+        canvas.pushTexturedRectX(0, 0, float(side), float(side), 0, 0, 1, 1, 0xFFFFFFFF,
+                                 VLAffineTransform::identity());
         canvas.setTexture(nullptr);
-        const std::shared_ptr<VLCanvasImageData> data = canvas.imageDataWithSx(0, 0, kAtlas, kAtlas);
+        const std::shared_ptr<VLCanvasImageData> data = canvas.imageDataWithSx(0, 0, side, side);
         std::vector<uint8_t> alphas;
         for (size_t index = 3; index < data->pixels().size(); index += 4)
             alphas.push_back(data->pixels()[index]);
@@ -171,7 +173,7 @@ TEST_F(VLFontTests, InkExtentsComeFromTheGlyphBoxesAndSpacesTakeABlankPlacement)
     EXPECT_EQ(VLRectZero, space.bounds);
     EXPECT_EQ(-2, space.quadX);
     EXPECT_EQ(4, space.quadWidth);
-    EXPECT_FLOAT_EQ(4.0f / 1024, space.uvWidth);
+    EXPECT_FLOAT_EQ(4.0f / float(font.textures()[0]->width()), space.uvWidth);
 
     const VLFontLayoutRef blank = font.layoutForString(u"  ");
     EXPECT_EQ(0, blank->metrics().ascent);
@@ -184,24 +186,34 @@ TEST_F(VLFontTests, GlyphsPackInShelvesAndASecondAtlasSortsTheRecords) {
     // 150 px at scale 2 stays under the tall-font rule, with bitmaps of a few hundred pixels.
     VLFont font(descriptor("Helvetica", 150), true, 0, 2);
     ASSERT_FALSE(font.usesSingleGlyphTextures());
-    const VLFontLayoutRef first = font.layoutForString(u"ABC");
+    const VLFontLayoutRef first = font.layoutForString(u"A");
     ASSERT_EQ(1u, font.textures().size());
-    EXPECT_EQ(1024, font.textures()[0]->width());
+    constexpr float kFirst = VLFontAtlasPool::kFirstAtlasSide;
+    EXPECT_EQ(kFirst, font.textures()[0]->width());
+    EXPECT_EQ(kFirst, font.textures()[0]->height());
     EXPECT_EQ(GLenum(GL_ALPHA), font.textures()[0]->format());
     const VLFontGlyphInfo& a = *first->glyphLayout()[0].info;
-    const VLFontGlyphInfo& b = *first->glyphLayout()[1].info;
-    EXPECT_FLOAT_EQ(1.0f / 1024, a.u);
-    EXPECT_FLOAT_EQ(1.0f / 1024, a.v);
-    EXPECT_FLOAT_EQ(2 * a.quadWidth / 1024, a.uvWidth);
-    EXPECT_FLOAT_EQ(2 * a.quadHeight / 1024, a.uvHeight);
-    // B follows A on the shelf, one bitmap width on: a multiple of 8 above the scaled quad.
-    const float aWidth = std::floor(2 * a.quadWidth / 8 + 1) * 8;
-    EXPECT_FLOAT_EQ((aWidth + 1) / 1024, b.u);
-    EXPECT_FLOAT_EQ(1.0f / 1024, b.v);
+    EXPECT_FLOAT_EQ(1.0f / kFirst, a.u);
+    EXPECT_FLOAT_EQ(1.0f / kFirst, a.v);
+    EXPECT_FLOAT_EQ(2 * a.quadWidth / kFirst, a.uvWidth);
+    EXPECT_FLOAT_EQ(2 * a.quadHeight / kFirst, a.uvHeight);
     EXPECT_EQ(std::floor(a.bounds.minX()) - 2, a.quadX);
 
-    const VLFontLayoutRef more = font.layoutForString(u"DEFGHIJKLMNOPQRSTUVWXYZ");
-    ASSERT_GE(font.textures().size(), 2u);
+    // The first atlas holds one such bitmap; each next atlas doubles, up to the largest.
+    const VLFontLayoutRef more = font.layoutForString(u"BCDEFGHIJKLMNOPQRSTUVWXYZ");
+    ASSERT_GE(font.textures().size(), 4u);
+    EXPECT_EQ(512, font.textures()[1]->width());
+    EXPECT_EQ(1024, font.textures()[2]->width());
+    EXPECT_EQ(1024, font.textures()[3]->width());
+    // C follows B on the shelf, one bitmap width on: a multiple of 8 above the scaled quad.
+    const VLFontGlyphInfo& b = *font.layoutForString(u"B")->glyphLayout()[0].info;
+    const VLFontGlyphInfo& c = *font.layoutForString(u"C")->glyphLayout()[0].info;
+    EXPECT_EQ(2, b.atlas);
+    EXPECT_EQ(2, c.atlas);
+    EXPECT_FLOAT_EQ(1.0f / 512, b.u);
+    const float bWidth = std::floor(2 * b.quadWidth / 8 + 1) * 8;
+    EXPECT_FLOAT_EQ((bWidth + 1) / 512, c.u);
+    EXPECT_FLOAT_EQ(1.0f / 512, c.v);
     for (const VLFontLayoutRef& layout : {more, font.layoutForString(u"ZYXWVUTSRQPONMLKJIHGFEDCBA")}) {
         const std::span<const VLFontGlyphRecord> records = layout->glyphLayout();
         EXPECT_TRUE(std::is_sorted(records.begin(), records.end(),
@@ -275,9 +287,11 @@ TEST_F(VLFontTests, AFontLetGoHandsItsAtlasClearedToTheCachesNextFontOnceNothing
     const std::shared_ptr<VLOffscreenCanvas2DContext> canvas =
         VLOffscreenCanvas2DContext::make(nullptr, kAtlas, kAtlas, {});
     VLFontCache cache;
-    // Big glyphs write rows far below the few that small ones do.
-    VLFontRef big = cache.fontWithDescriptor(descriptor("Helvetica", 150), 2);
-    big->layoutForString(u"WM@Q");
+    // Big glyphs write rows far below the few that small ones do, in an atlas of the size small ones
+    // open first.
+    VLFontRef big = cache.fontWithDescriptor(descriptor("Helvetica", 40), 2);
+    big->layoutForString(u"WM");
+    ASSERT_EQ(VLFontAtlasPool::kFirstAtlasSide, big->textures()[0]->width());
     const VLGLTexture* atlas = big->textures()[0].get();
     // As a context batching quads of it holds it.
     std::shared_ptr<VLGLTexture> held = big->textures()[0];
@@ -352,8 +366,9 @@ TEST_F(VLFontTests, GlyphsPastAFontsAtlasLimitDrawNothingUntilItsCacheMakesItAga
 }
 
 TEST_F(VLFontTests, TheCacheDropsItsFontsAtTheLookupAfterTheirAtlasesPassItsBudget) {
-    // A budget of one atlas, which a second font's atlas passes.
-    VLFontCache cache(VLFontAtlasPool::kAtlasBytes);
+    // A budget of one first atlas, which a second font's first atlas passes.
+    VLFontCache cache(
+        VLFontAtlasPool::bytesOfTexture(VLFontAtlasPool::kFirstAtlasSide, VLFontAtlasPool::kFirstAtlasSide));
     const VLFontDescriptorRef helvetica = descriptor("Helvetica", 12);
     cache.fontWithDescriptor(helvetica, 1)->layoutForString(u"a");
     EXPECT_EQ(1u, cache.fontWithDescriptor(helvetica, 1)->textures().size())

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class VLEGLSharegroup;
+class VLGLTexture;
+
+// A video frame copied into an RGBA texture of one share group, for 2D drawing; reused while the frame's
+// serial stays. JavaScript thread.
+struct VLVideoCanvasTexture {
+    std::weak_ptr<VLEGLSharegroup> sharegroup;
+    std::shared_ptr<VLGLTexture> texture;
+    // The component's frame serial whose picture the texture holds.
+    uint64_t serial = 0;
+};
