@@ -15,6 +15,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -45,7 +46,7 @@ VLMediaAudioDecoder::VLMediaAudioDecoder(VLMediaInput& input, int stream, double
 
 VLMediaAudioDecoder::~VLMediaAudioDecoder() {
     avcodec_free_context(&_codec);
-    swr_free(&_resampler);
+    releaseResampler();
     av_packet_free(&_packet);
     av_frame_free(&_frame);
 }
@@ -130,8 +131,8 @@ VLMediaAudioDecoder::Result VLMediaAudioDecoder::decode(const Sink& sink, VLErro
 
 bool VLMediaAudioDecoder::configureResampler(const AVFrame* frame, VLErrorRef* error) {
     const int channels = frame->ch_layout.nb_channels;
-    if (_resampler && frame->format == _resamplerFormat && frame->sample_rate == _resamplerRate &&
-        channels == _resamplerChannels)
+    if (_resampler && frame->format == _resamplerInput.sampleFormat &&
+        frame->sample_rate == _resamplerInput.sampleRate && channels == _resamplerInput.layout.nb_channels)
         return true;
     if (channels < 1 || channels > kMaximumChannels || frame->sample_rate < 1 ||
         frame->sample_rate > kMaximumSampleRate) {
@@ -140,18 +141,32 @@ bool VLMediaAudioDecoder::configureResampler(const AVFrame* frame, VLErrorRef* e
                                         "The audio changed to a format that can't be played");
         return false;
     }
-    swr_free(&_resampler);
-    AVChannelLayout input{};
+    releaseResampler();
+    VLMediaResamplerPool::Format input{{}, frame->format, frame->sample_rate, int(_outputRate)};
     if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&input, channels);
-    else
-        av_channel_layout_copy(&input, &frame->ch_layout);
+        av_channel_layout_default(&input.layout, channels);
+    else if (const int copied = av_channel_layout_copy(&input.layout, &frame->ch_layout); copied < 0) {
+        if (error)
+            *error = VLMediaError::fromFFmpeg(copied, "The audio can't be converted");
+        return false;
+    }
+    _resampler = VLMediaResamplerPool::shared().take(input);
+    if (!_resampler && !makeResampler(input, error)) {
+        av_channel_layout_uninit(&input.layout);
+        return false;
+    }
+    _resamplerInput = input;
+    return true;
+}
+
+bool VLMediaAudioDecoder::makeResampler(const VLMediaResamplerPool::Format& input, VLErrorRef* error) {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    int result = swr_alloc_set_opts2(&_resampler, &stereo, AV_SAMPLE_FMT_FLT, int(_outputRate), &input,
-                                     AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&input);
+    // This FFmpeg takes the layouts as mutable; a shallow copy reads the same.
+    AVChannelLayout layout = input.layout;
+    int result = swr_alloc_set_opts2(&_resampler, &stereo, AV_SAMPLE_FMT_FLT, int(_outputRate), &layout,
+                                     AVSampleFormat(input.sampleFormat), input.sampleRate, 0, nullptr);
     // One channel plays whole on both sides, as players do, rather than 3 dB down.
-    if (result >= 0 && channels == 1) {
+    if (result >= 0 && input.layout.nb_channels == 1) {
         const double matrix[2] = {1.0, 1.0};
         result = swr_set_matrix(_resampler, matrix, 1);
     }
@@ -163,10 +178,16 @@ bool VLMediaAudioDecoder::configureResampler(const AVFrame* frame, VLErrorRef* e
             *error = VLMediaError::fromFFmpeg(result, "The audio can't be converted");
         return false;
     }
-    _resamplerFormat = frame->format;
-    _resamplerRate = frame->sample_rate;
-    _resamplerChannels = channels;
     return true;
+}
+
+void VLMediaAudioDecoder::releaseResampler(bool keep) {
+    if (keep)
+        VLMediaResamplerPool::shared().give(std::exchange(_resampler, nullptr), _resamplerInput);
+    else
+        swr_free(&_resampler);
+    av_channel_layout_uninit(&_resamplerInput.layout);
+    _resamplerInput = {};
 }
 
 bool VLMediaAudioDecoder::deliver(AVFrame* frame, const Sink& sink, VLErrorRef* error) {
@@ -255,8 +276,9 @@ bool VLMediaAudioDecoder::seek(double seconds, VLErrorRef* error) {
     if (!_input.seekStream(_stream, timestamp, error))
         return false;
     avcodec_flush_buffers(_codec);
-    swr_free(&_resampler);
-    _resamplerFormat = -1;
+    // Setting the resampler up again drops what it holds from before, and keeps its filter bank.
+    if (_resampler && swr_init(_resampler) < 0)
+        releaseResampler(false);
     _ended = false;
     _feeding.undecodable = 0;
     _dropBefore = time + double(start) * base;

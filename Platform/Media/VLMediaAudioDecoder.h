@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/VLError.h"
 #include "Platform/Media/VLMediaInput.h"
+#include "Platform/Media/VLMediaResamplerPool.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +68,9 @@ private:
     // A packet's samples after decoding: converted, dropped before the seek's time, through the tempo.
     bool deliver(AVFrame* frame, const Sink& sink, VLErrorRef* error);
     bool configureResampler(const AVFrame* frame, VLErrorRef* error);
+    bool makeResampler(const VLMediaResamplerPool::Format& input, VLErrorRef* error);
+    // The resampler goes back to the pool for the next decoder of the same format, or is freed.
+    void releaseResampler(bool keep = true);
     void emit(const float* frames, size_t count, const Sink& sink);
     // At the end: what the resampler and the tempo still hold.
     bool flush(const Sink& sink, VLErrorRef* error);
@@ -81,7 +85,7 @@ private:
     AVCodecContext* _codec = nullptr;
     SwrContext* _resampler = nullptr;
     // The input format the resampler was set for.
-    int _resamplerFormat = -1, _resamplerRate = 0, _resamplerChannels = 0;
+    VLMediaResamplerPool::Format _resamplerInput;
     std::unique_ptr<VLMediaTempo> _tempo;
     AVPacket* _packet = nullptr;
     AVFrame* _frame = nullptr;

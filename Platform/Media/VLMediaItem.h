@@ -28,9 +28,10 @@ class VLDelayedBlock;
 // One medium loaded for playing: its byte source opened on a decode thread of its own
 // ("app.velto.media.decode"), which reads, decodes and converts the audio into a queue of at most
 // kDecodedAhead seconds, and plays it through one VLAudioOutput while its player plays (opened at play,
-// closed at pause and unload; VLMediaNullOutput when no real output opens). The thread sleeps on a wake
-// counter while the queue is full, while it is paused, or while a remote source waits for bytes: an idle
-// item wakes nobody.
+// closed at pause and unload; VLMediaNullOutput when no real output opens). The output starts once a tenth
+// of a second is decoded; the rest of the queue follows the output's first block. The thread sleeps on a
+// wake counter while the queue is full, while it is paused, or while a remote source waits for bytes: an
+// idle item wakes nobody.
 //
 // A medium with video also decodes its pictures (VLMediaVideoTrack, its own thread and demuxer over the
 // same source) for the outputs added to it; it is ready once its first picture is decoded too. Without
@@ -190,6 +191,8 @@ private:
     State currentState() const;
     // Frames decoded ahead before the output starts.
     size_t startFrames() const;
+    // An output that may start, or that hasn't taken its first block yet, has what it needs first.
+    bool outputWaitsForFirstBlock() const;
     double heardTime() const;
 
     // Pictures (VLMediaItemVideo.cpp). Decode thread: opens the track when the medium has video, waits for
@@ -239,6 +242,9 @@ private:
     std::atomic<float> _gain{1.0f};
     std::atomic<bool> _starved{false};     // the render thread ran out of frames before the end
     std::atomic<bool> _playedToEnd{false}; // the render thread took the last frame
+    // The render thread took a block since the output last started; cleared by the decode thread while the
+    // output is stopped.
+    std::atomic<bool> _outputRendered{false};
 
     // Render thread only.
     float _renderedGain = 1.0f;

@@ -146,6 +146,7 @@ void VLMediaItem::performSeek(double seconds, std::optional<uint64_t> number) {
         _output->stop();
         _outputStarted = false;
     }
+    _outputRendered = false;
     _queue.reset();
     _pending.clear();
     _decodedToEnd = false;
@@ -202,7 +203,8 @@ void VLMediaItem::writePending() {
 
 bool VLMediaItem::decodeAhead() {
     writePending();
-    if (_failed || !_pending.empty() || _decodedToEnd || _queue.freeFrames() == 0)
+    if (_failed || !_pending.empty() || _decodedToEnd || _queue.freeFrames() == 0 ||
+        outputWaitsForFirstBlock())
         return false;
     VLErrorRef error;
     const auto result = _decoder->decode(queueing(), &error);
@@ -241,6 +243,7 @@ void VLMediaItem::manageOutput() {
         closeOutput(true);
     const bool enoughAhead = _queue.queuedFrames() >= startFrames() || _queue.isEndMarked();
     if (_output && !_outputStarted && enoughAhead) {
+        _outputRendered = false;
         if (_output->start()) {
             // It opened but won't start: the samples go at real-time pace regardless.
             _output->stop();
@@ -277,12 +280,19 @@ size_t VLMediaItem::startFrames() const {
     return std::min(_queue.capacity(), size_t(kStartAhead * kOutputSampleRate));
 }
 
+bool VLMediaItem::outputWaitsForFirstBlock() const {
+    // The rest of the queue is decoded once the output plays, rather than before it may start.
+    return _output && !_outputRendered.load(std::memory_order_acquire) &&
+           _queue.queuedFrames() >= startFrames();
+}
+
 void VLMediaItem::openOutput() {
     const VLAudioOutput::RenderCallback render = [this](float* const* channels, uint32_t count,
                                                         uint32_t frames) {
         this->render(channels, count, frames);
     };
     _output = VLMediaOutputFactory::makeOutput();
+    _outputRendered = false;
     // No server, or none that answers: the null output keeps time.
     if (!_output || _output->open(kOutputSampleRate, VLMediaAudioQueue::kChannels, render)) {
         _output = std::make_shared<VLMediaNullOutput>();
@@ -334,7 +344,10 @@ VLMediaItem::State VLMediaItem::currentState() const {
                 TimeRange{0, state.duration * std::min(1.0, double(position + available) / double(*length))};
     }
     const bool enoughAhead = _queue.queuedFrames() >= startFrames() || _queue.isEndMarked();
-    state.stalled = !_withoutSound && (_starved || (!_source->isLocal() && _playingRate > 0 && !enoughAhead));
+    // Once the output runs, only running dry stalls it.
+    state.stalled =
+        !_withoutSound &&
+        (_starved || (!_source->isLocal() && _playingRate > 0 && !_outputStarted && !enoughAhead));
     return state;
 }
 

@@ -43,6 +43,12 @@ void VLMediaItem::render(float* const* channels, uint32_t channelCount, uint32_t
     _renderedGain = to;
     _queue.consume(taken);
 
+    // The first block is out: the decode thread fills the rest of the queue now.
+    if (!_outputRendered.load(std::memory_order_relaxed)) {
+        _outputRendered.store(true, std::memory_order_release);
+        wake();
+    }
+
     if (taken < frames) {
         // Out of frames: the end, or the decoder fell behind.
         std::atomic<bool>& flag = _queue.isEndMarked() ? _playedToEnd : _starved;

@@ -132,3 +132,31 @@ TEST(VLMediaItem, LocalItemsAreLoadedWhole) {
     EXPECT_EQ(ranges[0].start, 0);
     EXPECT_EQ(ranges[0].duration, playback.item().duration());
 }
+
+// Resamplers are kept from one item for the next of the same format and set up again at each seek: what
+// comes out never carries what an earlier item or position left in them.
+TEST(VLMediaItem, ResampledOutputDoesntDependOnWhatPlayedBefore) {
+    const auto play = [](double from, size_t frames) {
+        VLMediaPlayback playback;
+        EXPECT_EQ(playback.loadFile(kFixtures + "/tone.mp3"), VLMediaItem::Status::ReadyToPlay);
+        bool sought = from == 0;
+        if (!sought)
+            playback.player()->seek(from, [&](bool finished) { sought = finished; });
+        EXPECT_TRUE(playback.runUntil([&] { return sought; }));
+        playback.player()->play();
+        std::vector<float> pulled = playback.pull(frames);
+        // The same item from the start again, through the resampler that played the rest.
+        sought = false;
+        playback.player()->seek(0, [&](bool finished) { sought = finished; });
+        EXPECT_TRUE(playback.runUntil([&] { return sought; }));
+        const std::vector<float> again = playback.pull(frames);
+        return std::pair{pulled, again};
+    };
+    const auto [start, startAgain] = play(0, 4800);
+    const auto [middle, startAfterMiddle] = play(0.5, 4800);
+    ASSERT_EQ(start.size(), 9600u);
+    EXPECT_NE(middle, start);
+    EXPECT_EQ(startAfterMiddle, startAgain);
+    EXPECT_EQ(play(0.5, 4800).first, middle);
+    EXPECT_EQ(play(0, 4800).first, start);
+}

@@ -159,6 +159,23 @@ TEST_F(VLMediaPlayerTest, TimeObserversTickOnlyWhilePlaying) {
     EXPECT_EQ(ticks.size(), 12u);
 }
 
+// Played as it loads, the output starts once a tenth of a second is decoded, and the rest of the queue
+// follows its first block: a start doesn't wait for the whole queue.
+TEST_F(VLMediaPlayerTest, TheOutputStartsBeforeTheQueueIsFull) {
+    player().play();
+    // A file: nothing but the output's first block wakes its decode thread.
+    ASSERT_EQ(_playback.loadFile(std::string(VELTO_MEDIA_FIXTURES) + "/tone.mp3"),
+              VLMediaItem::Status::ReadyToPlay);
+    ASSERT_TRUE(_playback.runUntil([&] {
+        const auto outputs = _playback.outputs();
+        return !outputs.empty() && outputs.back()->isStarted();
+    }));
+    const auto capacity = size_t(VLMediaItem::kDecodedAhead * VLMediaItem::kOutputSampleRate);
+    EXPECT_LT(_playback.item().queuedFrames(), capacity / 2);
+    EXPECT_EQ(left(128).size(), 128u);
+    EXPECT_TRUE(_playback.runUntil([&] { return _playback.item().queuedFrames() == capacity; }));
+}
+
 // Without a server the null output takes the samples at the pace of the process's clock.
 TEST(VLMediaPlayerOutput, TheNullOutputKeepsTime) {
     setenv("PULSE_SERVER", "unix:/nonexistent/velto/native", 1);
