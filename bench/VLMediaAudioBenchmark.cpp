@@ -12,6 +12,7 @@
 #include "Platform/Media/VLMediaMemoryByteSource.h"
 #include "Platform/Media/VLMediaOutputFactory.h"
 #include "Tests/Support/VLAudioMemoryOutput.h"
+#include "bench/Support/VLBenchmarkAudioFloor.h"
 #include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkReporter.h"
 #include "bench/Support/VLBenchmarkResidentBytes.h"
@@ -184,50 +185,8 @@ void measureItem(benchmark::State& state, const VLData& bytes) {
 }
 
 // The floor: the same decoding, conversion and delivery in one plain loop.
-struct MemoryInput {
-    const VLData* bytes;
-    int64_t position = 0;
-
-    static int read(void* opaque, uint8_t* buffer, int size) {
-        auto& input = *static_cast<MemoryInput*>(opaque);
-        const auto count = int(std::min<int64_t>(size, int64_t(input.bytes->size()) - input.position));
-        if (count <= 0)
-            return AVERROR_EOF;
-        std::memcpy(buffer, input.bytes->data() + input.position, size_t(count));
-        input.position += count;
-        return count;
-    }
-    static int64_t seek(void* opaque, int64_t offset, int whence) {
-        auto& input = *static_cast<MemoryInput*>(opaque);
-        if (whence == AVSEEK_SIZE)
-            return int64_t(input.bytes->size());
-        input.position = whence == SEEK_CUR   ? input.position + offset
-                         : whence == SEEK_END ? int64_t(input.bytes->size()) + offset
-                                              : offset;
-        return input.position;
-    }
-};
-
 size_t decodeInPlainLoop(const VLData& bytes) {
-    MemoryInput memory{&bytes};
-    AVIOContext* io = avio_alloc_context(static_cast<uint8_t*>(av_malloc(65536)), 65536, 0, &memory,
-                                         MemoryInput::read, nullptr, MemoryInput::seek);
-    AVFormatContext* format = avformat_alloc_context();
-    format->pb = io;
-    avformat_open_input(&format, nullptr, nullptr, nullptr);
-    avformat_find_stream_info(format, nullptr);
-    const AVCodec* codec = nullptr;
-    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    AVCodecContext* decoder = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar);
-    avcodec_open2(decoder, codec, nullptr);
     SwrContext* resampler = nullptr;
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, kOutputRate, &decoder->ch_layout,
-                        decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
-    swr_init(resampler);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
     std::vector<float> converted;
     std::vector<float> delivered(4800 * 2);
     size_t frames = 0;
@@ -241,24 +200,22 @@ size_t decodeInPlainLoop(const VLData& bytes) {
             delivered[size_t(at % 4800)] = converted[size_t(at) * 2] + converted[size_t(at) * 2 + 1];
         frames += size_t(std::max(count, 0));
     };
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == stream && avcodec_send_packet(decoder, packet) >= 0)
-            while (avcodec_receive_frame(decoder, frame) >= 0)
+    VLBenchmarkDecodeAudio(
+        bytes,
+        [&](AVCodecContext* decoder, const AVStream*) {
+            AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+            swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, kOutputRate, &decoder->ch_layout,
+                                decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
+            swr_init(resampler);
+        },
+        [&](const AVFrame* frame) {
+            if (frame)
                 convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-        av_packet_unref(packet);
-    }
-    avcodec_send_packet(decoder, nullptr);
-    while (avcodec_receive_frame(decoder, frame) >= 0)
-        convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-    convert(nullptr, 0);
+            else
+                convert(nullptr, 0);
+        });
     benchmark::DoNotOptimize(delivered.data());
-    av_frame_free(&frame);
-    av_packet_free(&packet);
     swr_free(&resampler);
-    avcodec_free_context(&decoder);
-    avformat_close_input(&format);
-    av_freep(&io->buffer);
-    avio_context_free(&io);
     return frames;
 }
 

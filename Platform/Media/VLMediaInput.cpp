@@ -36,7 +36,7 @@ VLMediaInput::~VLMediaInput() {
 
 std::unique_ptr<VLMediaInput> VLMediaInput::open(std::shared_ptr<VLMediaByteSource> source,
                                                  const std::string& formatAllowList, Waiter waiter,
-                                                 VLErrorRef* error) {
+                                                 VLErrorRef* error, const char* demuxer) {
     // What FFmpeg would say of hostile media goes to the errors, not to the process's standard error.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
@@ -54,6 +54,8 @@ std::unique_ptr<VLMediaInput> VLMediaInput::open(std::shared_ptr<VLMediaByteSour
     }
     AVFormatContext* format = input->_format;
     format->pb = input->_io;
+    // Ours to free, also when no demuxer ever opened it.
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
     format->opaque = input.get();
     format->format_whitelist = av_strdup(formatAllowList.c_str());
     format->protocol_whitelist = av_strdup("");
@@ -63,7 +65,9 @@ std::unique_ptr<VLMediaInput> VLMediaInput::open(std::shared_ptr<VLMediaByteSour
         static_cast<VLMediaInput*>(context->opaque)->_refusedOpen = true;
         return AVERROR(EPERM);
     };
-    int result = avformat_open_input(&input->_format, nullptr, nullptr, nullptr);
+    const AVInputFormat* named = demuxer ? av_find_input_format(demuxer) : nullptr;
+    int result = demuxer && !named ? AVERROR_DEMUXER_NOT_FOUND
+                                   : avformat_open_input(&input->_format, nullptr, named, nullptr);
     if (result >= 0)
         result = avformat_find_stream_info(input->_format, nullptr);
     if (result < 0) {

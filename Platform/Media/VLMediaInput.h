@@ -31,10 +31,11 @@ public:
     // more, or false to give the read up (FFmpeg then sees AVERROR_EXIT and wasInterrupted() holds).
     using Waiter = std::function<bool()>;
 
-    // Opens the medium and reads its stream information; nothing, with the error, when that fails.
+    // Opens the medium and reads its stream information; nothing, with the error, when that fails. A named
+    // demuxer (one of the allow-list) reads the medium without probing.
     static std::unique_ptr<VLMediaInput> open(std::shared_ptr<VLMediaByteSource> source,
                                               const std::string& formatAllowList, Waiter waiter,
-                                              VLErrorRef* error);
+                                              VLErrorRef* error, const char* demuxer = nullptr);
     ~VLMediaInput();
     VLMediaInput(const VLMediaInput&) = delete;
     VLMediaInput& operator=(const VLMediaInput&) = delete;

@@ -51,6 +51,7 @@ void VLAudioJSBinding::describe(VLJSClassBuilder<VLAudioJSBinding>& b) {
     b.function<"startRendering", &VLAudioJSBinding::startRendering>();
     b.function<"createBuffer", &VLAudioJSBinding::createBuffer>();
     b.function<"releaseBuffer", &VLAudioJSBinding::releaseBuffer>();
+    b.function<"decode", &VLAudioJSBinding::decode>();
     b.function<"createNode", &VLAudioJSBinding::createNode>();
     b.function<"releaseNode", &VLAudioJSBinding::releaseNode>();
     b.function<"connect", &VLAudioJSBinding::connect>();

@@ -89,6 +89,8 @@ public:
     // Buffers (VLAudioJSBindingBuffers.cpp).
     JSValueRef createBuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef releaseBuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    // Decoding (VLAudioJSBindingDecoding.cpp).
+    JSValueRef decode(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     // Nodes and connections (VLAudioJSBindingNodes.cpp).
     JSValueRef createNode(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef releaseNode(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
@@ -228,6 +230,7 @@ private:
     // JavaScript thread.
     std::map<uint32_t, std::unique_ptr<VLAudioContextRecord>> _contexts;
     std::unordered_map<uint32_t, std::shared_ptr<VLAudio::BufferData>> _buffers;
+    std::unordered_map<uint32_t, JSObjectRef> _pendingCallbacks; // protected until their decode answers
     std::map<uint32_t, std::unique_ptr<VLAudioPlayerRecord>> _players;
     JSObjectRef _settingsListener = nullptr; // protected while held
     uint32_t _lastId = 0;

@@ -116,4 +116,8 @@ void VLAudioJSBinding::_invalidate() {
     _players.clear();
     _unprotect(std::exchange(_settingsListener, nullptr));
     _buffers.clear();
+    // Decodes still running find no callback when they answer.
+    for (const auto& [id, callback] : _pendingCallbacks)
+        _unprotect(callback);
+    _pendingCallbacks.clear();
 }

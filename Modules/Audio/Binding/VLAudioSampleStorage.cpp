@@ -5,8 +5,10 @@
 
 std::shared_ptr<VLAudioSampleStorage> VLAudioSampleStorage::make(size_t frames) {
     auto* samples = static_cast<float*>(std::calloc(frames, sizeof(float)));
-    if (!samples)
-        return nullptr;
+    return samples ? adopt(samples, frames) : nullptr;
+}
+
+std::shared_ptr<VLAudioSampleStorage> VLAudioSampleStorage::adopt(float* samples, size_t frames) {
     // The plain operator new, which the matching delete frees: a program may replace that pair alone.
     VLAudioSampleStorage* storage;
     try {

@@ -10,6 +10,9 @@ class VLAudioSampleStorage final {
 public:
     // Nothing when the memory can't be had.
     static std::shared_ptr<VLAudioSampleStorage> make(size_t frames);
+    // Takes over samples that malloc, calloc or realloc gave (decoded audio, grown as it came); nothing,
+    // with the samples freed, when the memory can't be had.
+    static std::shared_ptr<VLAudioSampleStorage> adopt(float* samples, size_t frames);
     ~VLAudioSampleStorage();
     VLAudioSampleStorage(const VLAudioSampleStorage&) = delete;
     VLAudioSampleStorage& operator=(const VLAudioSampleStorage&) = delete;

@@ -1188,6 +1188,27 @@
             createPeriodicWave(real, imag, constraints) {
                 return new PeriodicWave(this, { real, imag, ...optionsOf(constraints) });
             }
+            // At the context's rate. The native side copies the bytes, so the script's buffer stays whole
+            // (the standard detaches it).
+            decodeAudioData(audioData, successCallback, errorCallback) {
+                if (!(audioData instanceof ArrayBuffer))
+                    return Promise.reject(new TypeError('decodeAudioData: the data must be an ArrayBuffer'));
+                return new Promise((resolve, reject) => {
+                    native.decode(audioData, this.#sampleRate, (failure, description) => {
+                        if (failure) {
+                            const error = new DOMException(failure.message, failure.name);
+                            reject(error);
+                            if (typeof errorCallback === 'function')
+                                errorCallback(error);
+                            return;
+                        }
+                        const buffer = bufferFromDescription(description);
+                        resolve(buffer);
+                        if (typeof successCallback === 'function')
+                            successCallback(buffer);
+                    });
+                });
+            }
             get sampleRate() {
                 return this.#sampleRate;
             }

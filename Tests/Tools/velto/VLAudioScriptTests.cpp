@@ -44,6 +44,14 @@ TEST(VLAudioScriptTests, NodesAndParametersCheckTheirArgumentsAsTheWebsDo) {
     EXPECT_EQ(outcome.err, "");
 }
 
+TEST(VLAudioScriptTests, DecodeAudioDataAnswersAsTheWebsDo) {
+    const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + package("decoding") + "'");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(VLVeltoProcess::withoutLogTimes(outcome.out),
+              VLVeltoProcess::contentsOf(package("decoding") + "/expected.txt"));
+    EXPECT_EQ(outcome.err, "");
+}
+
 namespace {
 
 // The scene of the "scene" package, built on the engine itself: every 397th sample.
