@@ -11,17 +11,23 @@ std::optional<std::string> VLAudioModule::polyfillScript() {
 }
 
 // The scripts share one scope, in which nativeAudio() makes the runtime's one native object at its first
-// call, whichever class asks first, of the native class as the prelude found it.
+// call, whichever class asks first, of the native class as the prelude found it. "audio" makes its classes
+// with the functions the other audio-* scripts declare there.
 std::string VLAudioModule::polyfillScriptWithScripts(VLRuntimeModuleScripts& scripts) {
-    const std::optional<std::string> audio = scripts.resourceScript("audio");
-    const std::optional<std::string> player = scripts.resourceScript("audio-player");
-    if (!audio || !player)
-        return {};
+    std::string body;
+    for (const char* name :
+         {"audio", "audio-params", "audio-nodes", "audio-sources", "audio-effects", "audio-player"}) {
+        std::optional<std::string> script = scripts.resourceScript(name);
+        if (!script)
+            return {};
+        body += *script;
+        body += '\n';
+    }
     return scripts.moduleScriptWithSource(VLStringWithFormat(
         "(function () {\n'use strict';\nconst NativeAudio = typeof VeltoRuntime === 'object' "
         "&& VeltoRuntime !== null ? VeltoRuntime.Audio : undefined;\nlet audioNative;\nconst "
-        "nativeAudio = () => audioNative ?\?= new NativeAudio();\n%@\n%@\n}).call(this);\n",
-        *audio, *player));
+        "nativeAudio = () => audioNative ?\?= new NativeAudio();\n%@}).call(this);\n",
+        body));
 }
 
 std::vector<VLPart> VLAudioModule::exports() {

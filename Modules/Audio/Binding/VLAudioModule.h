@@ -11,7 +11,8 @@
 class VLRuntimeModuleScripts;
 
 // The runtime module "Audio": VeltoRuntime.Audio, and the prelude that builds the web's audio classes on
-// it from the resource scripts "audio" (Web Audio) and "audio-player" (Audio and Velto.audioSettings).
+// it from the resource scripts "audio" with "audio-params", "audio-nodes", "audio-sources" and
+// "audio-effects" (Web Audio), and "audio-player" (Audio and Velto.audioSettings).
 class VLAudioModule final : public VLDynamicParts {
 public:
     using BindingClass = VLAudioJSBinding;
