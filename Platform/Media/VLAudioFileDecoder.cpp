@@ -142,18 +142,22 @@ int VLAudioFileDecoder::configureResampler(const AVFrame* frame) {
         return AVERROR(ENOMEM);
     // The same layout on both sides, so that no channel is mixed into another; of more than 32, the first
     // 32 by the channel map, whose counts are given as counts (a layout of the used channels would also
-    // set the packed input's stride).
-    AVChannelLayout layout{};
+    // set the packed input's stride). A frame of fewer channels than the stream began with (a mono frame
+    // amid stereo MP3 frames) has its own layout, which the library spreads over ours: a map would read
+    // channels the frame hasn't got.
+    AVChannelLayout layout{}, input{};
     av_channel_layout_default(&layout, _channels);
+    av_channel_layout_default(&input, std::min(channels, _channels));
     int result = av_opt_set_chlayout(_resampler, "out_chlayout", &layout, 0);
-    if (result >= 0 && channels == _channels)
-        result = av_opt_set_chlayout(_resampler, "in_chlayout", &layout, 0);
+    if (result >= 0 && channels <= _channels)
+        result = av_opt_set_chlayout(_resampler, "in_chlayout", &input, 0);
     av_channel_layout_uninit(&layout);
-    if (result >= 0 && channels != _channels)
+    av_channel_layout_uninit(&input);
+    if (result >= 0 && channels > _channels)
         result = av_opt_set_int(_resampler, "ich", channels, 0);
-    if (result >= 0 && channels != _channels)
+    if (result >= 0 && channels > _channels)
         result = av_opt_set_int(_resampler, "uch", _channels, 0);
-    if (result >= 0 && channels != _channels && channels <= 64)
+    if (result >= 0 && channels > _channels && channels <= 64)
         result = swr_set_channel_mapping(_resampler, kFileChannelMap.data());
     if (result >= 0)
         result = av_opt_set_int(_resampler, "in_sample_rate", frame->sample_rate, 0);
