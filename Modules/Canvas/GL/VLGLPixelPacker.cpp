@@ -128,8 +128,10 @@ const uint8_t* VLGLPackPicture(const VLPixels& picture, GLenum format, GLenum ty
     // RGBA bytes are what a row reads as: it goes straight into place, with no pass through the packer.
     const bool direct = format == GL_RGBA && type == GL_UNSIGNED_BYTE;
     const size_t rowsBytes = rowBytes * picture.height;
-    if (storage.size() < rowsBytes + (direct ? 0 : size_t(picture.width) * 4))
-        storage.resize(rowsBytes + (direct ? 0 : size_t(picture.width) * 4));
+    // A row read as RGBA waits after the packed rows when it must still be packed.
+    const size_t needed = rowsBytes + (direct ? 0 : size_t(picture.width) * 4);
+    if (storage.size() < needed)
+        storage.resize(needed);
     uint8_t* packed = storage.data();
     uint8_t* rgba = packed + rowsBytes;
     for (uint32_t y = 0; y < picture.height; ++y) {
