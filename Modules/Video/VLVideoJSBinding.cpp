@@ -43,13 +43,6 @@ std::optional<std::string> videoFitOf(JSContextRef ctx, JSValueRef value) {
     return std::nullopt;
 }
 
-// How a number that is not finite reads in the seek's error.
-const char* videoNonFiniteText(double number) {
-    if (std::isnan(number))
-        return "nan";
-    return number > 0 ? "inf" : "-inf";
-}
-
 } // namespace
 
 void VLVideoJSBinding::describe(VLJSClassBuilder<VLVideoJSBinding>& b) {
@@ -432,9 +425,9 @@ JSValueRef VLVideoJSBinding::seek(JSContextRef ctx, size_t argc, const JSValueRe
         return nullptr;
     const double time = VLJSValueToNumberFast(ctx, argv[0]);
     if (!std::isfinite(time)) {
-        VLJSThrowException(ctx, exception,
-                           VLStringWithFormat("TypeError: Video.seek time must be a finite number, not %@",
-                                              videoNonFiniteText(time)));
+        VLJSThrowException(
+            ctx, exception,
+            VLStringWithFormat("TypeError: Video.seek time must be a finite number, not %@", time));
         return nullptr;
     }
     const std::shared_ptr<VLVideo> video = this->video();
