@@ -5,7 +5,6 @@
 #include "Modules/WebGL/Binding/VLWebGLForwardResult.h"
 #include "Modules/WebGL/Context/VLCanvasWebGLRenderingContext.h"
 #include "Modules/WebGL/Context/VLWebGL2Arguments.h"
-#include "Platform/Foundation/VLStringWithFormat.h"
 
 #include <limits>
 #include <string_view>
@@ -13,8 +12,6 @@
 namespace {
 
 using WebGL2Binding = VLCanvasWebGL2RenderingContextJSBinding;
-
-constexpr GLenum kWebGL2PixelUnpackBufferBinding = 0x88EF;
 
 template <typename T>
 T webGL2Argument(JSContextRef ctx, JSValueRef value) {
@@ -151,9 +148,9 @@ WebGL2Binding::compressedData(JSContextRef ctx, VLCanvasWebGLRenderingContext& n
         // An image size and an offset into the bound unpack buffer; a size alone uploads nothing.
         if (!next)
             return std::nullopt;
-        if (!native.isPixelBufferBound(kWebGL2PixelUnpackBufferBinding)) {
-            VLJSConsoleWarn(ctx)(VLStringWithFormat("`WebGL2RenderingContext.compressedTex*` takes an offset "
-                                                    "only while a PIXEL_UNPACK_BUFFER is bound"));
+        if (!native.isPixelBufferBound(GL_PIXEL_UNPACK_BUFFER_BINDING)) {
+            VLJSConsoleWarn(ctx)("`WebGL2RenderingContext.compressedTex*` takes an offset only while a "
+                                 "PIXEL_UNPACK_BUFFER is bound");
             return std::nullopt;
         }
         const GLsizei imageSize = webGL2Argument<GLsizei>(ctx, data);
