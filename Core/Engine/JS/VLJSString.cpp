@@ -42,20 +42,25 @@ std::string toUTF8Replacing(JSStringRef string) {
     return VLUTF8FromUTF16(std::u16string_view(characters, JSStringGetLength(string)));
 }
 
+// A string of text known to be well-formed and without U+0000, by the engine's converter, which keeps
+// ASCII compact.
+JSStringRef createWithWellFormed(std::string_view utf8) {
+    if (utf8.size() < kStackBufferSize) {
+        std::array<char, kStackBufferSize> buffer;
+        std::copy(utf8.begin(), utf8.end(), buffer.begin());
+        buffer[utf8.size()] = '\0';
+        return JSStringCreateWithUTF8CString(buffer.data());
+    }
+    return JSStringCreateWithUTF8CString(std::string(utf8).c_str());
+}
+
 } // namespace
 
 VLJSString::VLJSString(std::string_view utf8) {
-    // Well-formed text goes to the engine's converter, which keeps ASCII compact; anything else is
-    // converted here, so that invalid UTF-8 is replaced the way the rest of the system replaces it.
+    // Well-formed text goes to the engine's converter; anything else is converted here, so that invalid
+    // UTF-8 is replaced the way the rest of the system replaces it.
     if (isWellFormedWithoutNUL(utf8)) {
-        if (utf8.size() < kStackBufferSize) {
-            std::array<char, kStackBufferSize> buffer;
-            std::copy(utf8.begin(), utf8.end(), buffer.begin());
-            buffer[utf8.size()] = '\0';
-            _string = JSStringCreateWithUTF8CString(buffer.data());
-        } else {
-            _string = JSStringCreateWithUTF8CString(std::string(utf8).c_str());
-        }
+        _string = createWithWellFormed(utf8);
         return;
     }
     const std::u16string utf16 = VLUTF16FromUTF8(utf8);
@@ -63,10 +68,12 @@ VLJSString::VLJSString(std::string_view utf8) {
 }
 
 VLJSString VLJSString::fromWTF8(std::string_view wtf8) {
-    if (isWellFormedWithoutNUL(wtf8))
-        return VLJSString(wtf8);
-    const std::u16string utf16 = VLUTF16FromWTF8(wtf8);
     VLJSString made;
+    if (isWellFormedWithoutNUL(wtf8)) {
+        made._string = createWithWellFormed(wtf8);
+        return made;
+    }
+    const std::u16string utf16 = VLUTF16FromWTF8(wtf8);
     made._string = JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(utf16.data()), utf16.size());
     return made;
 }
