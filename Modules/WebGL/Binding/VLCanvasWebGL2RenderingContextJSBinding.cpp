@@ -5,6 +5,7 @@
 #include "Modules/WebGL/Binding/VLWebGLForwardResult.h"
 #include "Modules/WebGL/Context/VLCanvasWebGLRenderingContext.h"
 #include "Modules/WebGL/Context/VLWebGL2Arguments.h"
+#include "Platform/Foundation/VLStringWithFormat.h"
 
 #include <limits>
 #include <string_view>
@@ -149,8 +150,8 @@ WebGL2Binding::compressedData(JSContextRef ctx, VLCanvasWebGLRenderingContext& n
         if (!next)
             return std::nullopt;
         if (!native.isPixelBufferBound(GL_PIXEL_UNPACK_BUFFER_BINDING)) {
-            VLJSConsoleWarn(ctx)("`WebGL2RenderingContext.compressedTex*` takes an offset only while a "
-                                 "PIXEL_UNPACK_BUFFER is bound");
+            VLJSConsoleWarn(ctx)(VLStringWithFormat("`WebGL2RenderingContext.compressedTex*` takes an offset "
+                                                    "only while a PIXEL_UNPACK_BUFFER is bound"));
             return std::nullopt;
         }
         const GLsizei imageSize = webGL2Argument<GLsizei>(ctx, data);
