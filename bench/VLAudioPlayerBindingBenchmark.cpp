@@ -7,6 +7,7 @@
 // VLAudioPlayerBindingBenchmark.
 
 #include "Modules/Audio/Player/VLAudioPlayer.h"
+#include "Tests/Support/VLTestThreads.h"
 #include "Tests/Support/VLTestWidget.h"
 #include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkRegistration.h"
@@ -30,22 +31,6 @@ constexpr int kDropped = 1000;
 std::string toneBytes() {
     std::ifstream file(std::string(VELTO_MEDIA_FIXTURES) + "/tone.wav", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// The threads whose name starts with the prefix (the kernel keeps 15 bytes of it), or all of them.
-size_t threadsNamed(const std::string& prefix) {
-    size_t count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(tasks)) {
-            if (entry->d_name[0] == '.')
-                continue;
-            std::string name;
-            std::getline(std::ifstream(std::string("/proc/self/task/") + entry->d_name + "/comm"), name);
-            count += name.starts_with(prefix);
-        }
-        closedir(tasks);
-    }
-    return count;
 }
 
 size_t descriptors() {
@@ -76,12 +61,12 @@ public:
 
     void printResources() {
         const size_t playersStart = VLAudioPlayer::liveCount();
-        const size_t decodeStart = threadsNamed("app.velto.media");
+        const size_t decodeStart = VLTestThreadsNamed("app.velto.media");
         const size_t descriptorsStart = descriptors();
         _widget.evaluate("(() => { for (let i = 0; i < " + std::to_string(kDropped) +
                          "; ++i) new Audio('tone.wav'); return ''; })()");
         const size_t playersMade = VLAudioPlayer::liveCount();
-        const size_t decodeLoaded = threadsNamed("app.velto.media");
+        const size_t decodeLoaded = VLTestThreadsNamed("app.velto.media");
         _widget.collectGarbage();
         // The registry's clean-ups run in a later turn of the script's thread.
         _widget.evaluate("''");
@@ -92,7 +77,7 @@ public:
             "(goal "
             "equal)\n",
             kDropped, playersStart, playersMade, VLAudioPlayer::liveCount(), decodeStart, decodeLoaded,
-            threadsNamed("app.velto.media"), decodeStart, descriptorsStart, descriptors());
+            VLTestThreadsNamed("app.velto.media"), decodeStart, descriptorsStart, descriptors());
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/VLNotificationCenter.h"
 #include "Tests/Support/VLMediaPlayback.h"
 #include "Tests/Support/VLTableHostResolver.h"
+#include "Tests/Support/VLTestThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,6 @@
 #include <thread>
 
 namespace {
-
-// The media engine's threads: its decode threads and their helpers.
-size_t mediaThreadCount() {
-    size_t count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::string name;
-        std::getline(std::ifstream(task.path() / "comm"), name);
-        count += name.starts_with("app.velto.media");
-    }
-    return count;
-}
 
 std::string playerFixtureBytes(const std::string& name) {
     std::ifstream file(std::string(VELTO_MEDIA_FIXTURES) + "/" + name, std::ios::binary);
@@ -97,9 +87,9 @@ TEST_F(VLAudioJSBindingPlayerTest, IdsComeFromTheOneCounterAndBadIdsNameNothing)
 TEST_F(VLAudioJSBindingPlayerTest, PlayersMadeAndReleasedLeaveNothing) {
     std::unique_ptr<VLTestWidget> widget = launchPlayers();
     const size_t players = VLAudioPlayer::liveCount();
-    const size_t threads = mediaThreadCount();
+    const size_t threads = VLTestThreadsNamed("app.velto.media");
     widget->evaluate("globalThis.kept = Array.from({ length: 100 }, () => player('a')); ''");
-    EXPECT_EQ(mediaThreadCount(), threads);
+    EXPECT_EQ(VLTestThreadsNamed("app.velto.media"), threads);
     widget->evaluate("kept.forEach(id => audio.releasePlayer(id)); for (let i = 0; i < 10000; ++i) "
                      "audio.releasePlayer(player('b')); ''");
     widget->settle();

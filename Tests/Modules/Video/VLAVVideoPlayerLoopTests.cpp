@@ -6,36 +6,19 @@
 #include "Platform/Foundation/VLManualDelayScheduler.h"
 #include "Platform/Graphics/VLSurface.h"
 #include "Platform/Media/VLMediaQueuePlayer.h"
+#include "Tests/Support/VLTestThreads.h"
 
 #include <gtest/gtest.h>
-
-#include <dirent.h>
 
 #include <fstream>
 #include <string>
 
 namespace {
 
-// The process's threads, and those of them named so.
-size_t threadsNamed(const char* name) {
-    size_t count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(tasks)) {
-            if (entry->d_name[0] == '.')
-                continue;
-            std::ifstream file(std::string("/proc/self/task/") + entry->d_name + "/comm");
-            std::string comm;
-            count += !name || (std::getline(file, comm) && comm == name);
-        }
-        closedir(tasks);
-    }
-    return count;
-}
-
 struct Resources {
     uint64_t surfaceBytes = VLSurface::processTotalBytes();
-    size_t decoders = threadsNamed("app.velto.video");
-    size_t threads = threadsNamed(nullptr);
+    size_t decoders = VLTestThreadsNamed("app.velto.video");
+    size_t threads = VLTestThreadsNamed();
     bool operator==(const Resources&) const = default;
 };
 

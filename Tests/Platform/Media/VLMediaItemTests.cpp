@@ -5,10 +5,9 @@
 #include "Platform/Media/VLMediaMemoryByteSource.h"
 #include "Tests/Support/VLAudioSignal.h"
 #include "Tests/Support/VLMediaPlayback.h"
+#include "Tests/Support/VLTestThreads.h"
 
 #include <gtest/gtest.h>
-
-#include <dirent.h>
 
 #include <cmath>
 #include <fstream>
@@ -21,16 +20,7 @@ const std::string kFixtures = VELTO_MEDIA_FIXTURES;
 
 // The process's decode threads, by the name the OS keeps of "app.velto.media.decode".
 size_t decodeThreads() {
-    size_t count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(tasks)) {
-            std::ifstream name(std::string("/proc/self/task/") + entry->d_name + "/comm");
-            std::string comm;
-            count += entry->d_name[0] != '.' && std::getline(name, comm) && comm == "app.velto.media";
-        }
-        closedir(tasks);
-    }
-    return count;
+    return VLTestThreadsNamed("app.velto.media");
 }
 
 } // namespace
