@@ -199,16 +199,16 @@ int VLAudioFileDecoder::convert(const AVFrame* frame, float* const* channels, in
 
 int VLAudioFileDecoder::stage(const AVFrame* frame) {
     _staged.resize(size_t(_channels));
-    std::vector<float*> channels(size_t(_channels), nullptr);
+    float* channels[kMaximumChannels];
     _stagedStart = _stagedCount = 0;
     for (;;) {
         // Room for what the frame gives (at the end, for the filter's tail, until it gives no more).
         const int room = std::max(swr_get_out_samples(_resampler, frame ? frame->nb_samples : 0), 0) + 256;
         for (int channel = 0; channel < _channels; ++channel) {
             _staged[size_t(channel)].resize(size_t(_stagedCount) + size_t(room));
-            channels[size_t(channel)] = _staged[size_t(channel)].data();
+            channels[channel] = _staged[size_t(channel)].data();
         }
-        const int converted = convert(frame, channels.data(), _stagedCount, room);
+        const int converted = convert(frame, channels, _stagedCount, room);
         if (converted < 0)
             return converted;
         _stagedCount += converted;

@@ -125,16 +125,16 @@ JSGlobalContextRef VLAudioJSBinding::_globalContext() const {
     return context ? context->globalCtx() : nullptr;
 }
 
-bool VLAudioJSBinding::_checkPermission(JSContextRef ctx) {
+JSValueRef VLAudioJSBinding::_permissionRefusal(JSContextRef ctx) {
     std::shared_ptr<VLRuntime> runtime = _runtime();
     if (runtime && runtime->allowsAudio())
-        return true;
+        return nullptr;
+    const std::string message = "Playing sound needs the \"audio\" permission in manifest.json";
     if (!_warnedPermission) {
         _warnedPermission = true;
-        VLJSConsoleWarn(ctx)(
-            VLStringWithFormat("Playing sound needs the \"audio\" permission in manifest.json"));
+        VLJSConsoleWarn(ctx)(message);
     }
-    return false;
+    return VLAudioError(ctx, "NotAllowedError", message);
 }
 
 VLAudioContextRecord* VLAudioJSBinding::_record(size_t argc, const JSValueRef argv[]) const {

@@ -149,7 +149,8 @@ private:
     std::shared_ptr<VLRuntime> _runtime() const;
     bool _isTerminated() const;
     JSGlobalContextRef _globalContext() const;
-    bool _checkPermission(JSContextRef ctx);
+    // nullptr when the widget may play sound, else the error to throw (warned of once).
+    JSValueRef _permissionRefusal(JSContextRef ctx);
     VLAudioContextRecord* _record(size_t argc, const JSValueRef argv[]) const;
     bool _startDevice(VLAudioContextRecord& record, VLErrorRef* error);
     void _stopDevice(VLAudioContextRecord& record);

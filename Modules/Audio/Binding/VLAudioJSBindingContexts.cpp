@@ -156,10 +156,8 @@ JSValueRef VLAudioJSBinding::resumeContext(JSContextRef ctx, size_t argc, const 
     VLAudioContextRecord* record = _record(argc, argv);
     if (!record || record->context->isOffline())
         return VLAudioError(ctx, "InvalidStateError", VLStringWithFormat("The context can't be resumed"));
-    if (!_checkPermission(ctx))
-        return VLAudioError(
-            ctx, "NotAllowedError",
-            VLStringWithFormat("Playing sound needs the \"audio\" permission in manifest.json"));
+    if (JSValueRef refusal = _permissionRefusal(ctx))
+        return refusal;
     record->running = true;
     if (std::shared_ptr<VLRuntime> runtime = _runtime(); runtime && runtime->isSuspended()) {
         record->interrupted = true;

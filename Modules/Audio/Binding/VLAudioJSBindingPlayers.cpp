@@ -72,10 +72,8 @@ JSValueRef VLAudioJSBinding::playPlayer(JSContextRef ctx, size_t argc, const JSV
     VLAudioPlayerRecord* record = _player(ctx, argc, argv);
     if (!record)
         return nullptr;
-    if (!_checkPermission(ctx))
-        return VLAudioError(
-            ctx, "NotAllowedError",
-            VLStringWithFormat("Playing sound needs the \"audio\" permission in manifest.json"));
+    if (JSValueRef refusal = _permissionRefusal(ctx))
+        return refusal;
     record->playing = true;
     std::shared_ptr<VLRuntime> runtime = _runtime();
     // The runtime's resumption starts it.

@@ -142,11 +142,11 @@ std::shared_ptr<VLMediaItem> VLAudioPlayer::makeItem(const VLURL& url,
     if (factory)
         if (std::shared_ptr<VLMediaItem> item = factory(url))
             return item;
-    if (url.lowercaseScheme() == VLRemoteMediaScheme)
+    const std::string scheme = url.lowercaseScheme();
+    if (scheme == VLRemoteMediaScheme)
         return VLRemoteResource::playerItemWithMediaURL(url);
     if (packageFile)
         return VLMediaItem::create(std::make_shared<VLPackageMediaByteSource>(packageFile));
-    const std::string scheme = url.lowercaseScheme();
     if (scheme != "file" && !scheme.empty())
         return nullptr;
     VLErrorRef error;
