@@ -129,7 +129,8 @@ JSValueRef VLAudioJSBinding::_permissionRefusal(JSContextRef ctx) {
     std::shared_ptr<VLRuntime> runtime = _runtime();
     if (runtime && runtime->allowsAudio())
         return nullptr;
-    const std::string message = "Playing sound needs the \"audio\" permission in manifest.json";
+    const std::string message =
+        VLStringWithFormat("Playing sound needs the \"audio\" permission in manifest.json");
     if (!_warnedPermission) {
         _warnedPermission = true;
         VLJSConsoleWarn(ctx)(message);
