@@ -88,15 +88,9 @@ int VLAudioFileDecoder::fileSampleRate() const {
 }
 
 uint64_t VLAudioFileDecoder::fileFrames() const {
-    const AVFormatContext* format = _input->format();
-    const AVStream* stream = format->streams[_stream];
-    double seconds = 0;
-    if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE)
-        seconds = double(stream->duration) * av_q2d(stream->time_base);
-    else if (format->duration > 0 && format->duration != AV_NOPTS_VALUE)
-        seconds = double(format->duration) / AV_TIME_BASE;
-    const double frames = std::ceil(seconds * fileSampleRate());
-    // Beyond 2^62 frames a length means nothing but overflow.
+    // The medium's played length, as the player tells it: an MP3's encoder delay is not counted.
+    const double frames = std::ceil(_input->durationOf(_stream) * fileSampleRate());
+    // Beyond 2^62 frames a length means nothing but overflow (an unknown one is infinite).
     return frames > 0 && frames < 0x1p62 ? uint64_t(frames) : 0;
 }
 

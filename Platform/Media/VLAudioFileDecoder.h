@@ -37,7 +37,7 @@ public:
     // What read() gives: the file's channels, at most 32.
     int channels() const { return _channels; }
     int fileSampleRate() const;
-    // The length at the file's rate, from the stream's duration, else the container's; 0 when neither tells.
+    // The medium's length at the file's rate; 0 when it doesn't tell.
     uint64_t fileFrames() const;
 
     // Frames from now on come at this rate. FFmpeg's code on failure.

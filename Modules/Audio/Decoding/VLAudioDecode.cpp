@@ -29,8 +29,8 @@ constexpr int kDecodeInvalidArgument = -EINVAL, kDecodeOutOfMemory = -ENOMEM;
 // The demuxers tried in turn; the first that opens the bytes wins. Null probes the allowed ones.
 constexpr const char* kDecodeHints[] = {nullptr, "mp3", "aac", "mov", "wav"};
 
-// The channels while they fill: zeroed at the estimate, grown by realloc (which moves large blocks without
-// copying), cut to the decoded length and handed over as storage without a copy.
+// The channels while they fill: zeroed at the estimate, grown by realloc (which copies whatever the heap
+// can't extend in place), cut to the decoded length and handed over as storage without a copy.
 class DecodedChannels {
 public:
     DecodedChannels() = default;
@@ -104,7 +104,9 @@ uint64_t decodeInitialCapacity(const VLAudioFileDecoder& decoder, double sampleR
 int decodeSamplesInto(VLAudioFileDecoder& decoder, DecodedChannels& channels, uint64_t capacity,
                       uint64_t limit, uint64_t& written) {
     for (;;) {
-        if (written + kDecodeReadFrames > capacity && capacity < limit) {
+        // Grown only once full: with the reads asking for no more than the room left, a length the file
+        // told truly fits in the first room, where growing ahead of a whole read would double it.
+        if (written == capacity && capacity < limit) {
             capacity = std::min(std::max(capacity * 2, written + kDecodeReadFrames), limit);
             if (!channels.resize(capacity))
                 return kDecodeOutOfMemory;
