@@ -201,7 +201,7 @@ TEST_F(VLVideoJSBindingFramesTest, ALoopingVideoDrawnForAMinuteKeepsTheMemoryOfI
         canvas.width = 160;
         canvas.height = 120;
         const ctx = canvas.getContext('2d');
-        globalThis.draw = () => { ctx.drawImage(v, 0, 0); return ''; };
+        globalThis.draw = () => ctx.drawImage(v, 0, 0, 160, 120);
         globalThis.middle = () => Array.from(ctx.getImageData(80, 60, 1, 1).data).join();
         v.loop = true;
         v.play();
@@ -220,14 +220,20 @@ TEST_F(VLVideoJSBindingFramesTest, ALoopingVideoDrawnForAMinuteKeepsTheMemoryOfI
     Memory afterFirstLoop;
     for (int loop = 0; loop < kLoops; ++loop) {
         SCOPED_TRACE(testing::Message() << "loop " << loop);
-        // A colour a second, as the fixture clips have.
+        // A colour a second, as the fixture clips have: each second's pictures handed out and drawn one
+        // by one on the JavaScript thread, which alone reads the output. Small pictures keep the minute
+        // short; the canvas scales them up.
         for (const Pixel colour : {kRed, kGreen, kBlue}) {
-            for (int frame = 0; frame < kFramesPerSecond; ++frame) {
-                ASSERT_FALSE(engine->current()->outputs.empty());
-                offer(videoFrame(160, 120, colour));
-                scheduler->advance(1.0 / kFramesPerSecond);
-                widget->evaluate("draw()");
-            }
+            ASSERT_FALSE(engine->current()->outputs.empty());
+            const std::shared_ptr<VLFakeVideoOutput> output = engine->current()->outputs.back();
+            widget->inspect("draw", [&](JSContextRef ctx, JSValueRef draw) {
+                const JSObjectRef function = JSValueToObject(ctx, draw, nullptr);
+                for (int frame = 0; frame < kFramesPerSecond && function; ++frame) {
+                    output->next = videoFrame(32, 24, colour);
+                    JSObjectCallAsFunction(ctx, function, nullptr, 0, nullptr, nullptr);
+                }
+            });
+            scheduler->advance(1);
             EXPECT_EQ(widget->evaluate("middle()"), std::to_string(colour[0]) + "," +
                                                         std::to_string(colour[1]) + "," +
                                                         std::to_string(colour[2]) + ",255");
