@@ -21,12 +21,40 @@ std::shared_ptr<VLBitmap> VLBitmap::make(uint32_t width, uint32_t height, VLBitm
     return std::shared_ptr<VLBitmap>(new VLBitmap(width, height, byteOrder, alpha, std::move(bytes)));
 }
 
+namespace {
+
+// Four pixels as eight 16-bit lanes, each the pair of bytes (blue or red, then green or alpha).
+using PremultiplyLanes = uint16_t __attribute__((vector_size(16)));
+
+// Each channel becomes round(value * alpha / 255), exactly, without a division: (p + (p >> 8)) >> 8 of
+// p = value * alpha + 128, which fits 16 bits.
+void premultiplyFourPixels(uint8_t* pixels) {
+    constexpr PremultiplyLanes kAlphaLanes{0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF};
+    PremultiplyLanes lanes;
+    std::memcpy(&lanes, pixels, 16);
+    const PremultiplyLanes low = lanes & 0xFF, high = lanes >> 8;
+    const PremultiplyLanes alpha = __builtin_shufflevector(high, high, 1, 1, 3, 3, 5, 5, 7, 7);
+    // Alpha itself is multiplied by 255, which keeps it.
+    const PremultiplyLanes highFactor = (alpha & ~kAlphaLanes) | (kAlphaLanes & 0xFF);
+    PremultiplyLanes lowProduct = low * alpha + 0x80, highProduct = high * highFactor + 0x80;
+    lowProduct = (lowProduct + (lowProduct >> 8)) >> 8;
+    highProduct = (highProduct + (highProduct >> 8)) & 0xFF00;
+    lanes = lowProduct | highProduct;
+    std::memcpy(pixels, &lanes, 16);
+}
+
+} // namespace
+
 void VLBitmapPremultiplyPixels(uint8_t* pixels, size_t count) {
-    // A pixel at a time as one 32-bit word, alpha in its top byte in both byte orders: red and blue
-    // share one multiplication in 16-bit lanes that cannot carry into each other, green takes another.
-    // Each channel becomes round(value * alpha / 255), exactly, without a division.
+    // Four pixels at a time in plain SSE2 lanes, which every x86-64 has; alpha is the fourth byte in both
+    // byte orders.
     uint8_t* pixel = pixels;
-    for (size_t i = 0; i < count; ++i, pixel += 4) {
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4, pixel += 16)
+        premultiplyFourPixels(pixel);
+    // The rest a pixel at a time as one 32-bit word, the same sums: red and blue share one multiplication
+    // in 16-bit lanes that cannot carry into each other, green takes another.
+    for (; i < count; ++i, pixel += 4) {
         uint32_t word;
         std::memcpy(&word, pixel, 4);
         const uint32_t alpha = word >> 24;

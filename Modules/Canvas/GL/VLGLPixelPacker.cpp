@@ -92,23 +92,53 @@ size_t packerComponentBytes(GLenum type) {
     }
 }
 
+// Four pixels as 32-bit words, alpha in the top byte: plain SSE2 lanes on every x86-64.
+using PackerWords = uint32_t __attribute__((vector_size(16)));
+constexpr uint32_t kPackerWordPixels = sizeof(PackerWords) / 4;
+
+// Red and blue trade places in each word.
+template <typename Word>
+Word packerSwapRedBlue(Word word) {
+    return (word & 0xFF00FF00) | (word >> 16 & 0xFF) | (word & 0xFF) << 16;
+}
+
+// Copies the row's pixels, red and blue swapped when asked, and answers the AND of all its words, whose
+// top byte is 255 only when every pixel is opaque.
+template <bool Swap>
+uint32_t packerCopyRow(const uint8_t* row, uint32_t width, uint8_t* rgba) {
+    PackerWords all = ~PackerWords{};
+    uint32_t x = 0;
+    for (; x + kPackerWordPixels <= width; x += kPackerWordPixels) {
+        PackerWords words;
+        std::memcpy(&words, row + size_t(x) * 4, sizeof words);
+        if constexpr (Swap)
+            words = packerSwapRedBlue(words);
+        all &= words;
+        std::memcpy(rgba + size_t(x) * 4, &words, sizeof words);
+    }
+    uint32_t tail = all[0] & all[1] & all[2] & all[3];
+    for (; x < width; ++x) {
+        uint32_t word;
+        std::memcpy(&word, row + size_t(x) * 4, 4);
+        if constexpr (Swap)
+            word = packerSwapRedBlue(word);
+        tail &= word;
+        std::memcpy(rgba + size_t(x) * 4, &word, 4);
+    }
+    return tail;
+}
+
 // One row of the picture as straight RGBA8, with alpha applied as asked.
 void packerReadRow(const uint8_t* row, uint32_t width, VLBitmapByteOrder order, bool premultiply,
                    bool unpremultiply, uint8_t* rgba) {
-    if (order == VLBitmapByteOrder::BGRA) {
-        // Red and blue trade places a word at a time, which the compiler turns into vector shuffles.
-        for (uint32_t x = 0; x < width; ++x) {
-            uint32_t word;
-            std::memcpy(&word, row + size_t(x) * 4, 4);
-            word = (word & 0xFF00FF00) | (word >> 16 & 0xFF) | (word & 0xFF) << 16;
-            std::memcpy(rgba + size_t(x) * 4, &word, 4);
-        }
-    } else {
-        std::memcpy(rgba, row, size_t(width) * 4);
-    }
-    if (premultiply && !unpremultiply)
+    const uint32_t all = order == VLBitmapByteOrder::BGRA ? packerCopyRow<true>(row, width, rgba)
+                                                          : packerCopyRow<false>(row, width, rgba);
+    // Multiplying by an alpha of 255 changes nothing, and video frames are opaque throughout: their rows
+    // skip the pass, which costs more than the copy.
+    const bool opaque = all >> 24 == 0xFF;
+    if (premultiply && !unpremultiply && !opaque)
         VLBitmapPremultiplyPixels(rgba, width);
-    if (unpremultiply && !premultiply) {
+    if (unpremultiply && !premultiply && !opaque) {
         for (uint8_t* pixel = rgba; pixel < rgba + size_t(width) * 4; pixel += 4) {
             const uint32_t alpha = pixel[3];
             for (int c = 0; alpha && c < 3; ++c)

@@ -2,8 +2,11 @@
 
 #include "Core/Engine/Binding/VLJSBindingFunctions.h"
 #include "Modules/Canvas/GL/VLEGLContext.h"
+#include "Modules/Canvas/GL/VLEGLSharegroup.h"
+#include "Modules/Canvas/GL/VLGLMemoryTracker.h"
 #include "Modules/Canvas/GL/VLGLSurfaceTexture.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
+#include "Modules/Canvas/VLCanvasServices.h"
 #include "Modules/Video/VLVideo.h"
 #include "Platform/Foundation/VLDelayScheduler.h"
 #include "Platform/Graphics/VLSurface.h"
@@ -184,4 +187,68 @@ TEST_F(VLVideoJSBindingFramesTest, SurfaceTexturesAreKeptPerContextUntilTheFrame
     // A new source drops the held frame, and the bindings with it.
     widget->evaluate("v.src = 'other.mp4'");
     EXPECT_TRUE(kept.expired());
+}
+
+// A looping 3 s clip at 30 frames a second drawn into a 2D canvas for a minute of the test's clock, every
+// frame a new picture as a decoder hands them out: after the first time through, the share group's GL
+// memory and the frames' memory stay where they were, and each loop still shows its pictures.
+TEST_F(VLVideoJSBindingFramesTest, ALoopingVideoDrawnForAMinuteKeepsTheMemoryOfItsFirstLoop) {
+    constexpr int kFramesPerSecond = 30, kLoopSeconds = 3, kLoops = 60 / kLoopSeconds;
+    const std::shared_ptr<VLManualDelayScheduler> scheduler =
+        std::static_pointer_cast<VLManualDelayScheduler>(VLDelayScheduler::shared());
+    widget->evaluate(R"(
+        const canvas = new Velto.Canvas();
+        canvas.width = 160;
+        canvas.height = 120;
+        const ctx = canvas.getContext('2d');
+        globalThis.draw = () => ctx.drawImage(v, 0, 0, 160, 120);
+        globalThis.middle = () => Array.from(ctx.getImageData(80, 60, 1, 1).data).join();
+        v.loop = true;
+        v.play();
+    )");
+    engine->makeCurrentItemReady(kLoopSeconds);
+    widget->settle();
+    const auto glBytes = [&] {
+        const std::shared_ptr<VLEGLSharegroup> sharegroup =
+            VLCanvasServices::madeGLSharegroup(binding->bindingContext());
+        return sharegroup ? sharegroup->memoryTracker()->renderingMemorySize() : 0;
+    };
+    struct Memory {
+        uint64_t gl = 0;
+        uint64_t surfaces = 0;
+    };
+    Memory afterFirstLoop;
+    for (int loop = 0; loop < kLoops; ++loop) {
+        SCOPED_TRACE(testing::Message() << "loop " << loop);
+        // A colour a second, as the fixture clips have: each second's pictures handed out and drawn one
+        // by one on the JavaScript thread, which alone reads the output. Small pictures keep the minute
+        // short; the canvas scales them up.
+        for (const Pixel colour : {kRed, kGreen, kBlue}) {
+            ASSERT_FALSE(engine->current()->outputs.empty());
+            const std::shared_ptr<VLFakeVideoOutput> output = engine->current()->outputs.back();
+            widget->inspect("draw", [&](JSContextRef ctx, JSValueRef draw) {
+                const JSObjectRef function = JSValueToObject(ctx, draw, nullptr);
+                for (int frame = 0; frame < kFramesPerSecond && function; ++frame) {
+                    output->next = videoFrame(32, 24, colour);
+                    JSObjectCallAsFunction(ctx, function, nullptr, 0, nullptr, nullptr);
+                }
+            });
+            scheduler->advance(1);
+            EXPECT_EQ(widget->evaluate("middle()"), std::to_string(colour[0]) + "," +
+                                                        std::to_string(colour[1]) + "," +
+                                                        std::to_string(colour[2]) + ",255");
+        }
+        // The end: the player goes on with the next copy of the item, and its own frame output.
+        const VLAVVideoEngine::ItemRef item = engine->currentItem();
+        engine->reachEnd();
+        scheduler->advance(0.01);
+        ASSERT_NE(engine->currentItem(), item);
+        engine->makeCurrentItemReady(kLoopSeconds);
+        widget->settle();
+        if (loop == 0)
+            afterFirstLoop = {glBytes(), VLSurface::processTotalBytes()};
+    }
+    EXPECT_GT(afterFirstLoop.gl, 0u);
+    EXPECT_EQ(glBytes(), afterFirstLoop.gl);
+    EXPECT_EQ(VLSurface::processTotalBytes(), afterFirstLoop.surfaces);
 }

@@ -14,7 +14,9 @@ TEST(VLBitmapTests, PremultiplyingRoundsEveryValueAndAlphaToNearest) {
             pixels.insert(pixels.end(),
                           {uint8_t(value), uint8_t(255 - value), uint8_t(value), uint8_t(alpha)});
     }
-    VLBitmapPremultiplyPixels(pixels.data(), pixels.size() / 4);
+    // Three pixels alone, then an odd count: runs of four and single pixels both.
+    VLBitmapPremultiplyPixels(pixels.data(), 3);
+    VLBitmapPremultiplyPixels(pixels.data() + 12, pixels.size() / 4 - 3);
     auto rounded = [](unsigned value, unsigned alpha) { return uint8_t((value * alpha + 127) / 255); };
     for (unsigned alpha = 0, i = 0; alpha < 256; ++alpha) {
         for (unsigned value = 0; value < 256; ++value, i += 4) {

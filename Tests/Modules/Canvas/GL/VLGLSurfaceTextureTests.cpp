@@ -123,6 +123,31 @@ TEST_F(VLGLSurfaceTextureTest, CopiesFlipAndPremultiplyAsAsked) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// Rows of five pixels, which the copy takes four at a time and then one: a translucent pixel in either
+// part has its row premultiplied, and an opaque row keeps its colours.
+TEST_F(VLGLSurfaceTextureTest, ATranslucentPixelAnywhereInARowIsPremultiplied) {
+    const FrameRGBA halfRed{255, 0, 0, 128}, premultipliedRed{128, 0, 0, 128};
+    const std::vector<FrameRGBA> frame{
+        kFrameRed, kFrameGreen, kFrameBlue, kFrameRed,   halfRed,     // the last one alone
+        halfRed,   kFrameGreen, kFrameBlue, kFrameRed,   kFrameGreen, // among the first four
+        kFrameRed, kFrameGreen, kFrameBlue, kFrameGreen, kFrameBlue,  // opaque
+    };
+    std::shared_ptr<VLSurface> surface = VLSurface::create(5, 3);
+    for (size_t i = 0; i < frame.size(); ++i) {
+        uint8_t* pixel = surface->baseAddress() + (i / 5) * surface->bytesPerRow() + (i % 5) * 4;
+        const FrameRGBA& c = frame[i];
+        pixel[0] = c[2], pixel[1] = c[1], pixel[2] = c[0], pixel[3] = c[3];
+    }
+    std::shared_ptr<VLGLSurfaceTexture> texture = VLGLSurfaceTexture::textureWithPixelBuffer(surface);
+    const GLuint destination = makeDestination();
+    texture->copyToTexture(destination, GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, false, true);
+    const std::vector<FrameRGBA> drawn = VLGLTestDrawTexture(destination, 5, 3);
+    ASSERT_EQ(drawn.size(), frame.size());
+    for (size_t i = 0; i < frame.size(); ++i)
+        EXPECT_TRUE(isNearFramePixel(drawn[i], frame[i] == halfRed ? premultipliedRed : frame[i], 1)) << i;
+    glDeleteTextures(1, &destination);
+}
+
 TEST_F(VLGLSurfaceTextureTest, EveryFormatOfTheCopyTableShowsTheFrame) {
     std::shared_ptr<VLGLSurfaceTexture> texture = VLGLSurfaceTexture::textureWithPixelBuffer(
         makeFrame({kFrameRed, kFrameGreen, kFrameBlue, kFrameClear}));
