@@ -27,6 +27,7 @@ extern "C" {
 
 #include <benchmark/benchmark.h>
 #include <glib.h>
+#include <malloc.h>
 
 #include <condition_variable>
 #include <memory>
@@ -36,6 +37,8 @@ extern "C" {
 namespace {
 
 constexpr int kFrames = 300;
+// glibc's largest mmap threshold.
+constexpr int kKeptMappedBytes = 32 << 20;
 constexpr double kFrameSeconds = 1.0 / 30;
 const char* const kClip = VELTO_MEDIA_BENCH_CLIP;
 
@@ -220,6 +223,11 @@ void BM_PlainLoopFirstFrame(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Freed memory stays mapped, for both sides alike. With glibc's sliding thresholds, whether a load's
+    // memory comes back from the kernel afresh (a fault a page, dear on a virtual machine) turns on the
+    // heap's layout, down to the length of the program's path, and moves either side's figure 3-4x.
+    mallopt(M_MMAP_THRESHOLD, kKeptMappedBytes);
+    mallopt(M_TRIM_THRESHOLD, kKeptMappedBytes);
     av_log_set_level(AV_LOG_QUIET);
     VLBenchmarkInitializeInterleaved(argc, argv);
     VLBenchmarkRegisterProcessCPU("BM_ItemFrames", BM_ItemFrames, 1, benchmark::kMillisecond);

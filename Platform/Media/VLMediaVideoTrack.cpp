@@ -16,6 +16,13 @@ extern "C" {
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// Timestamps in milliseconds are the coarsest the engine's containers use.
+constexpr double kTimestampSlack = 0.001;
+
+} // namespace
+
 VLMediaVideoTrack::VLMediaVideoTrack(std::shared_ptr<VLMediaByteSource> source, Changed changed)
     : _source(std::move(source)), _changed(std::move(changed)) {}
 
@@ -254,8 +261,8 @@ double VLMediaVideoTrack::endOf(size_t index) const {
         return _frames[index + 1].start;
     if (_decodedToEnd)
         return std::numeric_limits<double>::infinity();
-    // Half a frame: timestamps are rounded, and the next frame may start a little before a whole one.
-    return _frames.size() == 1 ? _frames[0].start + _frameDuration / 2
+    // A little short of a whole frame: timestamps are rounded, and the next frame may start that much early.
+    return _frames.size() == 1 ? _frames[0].start + _frameDuration - kTimestampSlack
                                : std::numeric_limits<double>::quiet_NaN();
 }
 
