@@ -135,6 +135,7 @@ bool VLMediaVideoTrack::step(std::unique_lock<std::mutex>& lock) {
         _target = time;
         _ready = false;
         _pictureRead = false;
+        _readPast = false;
         lock.unlock();
         VLErrorRef error;
         const bool sought = _decoder->seek(time, &error);
@@ -325,7 +326,14 @@ VLMediaVideoTrack::Picture VLMediaVideoTrack::pictureAt(double seconds) {
     }
     if (letGo)
         _work.notify_all();
-    if (_frames.empty() || std::isnan(endOf(0)) || seconds >= endOf(0) || !_frames.front().surface)
+    if (_frames.empty() || std::isnan(endOf(0)) || seconds >= endOf(0)) {
+        if (!_pictureRead && !_readPast) {
+            _readPast = true;
+            _work.notify_all();
+        }
+        return {};
+    }
+    if (!_frames.front().surface)
         return {};
     if (!_pictureRead) {
         _pictureRead = true;

@@ -121,8 +121,9 @@ private:
     void fail(const VLErrorRef& error);
     // Under _lock.
     bool hasWork() const;
-    // Until a picture is read after loading or a seek, only what the first one needs is decoded.
-    size_t framesToHold() const { return _pictureRead ? kDecodedAhead + 1 : 2; }
+    // Until a picture is read after loading or a seek, only what the first one needs is decoded: the frames
+    // up to the one at the time, and no further once that one is known, unless a reader asked past it.
+    size_t framesToHold() const { return _pictureRead ? kDecodedAhead + 1 : _ready && !_readPast ? 1 : 2; }
     // Only the first picture is wanted before one is read.
     size_t framesToConvert() const {
         return _wanters > 0 ? std::min(_frames.size(), _pictureRead ? kConvertedAhead + 1 : 1) : 0;
@@ -158,6 +159,7 @@ private:
     uint64_t _seekCount = 0;
     int _wanters = 0;
     bool _pictureRead = false; // since loading or the last seek
+    bool _readPast = false;    // asked, before one was read, for a time past the frames held
     std::vector<Watcher> _watchers;
 
     // The track's thread.
