@@ -27,6 +27,7 @@ extern "C" {
 
 #include <benchmark/benchmark.h>
 #include <glib.h>
+#include <malloc.h>
 
 #include <condition_variable>
 #include <memory>
@@ -36,6 +37,8 @@ extern "C" {
 namespace {
 
 constexpr int kFrames = 300;
+// glibc's largest mmap threshold.
+constexpr int kKeptMappedBytes = 32 << 20;
 constexpr double kFrameSeconds = 1.0 / 30;
 const char* const kClip = VELTO_MEDIA_BENCH_CLIP;
 
@@ -171,21 +174,42 @@ void BM_ItemFrames(benchmark::State& state) {
 void BM_PlainLoopFrames(benchmark::State& state) {
     measure(state, [] { return PlainDecoder().run(kFrames); });
 }
-// Only loading counts: what follows the first picture (decoding ahead, unloading) is left out of both.
+// Only loading counts: what follows the first picture (decoding ahead, unloading) is left out of both. Each
+// turn loads once untimed first, so that both sides are measured after a load of their own kind (as when a
+// video loops or a queue moves on) rather than after whatever the turn before left in the allocator, and
+// times kFirstFrameLoads loads, so that one slow load doesn't make the turn's figure.
+constexpr int kFirstFrameLoads = 5;
+
+// An item loaded to its first picture, or nothing when none came.
+std::shared_ptr<VLMediaItem> itemAtFirstPicture() {
+    const auto output = VLMediaVideoOutput::create();
+    auto item = loadedItem(output);
+    waitForPicture(*output);
+    if (!output->copyPixelBuffer(0)) {
+        item->unload();
+        return nullptr;
+    }
+    return item;
+}
+void unload(const std::shared_ptr<VLMediaItem>& item) {
+    if (item)
+        item->unload();
+    drainMainQueue();
+}
+
 void BM_ItemFirstFrame(benchmark::State& state) {
+    unload(itemAtFirstPicture());
     for (auto _ : state) {
-        const auto output = VLMediaVideoOutput::create();
-        auto item = loadedItem(output);
-        waitForPicture(*output);
-        if (!output->copyPixelBuffer(0))
+        const auto item = itemAtFirstPicture();
+        if (!item)
             state.SkipWithError("no frame came");
         state.PauseTiming();
-        item->unload();
-        drainMainQueue();
+        unload(item);
         state.ResumeTiming();
     }
 }
 void BM_PlainLoopFirstFrame(benchmark::State& state) {
+    PlainDecoder().run(1);
     for (auto _ : state) {
         auto decoder = std::make_unique<PlainDecoder>();
         if (decoder->run(1) != 1)
@@ -199,12 +223,18 @@ void BM_PlainLoopFirstFrame(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Freed memory stays mapped, for both sides alike. With glibc's sliding thresholds, whether a load's
+    // memory comes back from the kernel afresh (a fault a page, dear on a virtual machine) turns on the
+    // heap's layout, down to the length of the program's path, and moves either side's figure 3-4x.
+    mallopt(M_MMAP_THRESHOLD, kKeptMappedBytes);
+    mallopt(M_TRIM_THRESHOLD, kKeptMappedBytes);
     av_log_set_level(AV_LOG_QUIET);
     VLBenchmarkInitializeInterleaved(argc, argv);
     VLBenchmarkRegisterProcessCPU("BM_ItemFrames", BM_ItemFrames, 1, benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_PlainLoopFrames", BM_PlainLoopFrames, 1, benchmark::kMillisecond);
-    VLBenchmarkRegisterProcessCPU("BM_ItemFirstFrame", BM_ItemFirstFrame, 1, benchmark::kMillisecond);
-    VLBenchmarkRegisterProcessCPU("BM_PlainLoopFirstFrame", BM_PlainLoopFirstFrame, 1,
+    VLBenchmarkRegisterProcessCPU("BM_ItemFirstFrame", BM_ItemFirstFrame, kFirstFrameLoads,
+                                  benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_PlainLoopFirstFrame", BM_PlainLoopFirstFrame, kFirstFrameLoads,
                                   benchmark::kMillisecond);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 VLMediaAudioQueue::VLMediaAudioQueue(size_t capacityFrames)
-    : _capacity(std::max<size_t>(capacityFrames, 1)), _samples(_capacity * kChannels) {}
+    : _capacity(std::max<size_t>(capacityFrames, 1)), _samples(new float[_capacity * kChannels]) {}
 
 size_t VLMediaAudioQueue::queuedFrames() const {
     const uint64_t read = _read.load(std::memory_order_acquire);
@@ -16,8 +16,8 @@ size_t VLMediaAudioQueue::write(const float* frames, size_t count) {
     const size_t toWrite = std::min(count, freeFrames());
     const size_t start = size_t(written % _capacity);
     const size_t firstRun = std::min(toWrite, _capacity - start);
-    std::memcpy(_samples.data() + start * kChannels, frames, firstRun * kChannels * sizeof(float));
-    std::memcpy(_samples.data(), frames + firstRun * kChannels,
+    std::memcpy(_samples.get() + start * kChannels, frames, firstRun * kChannels * sizeof(float));
+    std::memcpy(_samples.get(), frames + firstRun * kChannels,
                 (toWrite - firstRun) * kChannels * sizeof(float));
     _written.store(written + toWrite, std::memory_order_release);
     return toWrite;
@@ -34,6 +34,6 @@ VLMediaAudioQueue::Regions VLMediaAudioQueue::readable(size_t frames) const {
     const size_t count = std::min(frames, queuedFrames());
     const size_t start = size_t(read % _capacity);
     const size_t firstRun = std::min(count, _capacity - start);
-    return {{_samples.data() + start * kChannels, firstRun * kChannels},
-            {_samples.data(), (count - firstRun) * kChannels}};
+    return {{_samples.get() + start * kChannels, firstRun * kChannels},
+            {_samples.get(), (count - firstRun) * kChannels}};
 }

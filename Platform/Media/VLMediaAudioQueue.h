@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 // The decoded audio between the decode thread and the render thread: interleaved float stereo in a ring of
 // fixed capacity, written by one thread and read by the other without locks, with a mark for the end of
@@ -44,7 +44,8 @@ public:
 
 private:
     const size_t _capacity;
-    std::vector<float> _samples;
+    // Not cleared: a medium without sound never touches its pages.
+    const std::unique_ptr<float[]> _samples;
     std::atomic<uint64_t> _written{0};
     std::atomic<uint64_t> _read{0};
     std::atomic<bool> _endMarked{false};

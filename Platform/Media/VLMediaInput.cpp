@@ -86,7 +86,8 @@ void VLMediaInput::clearInterruption() {
     }
 }
 
-AVCodecContext* VLMediaInput::openDecoder(int stream, const AVCodec* codec, int threads, int& result) {
+AVCodecContext* VLMediaInput::openDecoder(int stream, const AVCodec* codec, int threads, int& result,
+                                          void (*prepare)(AVCodecContext*)) {
     AVCodecContext* context = avcodec_alloc_context3(codec);
     result = context ? avcodec_parameters_to_context(context, _format->streams[stream]->codecpar)
                      : AVERROR(ENOMEM);
@@ -96,6 +97,8 @@ AVCodecContext* VLMediaInput::openDecoder(int stream, const AVCodec* codec, int 
             context->thread_count = threads;
             context->thread_type = FF_THREAD_FRAME;
         }
+        if (prepare)
+            prepare(context);
         result = avcodec_open2(context, codec, nullptr);
     }
     if (result < 0) {

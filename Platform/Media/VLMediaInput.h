@@ -48,8 +48,10 @@ public:
     uint64_t position() const { return _position; }
 
     // A decoder for the stream, opened with that many threads (frame threads when above 1), the stream then
-    // the only one demuxed; nothing, with FFmpeg's code in `result`, when it can't be had.
-    AVCodecContext* openDecoder(int stream, const AVCodec* codec, int threads, int& result);
+    // the only one demuxed; nothing, with FFmpeg's code in `result`, when it can't be had. `prepare` sets the
+    // context up before it opens.
+    AVCodecContext* openDecoder(int stream, const AVCodec* codec, int threads, int& result,
+                                void (*prepare)(AVCodecContext*) = nullptr);
     // Moves the stream to the key frame at or before the timestamp (in its time base); a medium that can't
     // seek by time is read again from its first byte.
     bool seekStream(int stream, int64_t timestamp, VLErrorRef* error);

@@ -4,6 +4,7 @@
 #include "Platform/Graphics/VLSurface.h"
 #include "Platform/Media/VLMediaError.h"
 #include "Platform/Media/VLMediaInput.h"
+#include "Platform/Media/VLMediaVideoFramePool.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -11,8 +12,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -22,6 +27,19 @@ constexpr double kUnknownVideoPacketSeconds = 0.04;
 
 int bestVideoStream(AVFormatContext* format, const AVCodec** codec) {
     return av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, codec, 0);
+}
+
+// Writes the bytes at the start of the file; false when it can't.
+bool writeWhole(int fd, const uint8_t* bytes, size_t size) {
+    for (size_t written = 0; written < size;) {
+        const ssize_t count = pwrite(fd, bytes + written, size - written, off_t(written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        written += size_t(count);
+    }
+    return true;
 }
 
 bool isPicture(const AVStream* stream) {
@@ -74,7 +92,7 @@ std::unique_ptr<VLMediaVideoDecoder> VLMediaVideoDecoder::create(VLMediaInput& i
     decoder->_frame = av_frame_alloc();
     int result = AVERROR(ENOMEM);
     if (decoder->_packet && decoder->_frame)
-        decoder->_codec = input.openDecoder(stream, codec, kThreads, result);
+        decoder->_codec = input.openDecoder(stream, codec, kThreads, result, VLMediaVideoFramePool::attach);
     if (!decoder->_codec) {
         if (error)
             *error = VLMediaError::fromFFmpeg(result, "The video can't be decoded");
@@ -177,11 +195,18 @@ bool VLMediaVideoDecoder::configureScaler(const AVFrame* frame) {
     return true;
 }
 
-bool VLMediaVideoDecoder::convert(const AVFrame* frame, VLSurface& surface) {
+bool VLMediaVideoDecoder::convert(const AVFrame* frame, VLSurface& surface, bool firstWrite) {
     if (frame->width < 1 || frame->height < 1 || int64_t(frame->width) > kMaximumSide ||
         int64_t(frame->height) > kMaximumSide || !configureScaler(frame))
         return false;
-    uint8_t* destination[4] = {surface.baseAddress(), nullptr, nullptr, nullptr};
+    const size_t bytes = surface.bytesPerRow() * surface.height();
+    uint8_t* scratch = firstWrite ? VLMediaVideoFramePool::takeScratch(bytes) : nullptr;
+    uint8_t* destination[4] = {scratch ? scratch : surface.baseAddress(), nullptr, nullptr, nullptr};
     const int strides[4] = {int(surface.bytesPerRow()), 0, 0, 0};
-    return sws_scale(_scaler, frame->data, frame->linesize, 0, frame->height, destination, strides) > 0;
+    const bool converted =
+        sws_scale(_scaler, frame->data, frame->linesize, 0, frame->height, destination, strides) > 0;
+    if (scratch && converted && !writeWhole(surface.fileDescriptor(), scratch, bytes))
+        std::memcpy(surface.baseAddress(), scratch, bytes);
+    VLMediaVideoFramePool::giveBackScratch(scratch);
+    return converted;
 }

@@ -55,8 +55,10 @@ public:
     // Back to the key frame at or before the time; the frames up to it decode again.
     bool seek(double seconds, VLErrorRef* error);
 
-    // The frame into a surface of the stream's size.
-    bool convert(const AVFrame* frame, VLSurface& surface);
+    // The frame into a surface of the stream's size. A surface not written before is filled through its
+    // memory file, so that showing a first picture doesn't fault in every page of its mapping (dear on a
+    // virtual machine, where each first touch of a page leaves the guest).
+    bool convert(const AVFrame* frame, VLSurface& surface, bool firstWrite = false);
 
 private:
     VLMediaVideoDecoder(VLMediaInput& input, int stream);

@@ -16,6 +16,13 @@ extern "C" {
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// Timestamps in milliseconds are the coarsest the engine's containers use.
+constexpr double kTimestampSlack = 0.001;
+
+} // namespace
+
 VLMediaVideoTrack::VLMediaVideoTrack(std::shared_ptr<VLMediaByteSource> source, Changed changed)
     : _source(std::move(source)), _changed(std::move(changed)) {}
 
@@ -81,6 +88,7 @@ bool VLMediaVideoTrack::open() {
         _opened = true;
         _presentationSize = _decoder->presentationSize();
         _duration = _decoder->duration();
+        _frameDuration = _decoder->frameDuration();
     }
     if (_changed)
         _changed();
@@ -127,6 +135,7 @@ bool VLMediaVideoTrack::step(std::unique_lock<std::mutex>& lock) {
         _target = time;
         _ready = false;
         _pictureRead = false;
+        _readPast = false;
         lock.unlock();
         VLErrorRef error;
         const bool sought = _decoder->seek(time, &error);
@@ -175,7 +184,7 @@ void VLMediaVideoTrack::decodeOne(std::unique_lock<std::mutex>& lock) {
     } else {
         return;
     }
-    _ready = !_frames.empty() && (_frames.size() >= 2 || _decodedToEnd);
+    _ready = _ready || (!_frames.empty() && endOf(0) > _target);
     // The frame before this one now has an end.
     notifyWatchers(lock);
     if (_ready && !wasReady && _changed) {
@@ -189,8 +198,12 @@ void VLMediaVideoTrack::convertOne(std::unique_lock<std::mutex>& lock, Frame& fr
     const std::shared_ptr<AVFrame> decoded = frame.decoded;
     const uint64_t serial = frame.serial;
     lock.unlock();
-    std::shared_ptr<VLSurface> surface = freeSurface();
-    const bool converted = surface && _decoder->convert(decoded.get(), *surface);
+    PooledSurface* pooled = freeSurface();
+    std::shared_ptr<VLSurface> surface = pooled ? pooled->surface : nullptr;
+    if (pooled && pooled->writes++ == 1)
+        // Written in place from now on: its pages come in one call rather than a fault each (best effort).
+        madvise(surface->baseAddress(), surface->allocationSize(), MADV_POPULATE_WRITE);
+    const bool converted = surface && _decoder->convert(decoded.get(), *surface, pooled->writes == 1);
     lock.lock();
     // The frame may have gone while it converted.
     for (Frame& queued : _frames)
@@ -204,21 +217,19 @@ void VLMediaVideoTrack::convertOne(std::unique_lock<std::mutex>& lock, Frame& fr
         }
 }
 
-std::shared_ptr<VLSurface> VLMediaVideoTrack::freeSurface() {
-    for (const std::shared_ptr<VLSurface>& surface : _pool)
-        if (surface.use_count() == 1 && !surface->isInUse())
-            return surface;
+VLMediaVideoTrack::PooledSurface* VLMediaVideoTrack::freeSurface() {
+    for (PooledSurface& pooled : _pool)
+        if (pooled.surface.use_count() == 1 && !pooled.surface->isInUse())
+            return &pooled;
     if (_pool.size() >= kSurfaces)
         return nullptr;
     std::shared_ptr<VLSurface> surface =
         VLSurface::create(uint32_t(_decoder->width()), uint32_t(_decoder->height()));
-    if (surface) {
-        // It is written whole at once: its pages come in one call rather than a fault each (best effort).
-        madvise(surface->baseAddress(), surface->allocationSize(), MADV_POPULATE_WRITE);
-        _pool.push_back(surface);
-        _poolSize = _pool.size();
-    }
-    return surface;
+    if (!surface)
+        return nullptr;
+    _pool.push_back({std::move(surface), 0});
+    _poolSize = _pool.size();
+    return &_pool.back();
 }
 
 bool VLMediaVideoTrack::isOpened() const {
@@ -246,11 +257,20 @@ double VLMediaVideoTrack::duration() const {
     return _opened ? _duration : std::numeric_limits<double>::quiet_NaN();
 }
 
+double VLMediaVideoTrack::endOf(size_t index) const {
+    if (index + 1 < _frames.size())
+        return _frames[index + 1].start;
+    if (_decodedToEnd)
+        return std::numeric_limits<double>::infinity();
+    // A little short of a whole frame: timestamps are rounded, and the next frame may start that much early.
+    return _frames.size() == 1 ? _frames[0].start + _frameDuration - kTimestampSlack
+                               : std::numeric_limits<double>::quiet_NaN();
+}
+
 std::optional<double> VLMediaVideoTrack::pictureAfter(uint64_t serial, uint64_t seekCount, Watcher watcher) {
     std::lock_guard lock(_lock);
     if (_ready && !_seekTime && !_failure)
-        // Only a frame followed by another (or by the end) has a known span.
-        for (size_t index = 0; index + 1 < _frames.size() + (_decodedToEnd ? 1 : 0); ++index) {
+        for (size_t index = 0; index < _frames.size() && !std::isnan(endOf(index)); ++index) {
             const Frame& frame = _frames[index];
             if (frame.surface && (frame.serial > serial || _seekCount != seekCount))
                 return frame.start;
@@ -306,8 +326,14 @@ VLMediaVideoTrack::Picture VLMediaVideoTrack::pictureAt(double seconds) {
     }
     if (letGo)
         _work.notify_all();
-    // Where the only frame ends is not known until the next one decodes.
-    if (_frames.empty() || (_frames.size() == 1 && !_decodedToEnd) || !_frames.front().surface)
+    if (_frames.empty() || std::isnan(endOf(0)) || seconds >= endOf(0)) {
+        if (!_pictureRead && !_readPast) {
+            _readPast = true;
+            _work.notify_all();
+        }
+        return {};
+    }
+    if (!_frames.front().surface)
         return {};
     if (!_pictureRead) {
         _pictureRead = true;

@@ -112,17 +112,26 @@ private:
     bool step(std::unique_lock<std::mutex>& lock);
     void decodeOne(std::unique_lock<std::mutex>& lock);
     void convertOne(std::unique_lock<std::mutex>& lock, Frame& frame);
-    std::shared_ptr<VLSurface> freeSurface();
+    struct PooledSurface {
+        std::shared_ptr<VLSurface> surface;
+        int writes = 0;
+    };
+    // A surface of the pool no one holds, made when there is room; null when all are held.
+    PooledSurface* freeSurface();
     void fail(const VLErrorRef& error);
     // Under _lock.
     bool hasWork() const;
-    // Until a picture is read after loading or a seek, only what the first one needs is decoded.
-    size_t framesToHold() const { return _pictureRead ? kDecodedAhead + 1 : 2; }
+    // Until a picture is read after loading or a seek, only what the first one needs is decoded: the frames
+    // up to the one at the time, and no further once that one is known, unless a reader asked past it.
+    size_t framesToHold() const { return _pictureRead ? kDecodedAhead + 1 : _ready && !_readPast ? 1 : 2; }
     // Only the first picture is wanted before one is read.
     size_t framesToConvert() const {
         return _wanters > 0 ? std::min(_frames.size(), _pictureRead ? kConvertedAhead + 1 : 1) : 0;
     }
-    void updateReady();
+    // Under _lock: where the frame at the index ends; NaN while that isn't known. Until the next frame
+    // decodes, the only one is taken to last part of a frame's duration, so that a first picture needn't
+    // wait for the second.
+    double endOf(size_t index) const;
     // Calls the watchers kept so far, with the lock let go meanwhile.
     void notifyWatchers(std::unique_lock<std::mutex>& lock);
     // Waits while the source has nothing; false to give the read up.
@@ -142,6 +151,7 @@ private:
     VLErrorRef _failure;
     VLSize _presentationSize;
     double _duration = 0;
+    double _frameDuration = 0;
     std::deque<Frame> _frames;
     bool _decodedToEnd = false;
     std::optional<double> _seekTime;
@@ -149,12 +159,13 @@ private:
     uint64_t _seekCount = 0;
     int _wanters = 0;
     bool _pictureRead = false; // since loading or the last seek
+    bool _readPast = false;    // asked, before one was read, for a time past the frames held
     std::vector<Watcher> _watchers;
 
     // The track's thread.
     std::unique_ptr<VLMediaInput> _input;
     std::unique_ptr<VLMediaVideoDecoder> _decoder;
-    std::vector<std::shared_ptr<VLSurface>> _pool;
+    std::vector<PooledSurface> _pool;
     uint64_t _serial = 0;
     std::atomic<size_t> _poolSize{0};
 };

@@ -3,6 +3,7 @@
 #include "Platform/Media/VLMediaError.h"
 #include "Platform/Media/VLMediaFileByteSource.h"
 #include "Platform/Media/VLMediaItem.h"
+#include "Platform/Media/VLMediaVideoFramePool.h"
 #include "Platform/Media/VLMediaVideoOutput.h"
 #include "Platform/Media/VLMediaVideoTrack.h"
 #include "Tests/Support/VLMediaPlayback.h"
@@ -228,6 +229,25 @@ TEST(VLMediaVideo, UnloadingGivesEverythingBack) {
         EXPECT_FALSE(video.output->copyPixelBuffer(1.0));
     }
     EXPECT_EQ(VLSurface::processTotalBytes(), before);
+}
+
+// The frames an unloaded item's decoder gave back wait, within the pool's cap, for the next decoder, whose
+// pictures come out right in them.
+TEST(VLMediaVideo, DecodersReuseTheFramesOthersGaveBack) {
+    {
+        VideoPlayback first;
+        ASSERT_EQ(first.load("rgb-vp8.webm"), VLMediaItem::Status::ReadyToPlay);
+        ASSERT_TRUE(first.waitForPicture(0.5));
+    }
+    const size_t idle = VLMediaVideoFramePool::idleBytes();
+    EXPECT_GT(idle, 0u);
+    EXPECT_LE(idle, VLMediaVideoFramePool::kIdleBytes);
+    VideoPlayback second;
+    ASSERT_EQ(second.load("rgb-vp8.webm"), VLMediaItem::Status::ReadyToPlay);
+    const std::shared_ptr<VLSurface> picture = second.waitForPicture(1.5);
+    ASSERT_TRUE(picture);
+    expectColour(*picture, kGreen);
+    EXPECT_LT(VLMediaVideoFramePool::idleBytes(), idle);
 }
 
 // A picture claiming more than the engine shows fails its item before any surface is made.
