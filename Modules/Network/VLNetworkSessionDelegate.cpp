@@ -50,14 +50,13 @@ void VLNetworkSessionDelegate::didReceiveData(VLHTTPDataTask& task, std::span<co
 }
 
 void VLNetworkSessionDelegate::didReceiveAvailableData(VLHTTPDataTask& task) {
-    // A whole body waits for its end.
-    if (const auto found = _bodies.find(task.taskIdentifier());
-        found != _bodies.end() && !found->second.whole)
-        passOn(task, found->second);
+    passOnHeld(task, false);
 }
 
-void VLNetworkSessionDelegate::passOn(VLHTTPDataTask& task) {
-    if (const auto found = _bodies.find(task.taskIdentifier()); found != _bodies.end())
+void VLNetworkSessionDelegate::passOnHeld(VLHTTPDataTask& task, bool ending) {
+    // A whole body waits for its end.
+    if (const auto found = _bodies.find(task.taskIdentifier());
+        found != _bodies.end() && (ending || !found->second.whole))
         passOn(task, found->second);
 }
 
@@ -75,14 +74,15 @@ void VLNetworkSessionDelegate::passOn(VLHTTPDataTask& task, Body& body) {
 }
 
 void VLNetworkSessionDelegate::didComplete(VLHTTPDataTask& task, const VLErrorRef& error) {
-    passOn(task);
+    passOnHeld(task, true);
     _bodies.erase(task.taskIdentifier());
-    {
+    if (_wholeRequestCount.load(std::memory_order_relaxed) > 0) {
         std::lock_guard guard(_wholeLock);
         _wholeRequests.erase(task.taskIdentifier());
         // A request that came after its task's end stays no longer than the last body.
         if (_bodies.empty())
             _wholeRequests.clear();
+        _wholeRequestCount.store(_wholeRequests.size(), std::memory_order_relaxed);
     }
     _hop.now([taskIdentifier = task.taskIdentifier(), error](VLNetworkJSBinding& binding) {
         binding.taskDidComplete(taskIdentifier, error);
@@ -92,11 +92,17 @@ void VLNetworkSessionDelegate::didComplete(VLHTTPDataTask& task, const VLErrorRe
 void VLNetworkSessionDelegate::gatherWholeBody(uint64_t taskIdentifier) {
     std::lock_guard guard(_wholeLock);
     _wholeRequests.insert(taskIdentifier);
+    _wholeRequestCount.store(_wholeRequests.size(), std::memory_order_relaxed);
 }
 
 bool VLNetworkSessionDelegate::takesWholeBody(uint64_t taskIdentifier) {
+    // A request missed here is seen at the next piece, as one made just after the look would be.
+    if (_wholeRequestCount.load(std::memory_order_relaxed) == 0)
+        return false;
     std::lock_guard guard(_wholeLock);
-    return !_wholeRequests.empty() && _wholeRequests.erase(taskIdentifier) > 0;
+    const bool taken = _wholeRequests.erase(taskIdentifier) > 0;
+    _wholeRequestCount.store(_wholeRequests.size(), std::memory_order_relaxed);
+    return taken;
 }
 
 void VLNetworkSessionDelegate::startGathering(VLHTTPDataTask& task, Body& body) {

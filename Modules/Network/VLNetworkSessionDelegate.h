@@ -4,6 +4,7 @@
 #include "Modules/Network/VLNetworkJSBinding.h"
 #include "Platform/Network/VLHTTPSessionDelegate.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,7 +56,8 @@ private:
         size_t prefix = 0;
     };
 
-    void passOn(VLHTTPDataTask& task);
+    // Passes on what the task's body holds; a body gathered whole only at the end.
+    void passOnHeld(VLHTTPDataTask& task, bool ending);
     void passOn(VLHTTPDataTask& task, Body& body);
     // Whether the reader asked for the task's body whole since the last look.
     bool takesWholeBody(uint64_t taskIdentifier);
@@ -67,7 +69,10 @@ private:
     const std::weak_ptr<VLRuntime> _runtime;
     // The session's thread: each task's body being gathered.
     std::map<uint64_t, Body> _bodies;
-    std::mutex _wholeLock; // guards the member below; any thread
+    std::mutex _wholeLock; // guards the set below; any thread
     // Tasks whose readers asked for whole bodies, until the session's thread has looked.
     std::set<uint64_t> _wholeRequests;
+    // The set's size, written under the lock by any thread: the session's thread reads it without the lock
+    // on each piece and takes the lock only when a request waits, which few bodies have.
+    std::atomic<size_t> _wholeRequestCount{0};
 };

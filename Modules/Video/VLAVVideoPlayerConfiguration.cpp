@@ -4,5 +4,9 @@
 #include <cmath>
 
 void VLAVVideoPlayerConfiguration::setVolume(float value) {
-    volume = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+    volume = clampedVolume(value);
+}
+
+float VLAVVideoPlayerConfiguration::clampedVolume(float value) {
+    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
 }

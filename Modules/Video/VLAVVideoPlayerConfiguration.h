@@ -22,4 +22,5 @@ struct VLAVVideoPlayerConfiguration {
 
     // Clamped to 0...1 (NaN as 0).
     void setVolume(float value);
+    static float clampedVolume(float value);
 };

@@ -208,10 +208,9 @@ float VLVideo::volume() const {
 }
 
 void VLVideo::setVolume(float volume) {
-    VLAVVideoPlayerConfiguration clamped;
-    clamped.setVolume(volume);
-    updateConfiguration([&clamped](VLAVVideoPlayerConfiguration& config) { config.volume = clamped.volume; },
-                        [value = clamped.volume](VLAVVideoPlayer& player) { player.setVolume(value); });
+    const float clamped = VLAVVideoPlayerConfiguration::clampedVolume(volume);
+    updateConfiguration([clamped](VLAVVideoPlayerConfiguration& config) { config.volume = clamped; },
+                        [clamped](VLAVVideoPlayer& player) { player.setVolume(clamped); });
 }
 
 bool VLVideo::hasBeenReady() const {

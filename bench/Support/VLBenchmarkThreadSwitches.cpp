@@ -1,18 +1,14 @@
 #include "bench/Support/VLBenchmarkThreadSwitches.h"
 
+#include "Tests/Support/VLContextSwitches.h"
+
 #include <dirent.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 
 uint64_t VLBenchmarkVoluntarySwitches(pid_t thread) {
-    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("voluntary_ctxt_switches:"))
-            return std::stoull(line.substr(std::strlen("voluntary_ctxt_switches:")));
-    return 0;
+    return VLVoluntaryContextSwitches("/proc/self/task/" + std::to_string(thread));
 }
 
 pid_t VLBenchmarkThreadNamed(const std::string& name) {

@@ -1,5 +1,7 @@
 #include "bench/Support/VLBenchmarkWidgetRun.h"
 
+#include "Tests/Support/VLContextSwitches.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -74,11 +76,7 @@ std::map<std::pair<std::string, std::string>, long> VLBenchmarkWidgetRun::wakeUp
     for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
         std::string name;
         std::getline(std::ifstream(task.path() / "comm"), name);
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.starts_with("voluntary_ctxt_switches:"))
-                counts[{name, task.path().filename().string()}] = std::stol(line.substr(line.find(':') + 1));
-        }
+        counts[{name, task.path().filename().string()}] = long(VLVoluntaryContextSwitches(task.path()));
     }
     return counts;
 }

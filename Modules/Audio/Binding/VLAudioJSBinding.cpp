@@ -35,6 +35,15 @@ JSValueRef VLAudioSampleRateError(JSContextRef ctx, double sampleRate) {
                         VLStringWithFormat("The sample rate must be between 3000 and 768000, not %g", shown));
 }
 
+JSValueRef VLAudioChannelCountError(JSContextRef ctx) {
+    return VLAudioError(ctx, "NotSupportedError",
+                        VLStringWithFormat("The number of channels must be between 1 and 32"));
+}
+
+JSValueRef VLAudioLengthError(JSContextRef ctx) {
+    return VLAudioError(ctx, "NotSupportedError", VLStringWithFormat("The length must be at least 1"));
+}
+
 std::optional<uint32_t> VLAudioIdKey(double id) {
     if (!(id >= 0 && id <= double(UINT32_MAX)) || id != std::trunc(id))
         return std::nullopt;

@@ -251,5 +251,8 @@ double VLAudioNumber(JSContextRef ctx, size_t argc, const JSValueRef argv[], siz
 JSValueRef VLAudioError(JSContextRef ctx, const std::string& name, const std::string& message);
 // The refusal of a rate outside 3000 to 768000 Hz, which names it as printf's %g does ("nan" for any NaN).
 JSValueRef VLAudioSampleRateError(JSContextRef ctx, double sampleRate);
+// The refusals of a channel count outside 1 to 32 and of a length below 1, for contexts and buffers alike.
+JSValueRef VLAudioChannelCountError(JSContextRef ctx);
+JSValueRef VLAudioLengthError(JSContextRef ctx);
 // The stored id that a script's number names: only a whole number that fits in 32 bits names one.
 std::optional<uint32_t> VLAudioIdKey(double id);

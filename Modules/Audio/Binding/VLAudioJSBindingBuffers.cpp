@@ -38,10 +38,9 @@ JSValueRef VLAudioJSBinding::createBuffer(JSContextRef ctx, size_t argc, const J
     const double length = VLAudioNumber(ctx, argc, argv, 1, 0);
     const double sampleRate = VLAudioNumber(ctx, argc, argv, 2, 0);
     if (!(channelCount >= 1 && channelCount <= 32))
-        return VLAudioError(ctx, "NotSupportedError",
-                            VLStringWithFormat("The number of channels must be between 1 and 32"));
+        return VLAudioChannelCountError(ctx);
     if (!(length >= 1 && length <= 4294967296.0))
-        return VLAudioError(ctx, "NotSupportedError", VLStringWithFormat("The length must be at least 1"));
+        return VLAudioLengthError(ctx);
     if (!(sampleRate >= 3000 && sampleRate <= 768000))
         return VLAudioSampleRateError(ctx, sampleRate);
     if (std::floor(channelCount) * std::floor(length) * 4 > kMaximumBufferBytes)

@@ -92,15 +92,13 @@ JSValueRef VLAudioJSBinding::createContext(JSContextRef ctx, size_t argc, const 
         const double channelCount = offline["channels"].isNumber() ? offline["channels"].doubleValue()
                                                                    : std::numeric_limits<double>::quiet_NaN();
         const bool channelsFit = channelCount >= 1 && channelCount <= 32;
-        const std::string channelText = VLStringWithFormat("The number of channels must be between 1 and 32");
-        const std::string lengthText = VLStringWithFormat("The length must be at least 1");
         if (!offline["length"].isNumber())
-            return VLAudioError(ctx, "NotSupportedError", channelsFit ? lengthText : channelText);
+            return channelsFit ? VLAudioLengthError(ctx) : VLAudioChannelCountError(ctx);
         const double frames = offline["length"].doubleValue();
         if (!channelsFit)
-            return VLAudioError(ctx, "NotSupportedError", channelText);
+            return VLAudioChannelCountError(ctx);
         if (!(frames >= 1))
-            return VLAudioError(ctx, "NotSupportedError", lengthText);
+            return VLAudioLengthError(ctx);
         if (std::floor(channelCount) * std::floor(frames) * 4 > kMaximumRenderedBytes)
             return VLAudioError(
                 ctx, "NotSupportedError",

@@ -31,6 +31,15 @@ VLValue VLAudioLoadError(const std::string& message) {
     return VLDictionary{{"code", 4}, {"message", message}};
 }
 
+// A source refused for a reason of the policy's or the file system manager's.
+std::string VLAudioLoadFailure(const std::string& source, const std::string& reason) {
+    return VLStringWithFormat("Can't load %@: %@", source, reason);
+}
+
+std::string VLAudioMissingFileFailure(const std::string& source) {
+    return VLStringWithFormat("Can't load %@: the file doesn't exist", source);
+}
+
 } // namespace
 
 JSValueRef VLAudioJSBinding::loadPlayer(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef*) {
@@ -75,12 +84,12 @@ std::optional<VLURL> VLAudioJSBinding::_resolveSource(const std::string& source,
     const std::string scheme = url.lowercaseScheme();
     std::shared_ptr<VLRuntime> runtime = _runtime();
     if (!runtime) {
-        failure = VLStringWithFormat("Can't load %@: the file doesn't exist", source);
+        failure = VLAudioMissingFileFailure(source);
         return std::nullopt;
     }
     if (VLAudioIsHTTP(scheme)) {
         if (std::optional<std::string> denial = runtime->networkDenialForURL(url)) {
-            failure = VLStringWithFormat("Can't load %@: %@", source, *denial);
+            failure = VLAudioLoadFailure(source, *denial);
             return std::nullopt;
         }
         return VLRemoteResource::mediaURLForURL(url, VLRemoteResource::checkForRuntime(runtime));
@@ -94,13 +103,13 @@ std::optional<VLURL> VLAudioJSBinding::_resolveSource(const std::string& source,
     const VLFile file = files.fileAtURL(url);
     std::error_code error;
     if (!file.path || file.path->empty() || !std::filesystem::is_regular_file(*file.path, error)) {
-        failure = VLStringWithFormat("Can't load %@: the file doesn't exist", source);
+        failure = VLAudioMissingFileFailure(source);
         return std::nullopt;
     }
     VLErrorRef refusal;
     packageFile = files.packageFileAtPath(*file.path, &refusal);
     if (refusal) {
-        failure = VLStringWithFormat("Can't load %@: %@", source, refusal->localizedDescription());
+        failure = VLAudioLoadFailure(source, refusal->localizedDescription());
         return std::nullopt;
     }
     return VLFileURLWithPath(*file.path);
@@ -147,9 +156,8 @@ void VLAudioJSBinding::_checkAddressThenLoad(uint32_t id, VLAudioPlayerRecord& r
             }
             record.hasSource = false;
             record.endWork();
-            binding._callListener(
-                record.listener, "event",
-                VLArray{"error", VLAudioLoadError(VLStringWithFormat("Can't load %@: %@", source, *denial))});
+            binding._callListener(record.listener, "event",
+                                  VLArray{"error", VLAudioLoadError(VLAudioLoadFailure(source, *denial))});
         });
     });
 }

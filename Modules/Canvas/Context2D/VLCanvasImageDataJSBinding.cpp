@@ -3,6 +3,7 @@
 #include "Core/Engine/Binding/VLJSBindingContext.h"
 #include "Core/Engine/Binding/VLJSBindingFunctions.h"
 #include "Core/Engine/JS/VLJSException.h"
+#include "Core/Engine/JS/VLJSExtraMemory.h"
 #include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Modules/Canvas/Context2D/VLCanvasImageData.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
@@ -90,7 +91,7 @@ bool VLCanvasImageDataJSBinding::initWithContext(JSContextRef ctx, size_t argc, 
         pixelsOrRangeError(ctx, size_t(*width) * *height * 4, exception);
     if (!pixels)
         return false;
-    _imageData = std::make_shared<VLCanvasImageData>(*width, *height, std::move(*pixels));
+    keepImageData(ctx, std::make_shared<VLCanvasImageData>(*width, *height, std::move(*pixels)));
     return true;
 }
 
@@ -118,13 +119,20 @@ bool VLCanvasImageDataJSBinding::initWithArray(JSContextRef ctx, JSValueRef arra
     if (!pixels)
         return false;
     VLGLTexturePremultiplyPixels(bytes, byteLength, GL_RGBA, pixels->data());
-    _imageData = std::make_shared<VLCanvasImageData>(width, uint32_t(rows), std::move(*pixels));
+    keepImageData(ctx, std::make_shared<VLCanvasImageData>(width, uint32_t(rows), std::move(*pixels)));
     holdDataBuffer(ctx, JSValueToObject(ctx, array, nullptr));
     return true;
 }
 
-void VLCanvasImageDataJSBinding::initWithContext(JSContextRef, std::shared_ptr<VLCanvasImageData> imageData) {
+void VLCanvasImageDataJSBinding::initWithContext(JSContextRef ctx,
+                                                 std::shared_ptr<VLCanvasImageData> imageData) {
+    keepImageData(ctx, std::move(imageData));
+}
+
+void VLCanvasImageDataJSBinding::keepImageData(JSContextRef ctx,
+                                               std::shared_ptr<VLCanvasImageData> imageData) {
     _imageData = std::move(imageData);
+    VLJSReportExtraMemoryCost(ctx, size_t(_imageData->width()) * _imageData->height() * 4);
 }
 
 JSObjectRef

@@ -49,6 +49,9 @@ public:
 private:
     bool initWithArray(JSContextRef ctx, JSValueRef array, uint32_t width, std::optional<uint32_t> height,
                        JSValueRef* exception);
+    // Takes the pixels, telling the collector how many bytes they hold: a script making many large
+    // ImageData objects brings collections on by their pixels, not by their small script objects.
+    void keepImageData(JSContextRef ctx, std::shared_ptr<VLCanvasImageData> imageData);
     // Keeps the array as `data`, protected until the binding is collected.
     void holdDataBuffer(JSContextRef ctx, JSObjectRef array);
 

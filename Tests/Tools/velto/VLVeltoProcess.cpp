@@ -1,5 +1,6 @@
 #include "Tests/Tools/velto/VLVeltoProcess.h"
 
+#include "Tests/Support/VLContextSwitches.h"
 #include "Tests/Support/VLWaitUntil.h"
 
 #include <fcntl.h>
@@ -105,13 +106,8 @@ long VLVeltoProcess::contextSwitches() const {
     long total = 0;
     const std::filesystem::path tasks = "/proc/" + std::to_string(_pid) + "/task";
     std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.starts_with("voluntary_ctxt_switches:"))
-                total += std::stol(line.substr(line.find(':') + 1));
-        }
-    }
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error))
+        total += long(VLVoluntaryContextSwitches(task.path()));
     return total;
 }
 

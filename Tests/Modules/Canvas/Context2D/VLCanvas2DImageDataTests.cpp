@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -24,13 +25,14 @@ namespace {
 
 using Pixel = std::array<uint8_t, 4>;
 
-// The bytes of address space the process has mapped.
-uint64_t addressSpaceInUse() {
+// A size of the process's memory in bytes: its address space mapped ("VmSize") or what it holds now
+// ("VmRSS").
+uint64_t processBytes(std::string_view field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.starts_with("VmSize:"))
-            return std::stoull(line.substr(7)) * 1024;
+        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+            return std::stoull(line.substr(field.size() + 1)) * 1024;
     }
     return 0;
 }
@@ -187,6 +189,22 @@ TEST_F(VLCanvas2DImageDataTest, SidesAreCheckedInDoubleBeforeAnyPixelIsMade) {
     });
 }
 
+// An ImageData object is small to the collector but for its pixels: unless it learns of them, a script
+// dropping large ones collects none of them before its heap has grown for other reasons, and the process
+// grows by every one made. 1 GiB of pixels here, in turns of the JavaScript thread, where the collected
+// objects are let go.
+TEST_F(VLCanvas2DImageDataTest, LargeImageDataDroppedInALoopAreCollectedAsTheyGo) {
+    constexpr uint64_t kMiB = 1 << 20;
+    const uint64_t before = processBytes("VmRSS");
+    uint64_t most = before;
+    for (int turn = 0; turn < 32; ++turn) {
+        onJSThread([&] { evaluate("for (let i = 0; i < 2; i++) new ImageData(2048, 2048);"); });
+        most = std::max(most, processBytes("VmRSS"));
+    }
+    // Room too for the freed memory that the address sanitizer holds back, 256 MiB.
+    EXPECT_LT((most - before) / kMiB, 640u);
+}
+
 // Pixels that the process cannot have are a RangeError of the call, never the process's end: a process
 // of its own, whose address space is kept too small for them.
 TEST_F(VLCanvas2DImageDataTest, PixelsThatCannotBeHadAreARangeError) {
@@ -203,7 +221,7 @@ TEST_F(VLCanvas2DImageDataTest, PixelsThatCannotBeHadAreARangeError) {
                 auto context = make();
                 rlimit limit{};
                 getrlimit(RLIMIT_AS, &limit);
-                limit.rlim_cur = addressSpaceInUse() + (uint64_t(256) << 20);
+                limit.rlim_cur = processBytes("VmSize") + (uint64_t(256) << 20);
                 setrlimit(RLIMIT_AS, &limit);
                 for (const char* script : {"new ImageData(23000, 23000)", "new ImageData(20000, 20000)"}) {
                     JSValueRef exception = nullptr;
