@@ -17,13 +17,28 @@
 #include <regex>
 #include <sstream>
 
+namespace {
+
+// Fixtures end on their own. The tool's 10-s default deadline is for people at a terminal: a sanitizer
+// build on a busy machine can pass it, and the run then ends early with its output cut short.
+std::string veltoWithFixtureDeadline(const std::string& arguments) {
+    for (const std::string command : {"run ", "eval "}) {
+        if (arguments.starts_with(command) && arguments.find("--timeout") == std::string::npos)
+            return command + "--timeout 120 " + arguments.substr(command.size());
+    }
+    return arguments;
+}
+
+} // namespace
+
 VLVeltoProcess::Outcome VLVeltoProcess::run(const std::string& arguments, const std::string& environment) {
     const auto directory = std::filesystem::temp_directory_path() /
                            ("velto-tool-test-" + std::to_string(::getpid()) + "-" +
                             testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(directory);
-    const std::string command = environment + " '" + VELTO_TOOL + "' " + arguments + " >'" +
-                                (directory / "out").string() + "' 2>'" + (directory / "err").string() + "'";
+    const std::string command = environment + " '" + VELTO_TOOL + "' " + veltoWithFixtureDeadline(arguments) +
+                                " >'" + (directory / "out").string() + "' 2>'" +
+                                (directory / "err").string() + "'";
     // The shell's resources include the tool's, which it waited for, and no other process's: the test
     // process's children as a whole would count the largest tool any earlier test ran. Forked, not
     // spawned: a spawned child starts on its parent's memory and would count the test process's peak.
