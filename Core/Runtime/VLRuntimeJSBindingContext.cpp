@@ -5,6 +5,7 @@
 #include "Core/Engine/Parts/VLDynamicPartsLoader.h"
 #include "Core/Runtime/VLRuntimeModule.h"
 #include "Core/Runtime/VLRuntimeModuleScripts.h"
+#include "Platform/Foundation/VLStringWithFormat.h"
 
 namespace {
 
@@ -65,4 +66,8 @@ const VLJSClassInfo* VLRuntimeJSBindingContext::bindingClassForName(std::string_
         return classes;
     }();
     return classes.find(name);
+}
+
+std::optional<std::string> VLRuntimeJSBindingContext::deferredScript(std::string_view name) const {
+    return VLRuntimeResourceScript(VLStringWithFormat("Deferred/%@", name));
 }

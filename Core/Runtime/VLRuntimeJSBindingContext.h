@@ -26,6 +26,8 @@ public:
     // The shared events script and its line feed, which the preludes of several modules begin with.
     const std::string& sharedPreludeHead() const override;
     const VLJSClassInfo* bindingClassForName(std::string_view name) const override;
+    // The resource script "Deferred/<name>" of the modules' scripts.
+    std::optional<std::string> deferredScript(std::string_view name) const override;
 
     std::shared_ptr<VLRuntime> runtime() const { return _runtime.lock(); }
 

@@ -307,17 +307,5 @@ JSValueRef VLNetworkJSBinding::decode(JSContextRef ctx, size_t argc, const JSVal
 
 JSValueRef VLNetworkJSBinding::deferredScript(JSContextRef ctx, size_t argc, const JSValueRef argv[],
                                               JSValueRef* exception) {
-    const std::string name = argc > 0 ? VLJSValueToNSString(ctx, argv[0]).value_or("") : "";
-    const std::optional<std::string> text = VLRuntimeResourceScript(VLStringWithFormat("Deferred/%@", name));
-    if (!text) {
-        VLJSThrowException(ctx, exception, VLStringWithFormat("TypeError: No deferred script %@", name));
-        return nullptr;
-    }
-    // Strict and seeing the names that it would see inside the prelude, as if written there; wrapped on
-    // its first line, so that errors name the script's own lines.
-    const std::string source =
-        "(function (global, internal, exports, module) {'use strict';" + *text + "\n})";
-    return JSEvaluateScript(ctx, VLJSString(source).get(), nullptr,
-                            VLJSString(VLStringWithFormat("polyfill/Network/%@.js", name)).get(), 1,
-                            exception);
+    return VLJSBindingContext::deferredScriptMethod(bindingContext(), ctx, "Network", argc, argv, exception);
 }

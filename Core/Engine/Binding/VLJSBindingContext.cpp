@@ -3,7 +3,9 @@
 #include "Core/Engine/Binding/VLJSBindingCollector.h"
 #include "Core/Engine/Binding/VLJSClassLoader.h"
 #include "Core/Engine/JS/VLJSEngine.h"
+#include "Core/Engine/JS/VLJSException.h"
 #include "Core/Engine/JS/VLJSString.h"
+#include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Core/Engine/RunLoop/VLRunLoopThread.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 
@@ -63,6 +65,32 @@ std::map<std::string, std::string> VLJSBindingContext::polyfillScripts() const {
 
 const VLJSClassInfo* VLJSBindingContext::bindingClassForName(std::string_view) const {
     return nullptr;
+}
+
+std::optional<std::string> VLJSBindingContext::deferredScript(std::string_view) const {
+    return std::nullopt;
+}
+
+JSValueRef VLJSBindingContext::deferredScriptFunction(JSContextRef ctx, std::string_view key,
+                                                      std::string_view name, JSValueRef* exception) const {
+    const std::optional<std::string> text = deferredScript(name);
+    if (!text) {
+        VLJSThrowException(ctx, exception, VLStringWithFormat("TypeError: No deferred script %@", name));
+        return nullptr;
+    }
+    // Wrapped on its first line, so that errors name the script's own lines. Every runtime that touches
+    // the script makes it anew: its text is converted once per process.
+    const VLJSString source =
+        preludeString("(function (global, internal, exports, module) {'use strict';" + *text + "\n})");
+    const VLJSString sourceURL(VLStringWithFormat("polyfill/%@/%@.js", key, name));
+    return JSEvaluateScript(ctx, source.get(), nullptr, sourceURL.get(), 1, exception);
+}
+
+JSValueRef VLJSBindingContext::deferredScriptMethod(const std::shared_ptr<VLJSBindingContext>& context,
+                                                    JSContextRef ctx, std::string_view key, size_t argc,
+                                                    const JSValueRef argv[], JSValueRef* exception) {
+    const std::string name = argc > 0 ? VLJSValueToNSString(ctx, argv[0]).value_or("") : "";
+    return context ? context->deferredScriptFunction(ctx, key, name, exception) : JSValueMakeUndefined(ctx);
 }
 
 void VLJSBindingContext::bindJSContext(JSGlobalContextRef ctx, const std::shared_ptr<VLJSEngine>& engine,

@@ -50,6 +50,9 @@ public:
     virtual const std::string& sharedPreludeHead() const;
     // The binding class that scripts reach under the name on the scope object, or nullptr.
     virtual const VLJSClassInfo* bindingClassForName(std::string_view name) const;
+    // The text of a deferred script: code that a prelude makes into a function only when it first needs
+    // it, so that a launch neither parses nor runs what no widget touches. Nothing for the base.
+    virtual std::optional<std::string> deferredScript(std::string_view name) const;
 
     // The context's handler of uncaught exceptions; the engine's reports them.
     using ExceptionHandler = std::function<void(JSContextRef ctx, JSValueRef exception)>;
@@ -77,6 +80,18 @@ public:
     // What bindings return in place of a value of their own.
     JSValueRef sharedUndefinedValue() const;
     JSValueRef sharedNullValue() const;
+
+    // The function made from the deferred script of the prelude under `key`: strict, at the global scope,
+    // taking (global, internal, exports, module) from the prelude (what the prelude took before any widget
+    // code ran goes in `internal`), its lines numbered as in its text under the source URL
+    // "polyfill/<key>/<name>.js". A name with no script is a TypeError. On the JavaScript thread.
+    JSValueRef deferredScriptFunction(JSContextRef ctx, std::string_view key, std::string_view name,
+                                      JSValueRef* exception) const;
+    // A binding's method deferredScript(name) for the prelude under `key`: the function above, or
+    // undefined once the binding context is gone.
+    static JSValueRef deferredScriptMethod(const std::shared_ptr<VLJSBindingContext>& context,
+                                           JSContextRef ctx, std::string_view key, size_t argc,
+                                           const JSValueRef argv[], JSValueRef* exception);
 
     // Hands the value to the exception handler, which reports it like an uncaught exception; nothing
     // when unbound.

@@ -87,6 +87,7 @@ void VLAudioJSBinding::describe(VLJSClassBuilder<VLAudioJSBinding>& b) {
     b.function<"seekPlayer", &VLAudioJSBinding::seekPlayer>();
     b.function<"setPlayer", &VLAudioJSBinding::setPlayer>();
     b.function<"playerTime", &VLAudioJSBinding::playerTime>();
+    b.function<"deferredScript", &VLAudioJSBinding::deferredScript>();
     b.function<"releasePlayer", &VLAudioJSBinding::releasePlayer>();
     b.function<"canPlayType", &VLAudioJSBinding::canPlayType>();
     b.function<"audioSettings", &VLAudioJSBinding::audioSettings>();

@@ -125,6 +125,9 @@ public:
     JSValueRef releasePlayer(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef canPlayType(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef audioSettings(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    // The function made from a deferred script of the prelude (VLAudioJSBindingRuntime.cpp): the classes
+    // and the player wait there until a script first reaches for them.
+    JSValueRef deferredScript(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     // Main queue: hops to the JavaScript thread.
     void audioPlayerDidSendEvent(const std::shared_ptr<VLAudioPlayer>& player, const std::string& name,
                                  const VLValue& value) override;

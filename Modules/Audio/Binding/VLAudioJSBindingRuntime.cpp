@@ -1,3 +1,4 @@
+#include "Core/Engine/Binding/VLJSBindingContext.h"
 #include "Core/Runtime/VLRuntime.h"
 #include "Modules/Audio/Binding/VLAudioJSBinding.h"
 #include "Modules/Audio/Device/VLAudioDevice.h"
@@ -120,4 +121,9 @@ void VLAudioJSBinding::_invalidate() {
     for (const auto& [id, callback] : _pendingCallbacks)
         _unprotect(callback);
     _pendingCallbacks.clear();
+}
+
+JSValueRef VLAudioJSBinding::deferredScript(JSContextRef ctx, size_t argc, const JSValueRef argv[],
+                                            JSValueRef* exception) {
+    return VLJSBindingContext::deferredScriptMethod(bindingContext(), ctx, "Audio", argc, argv, exception);
 }

@@ -11,12 +11,11 @@ std::optional<std::string> VLAudioModule::polyfillScript() {
 }
 
 // The scripts share one scope, in which nativeAudio() makes the runtime's one native object at its first
-// call, whichever class asks first, of the native class as the prelude found it. "audio" makes its classes
-// with the functions the other audio-* scripts declare there.
+// call, whichever class asks first, of the native class as the prelude found it. They define the globals;
+// the code of the classes waits in deferred scripts until a widget first reads one.
 std::string VLAudioModule::polyfillScriptWithScripts(VLRuntimeModuleScripts& scripts) {
     std::string body;
-    for (const char* name :
-         {"audio", "audio-params", "audio-nodes", "audio-sources", "audio-effects", "audio-player"}) {
+    for (const char* name : {"audio", "audio-player"}) {
         std::optional<std::string> script = scripts.resourceScript(name);
         if (!script)
             return {};

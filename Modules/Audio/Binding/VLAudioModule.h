@@ -11,8 +11,9 @@
 class VLRuntimeModuleScripts;
 
 // The runtime module "Audio": VeltoRuntime.Audio, and the prelude that builds the web's audio classes on
-// it from the resource scripts "audio" with "audio-params", "audio-nodes", "audio-sources" and
-// "audio-effects" (Web Audio), and "audio-player" (Audio and Velto.audioSettings).
+// it from the resource scripts "audio" (Web Audio) and "audio-player" (Audio and Velto.audioSettings),
+// whose classes are made from the deferred scripts "audio-classes" (with "audio-params", "audio-nodes",
+// "audio-sources" and "audio-effects") and "audio-player" at the first read of one of their globals.
 class VLAudioModule final : public VLDynamicParts {
 public:
     using BindingClass = VLAudioJSBinding;

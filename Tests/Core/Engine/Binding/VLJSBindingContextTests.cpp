@@ -1,4 +1,5 @@
 #include "Core/Engine/CoreScope/VLCoreJSBindingContext.h"
+#include "Core/Engine/JS/VLJSString.h"
 #include "Core/Engine/Log/VLLog.h"
 #include "Core/Engine/Parts/VLDynamicPartsDescriptor.h"
 #include "Core/Runtime/VLRuntimeJSBindingContext.h"
@@ -133,6 +134,57 @@ TEST_F(VLJSBindingContextTest, ASharedPreludeHeadRunsWithTheFirstPreludeOnly) {
     EXPECT_EQ("", VLCoreJSBindingContext().sharedPreludeHead());
     EXPECT_EQ(*VLRuntimeResourceScript("events") + '\n',
               VLRuntimeJSBindingContext(nullptr).sharedPreludeHead());
+}
+
+namespace {
+
+// Deferred scripts by name, keeping the names that were asked for.
+class VLDeferringContext final : public VLTestJSBindingContext {
+public:
+    std::optional<std::string> deferredScript(std::string_view name) const override {
+        asked.emplace_back(name);
+        if (name != "sum")
+            return std::nullopt;
+        return "// what the prelude hands in\nconst sum = internal.a + internal.b;\nif (sum < 0)\n"
+               "    throw new RangeError('negative');\nreturn [sum, this === undefined, global === "
+               "globalThis];";
+    }
+    mutable std::vector<std::string> asked;
+};
+
+VLDeferringContext* deferringContext = nullptr; // on the JavaScript thread
+
+JSValueRef callDeferredScript(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t argc,
+                              const JSValueRef argv[], JSValueRef* exception) {
+    return VLJSBindingContext::deferredScriptMethod(deferringContext->shared_from_this(), ctx, "Test", argc,
+                                                    argv, exception);
+}
+
+} // namespace
+
+TEST_F(VLJSBindingContextTest, ADeferredScriptIsMadeOnlyWhenAPreludeCallsForIt) {
+    auto context = std::make_shared<VLDeferringContext>();
+    context->preludes = {
+        {"Test", "var sum = (name, internal) => deferredScript(name)(globalThis, internal)"}};
+    run([&] {
+        deferringContext = context.get();
+        JSObjectSetProperty(ctx, JSContextGetGlobalObject(ctx), VLJSString("deferredScript").get(),
+                            JSObjectMakeFunctionWithCallback(ctx, nullptr, callDeferredScript), 0, nullptr);
+        context->bindJSContext(ctx, nullptr, nullptr);
+    });
+    EXPECT_TRUE(context->asked.empty());
+    expectResults({
+        // Strict, seeing what the caller hands in.
+        {"sum('sum', {a: 1, b: 2})", "3,true,true"},
+        // Its errors name its own lines under the prelude's key.
+        {"(() => { try { sum('sum', {a: -3, b: 1}); } catch (e) { return [e.name, e.line, e.sourceURL]; } "
+         "})()",
+         "RangeError,4,polyfill/Test/sum.js"},
+        {"sum('missing', {})", "threw TypeError: No deferred script missing"},
+        {"deferredScript()", "threw TypeError: No deferred script "},
+    });
+    EXPECT_THAT(context->asked, testing::ElementsAre("sum", "sum", "missing", ""));
+    run([&] { context->unbindJSContext(); });
 }
 
 TEST_F(VLJSBindingContextTest, CoreScopeRunsItsPreludeUnderItsName) {

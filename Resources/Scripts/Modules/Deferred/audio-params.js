@@ -1,6 +1,8 @@
 // AudioParam and AudioListener for the audio script: a parameter is an index into its node's
 // parameters in the native graph, read and automated there; the listener is the nine parameters of node 2,
 // which every context has. audioParamClasses runs once, from the audio script's makeClasses.
+return audioParamClasses;
+
 function audioParamClasses(shared) {
     const { native, token, illegal, finite, notNegative, float32Array } = shared;
     const { defineProperty } = Object;

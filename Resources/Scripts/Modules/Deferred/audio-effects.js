@@ -1,6 +1,8 @@
 // The nodes that process sound, for the audio script: GainNode, DelayNode, BiquadFilterNode,
 // IIRFilterNode, StereoPannerNode, PannerNode, AnalyserNode, DynamicsCompressorNode, ConvolverNode and
 // WaveShaperNode. audioEffectClasses runs once, from the audio script's makeClasses.
+return audioEffectClasses;
+
 function audioEffectClasses(shared) {
     const { native, token, toUnsigned, finite, notNegative, inRange, float32Array, optionsOf, AudioBuffer,
             bufferIdOf, maxFloat, anyValue, AudioNode, nodeTarget, addParams, applyOptions, single,

@@ -2,6 +2,8 @@
 // ConstantSourceNode, OscillatorNode with its PeriodicWave, and AudioBufferSourceNode. A source starts
 // once and stops after; a started source stays referenced until it has ended, so its onended comes even
 // when the script let it go. audioSourceClasses runs once, from the audio script's makeClasses.
+return audioSourceClasses;
+
 function audioSourceClasses(shared) {
     const { native, token, finite, notNegative, float32Array, optionsOf, AudioBuffer, bufferIdOf, anyValue,
             kRate, AudioNode, nodeTarget, addParams, applyOptions, checkContext } = shared;

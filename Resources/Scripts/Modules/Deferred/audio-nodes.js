@@ -4,6 +4,8 @@
 // its context's graph; the classes only check arguments as the standard does and name the native calls.
 // Nodes the script drops are released (the graph keeps them while they sound). audioNodeClasses runs
 // once, from the audio script's makeClasses.
+return audioNodeClasses;
+
 function audioNodeClasses(shared) {
     const { native, token, illegal, toUnsigned, noOptions, optionsOf, AudioParam, paramTarget } = shared;
     let nodeTarget;
