@@ -9,6 +9,8 @@
 // And through a "WebGL2RenderingContext" object: 10,000 pairs of gl.uniform4fv(location, data, 4, 4) and
 // gl.bufferSubData(ARRAY_BUFFER, 0, view, 16, 16), then gl.finish(), against the native context's uniformv
 // and bufferSubData with the same values, and its finish: goal within 1.5x.
+// For reference, beside them: 20,000 calls from a script of a bare engine callback that does nothing, the
+// engine's own cost of calling native code, which no binding can go below.
 // Run pinned: taskset -c 2 VLWebGLScriptBenchmark.
 
 #include "Core/Engine/Binding/VLJSBindingContext.h"
@@ -27,6 +29,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -51,6 +54,9 @@ struct Setup {
     JSValueRef data2 = nullptr;
     JSValueRef view2 = nullptr;
     JSObjectRef ranges = nullptr;
+    // The reference: the script calling a function that does nothing, as often and with as many
+    // arguments as the pairs' script.
+    JSObjectRef bareCalls = nullptr;
 };
 Setup* gSetup = nullptr;
 
@@ -87,6 +93,32 @@ void publishContext(Setup& setup, const std::shared_ptr<VLOffscreenCanvasWebGLCo
             gl.useProgram(program);
             return program;
         })");
+}
+
+JSValueRef doNothing(JSContextRef, JSObjectRef, JSObjectRef, size_t, const JSValueRef[], JSValueRef*) {
+    return nullptr;
+}
+
+bool makeBareCalls(Setup& setup) {
+    JSGlobalContextRef ctx = setup.script.globalContext();
+    VLJSString name("doNothing");
+    JSObjectSetProperty(ctx, JSContextGetGlobalObject(ctx), name.get(),
+                        JSObjectMakeFunctionWithCallback(ctx, name.get(), doNothing),
+                        kJSPropertyAttributeNone, nullptr);
+    setup.bareCalls = JSValueToObject(ctx, evaluate(ctx, R"((() => {
+        const call = doNothing;
+        return () => {
+            for (let i = 0; i < 10000; ++i) {
+                call(color, 0.25, 0.5, 0.75, 1);
+                call(4, 0, 3);
+            }
+        };
+    })())"),
+                                      nullptr);
+    if (!setup.bareCalls)
+        return false;
+    JSValueProtect(ctx, setup.bareCalls);
+    return true;
 }
 
 // The drawing, made by the script through the class.
@@ -210,6 +242,12 @@ void BM_ScriptRanges(benchmark::State& state) {
         JSObjectCallAsFunction(ctx, gSetup->ranges, nullptr, 0, nullptr, nullptr);
 }
 
+void BM_ScriptBareCalls(benchmark::State& state) {
+    JSGlobalContextRef ctx = gSetup->script.globalContext();
+    for (auto _ : state)
+        JSObjectCallAsFunction(ctx, gSetup->bareCalls, nullptr, 0, nullptr, nullptr);
+}
+
 void BM_NativeRanges(benchmark::State& state) {
     VLOffscreenCanvasWebGLContext& gl = *gSetup->context2;
     JSGlobalContextRef ctx = gSetup->script.globalContext();
@@ -232,7 +270,7 @@ int main(int argc, char** argv) {
     setup.context = VLOffscreenCanvasWebGLContext::make(setup.bindingContext, 1, 1, {});
     setup.context2 = VLOffscreenCanvasWebGLContext::make(setup.bindingContext, 1, 1, {.version = 2});
     if (!setup.context->isValid() || !setup.context2->isValid() || !makeDrawing(setup) ||
-        !makeRanges(setup)) {
+        !makeRanges(setup) || !makeBareCalls(setup)) {
         std::fprintf(stderr, "no GL context or no drawing\n");
         return 1;
     }
@@ -246,6 +284,7 @@ int main(int argc, char** argv) {
                                   benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_NativeRanges", BM_NativeRanges, 5, benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_ScriptRanges", BM_ScriptRanges, 5, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_ScriptBareCalls", BM_ScriptBareCalls, 5, benchmark::kMillisecond);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("10,000 uniform4f and drawArrays pairs from a script, 1 × 1", "BM_ScriptDraws",
@@ -254,10 +293,16 @@ int main(int argc, char** argv) {
                         "BM_NativeInstancedDraws", 1.5);
     reporter.printRatio("10,000 uniform4fv and bufferSubData pairs with offsets from a script, WebGL 2",
                         "BM_ScriptRanges", "BM_NativeRanges", 1.5);
+    if (std::optional<double> bare = reporter.median("BM_ScriptBareCalls"))
+        std::printf(
+            "reference: 20,000 calls of a bare engine callback that does nothing from a script: %.0f ns "
+            "±%.1f%%\n",
+            *bare, reporter.spread("BM_ScriptBareCalls"));
     benchmark::Shutdown();
     gSetup = nullptr;
     JSValueUnprotect(setup.script.globalContext(), setup.draws);
     JSValueUnprotect(setup.script.globalContext(), setup.instancedDraws);
+    JSValueUnprotect(setup.script.globalContext(), setup.bareCalls);
     for (JSValueRef value :
          {setup.location2, setup.data2, setup.view2, static_cast<JSValueRef>(setup.ranges)})
         JSValueUnprotect(setup.script.globalContext(), value);

@@ -62,6 +62,7 @@ VLJSBindingBase::createJSObjectWithContext(JSContextRef ctx,
         return existing;
     JSObjectRef object = JSObjectMake(ctx, info.jsClass(), instance.get());
     info.defineConstants(ctx, object);
+    info.definePrototypeFunctions(ctx, object);
     instance->_heldByJSObject = instance;
     // An instance whose earlier object waits to be retired lives on with this one.
     instance->_retired.store(false);

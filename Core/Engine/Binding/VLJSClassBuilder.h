@@ -7,6 +7,7 @@
 #include "Core/Engine/Binding/VLJSMethodSignature.h"
 #include "Core/Engine/Binding/VLJSName.h"
 #include "Core/Engine/JS/VLJSAPILock.h"
+#include "Core/Engine/JS/VLJSImmediateValues.h"
 
 #include <atomic>
 #include <cstdint>
@@ -206,6 +207,7 @@ private:
         return (info.*find)(name);
     }
 
+    // Undefined is answered without the engine, whose lock a callback does not hold.
     template <VLJSName Name, VLJSFunctionInvoke Invoke, bool HoldsLock>
     static JSValueRef functionTrampoline(JSContextRef ctx, JSObjectRef, JSObjectRef thisObject, size_t argc,
                                          const JSValueRef argv[], JSValueRef* exception) {
@@ -216,7 +218,7 @@ private:
             VLJSBindingBase* instance = VLJSBindingGetObject(ctx, thisObject);
             if (instance && &instance->classInfo() == declaringClass()) {
                 JSValueRef result = Invoke(instance, ctx, argc, argv, exception);
-                return result ? result : JSValueMakeUndefined(ctx);
+                return result ? result : VLJSImmediateValues::undefined(ctx);
             }
         }
         if (VLJSBindingBase* instance = VLJSBindingGetObject(ctx, thisObject)) {
@@ -224,18 +226,18 @@ private:
             JSValueRef result = nullptr;
             if (&info == declaringClass()) {
                 result = Invoke(instance, ctx, argc, argv, exception);
-                return result ? result : JSValueMakeUndefined(ctx);
+                return result ? result : VLJSImmediateValues::undefined(ctx);
             }
             const VLJSClassInfo::Function* registered =
                 registrationIn<VLJSClassInfo::Function, &functionSlot<Name, Invoke>>(
                     info, Name.view(), &VLJSClassInfo::function, &VLJSClassInfo::functionAt);
             if (registered && registered->invoke) {
                 result = registered->invoke(instance, ctx, argc, argv, exception);
-                return result ? result : JSValueMakeUndefined(ctx);
+                return result ? result : VLJSImmediateValues::undefined(ctx);
             }
         }
         VLJSBindingThrowIllegalInvocation(ctx, exception);
-        return JSValueMakeUndefined(ctx);
+        return VLJSImmediateValues::undefined(ctx);
     }
 
     // Static values are served only to objects of the classes that hold them, all binding classes, so

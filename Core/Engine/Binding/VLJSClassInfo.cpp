@@ -33,6 +33,8 @@ VLJSClassInfo::~VLJSClassInfo() {
         if (constant.string)
             JSStringRelease(constant.string);
     }
+    for (const FunctionDefinition& function : _functionDefinitions)
+        JSStringRelease(function.name);
     if (_jsClass)
         JSClassRelease(_jsClass);
 }
@@ -44,6 +46,21 @@ void VLJSClassInfo::defineConstants(JSContextRef ctx, JSObjectRef object) const 
                                            : JSValueMakeNumber(ctx, constant.number);
         JSObjectSetProperty(ctx, object, constant.name, value, attributes, nullptr);
     }
+}
+
+void VLJSClassInfo::definePrototypeFunctions(JSContextRef ctx, JSObjectRef object) const {
+    if (_functionDefinitions.empty())
+        return;
+    JSValueRef prototypeValue = JSObjectGetPrototype(ctx, object);
+    JSObjectRef prototype =
+        JSValueIsObject(ctx, prototypeValue) ? JSValueToObject(ctx, prototypeValue, nullptr) : nullptr;
+    // Made once per global context, held by the engine while any object of the class lives.
+    if (!prototype || JSObjectHasProperty(ctx, prototype, _functionDefinitions.front().name))
+        return;
+    for (const FunctionDefinition& function : _functionDefinitions)
+        JSObjectSetProperty(ctx, prototype, function.name,
+                            JSObjectMakeFunctionWithCallback(ctx, function.name, function.callback),
+                            kJSPropertyAttributeDontDelete, nullptr);
 }
 
 void VLJSClassInfo::checkKind(std::string_view name, Kind kind) {
@@ -101,17 +118,15 @@ void VLJSClassInfo::finish(JSClassRef parentClass, JSObjectFinalizeCallback fina
     values.push_back({nullptr, nullptr, nullptr, 0});
 
     // Implemented functions first, then the ones that are only listed.
-    std::vector<JSStaticFunction> functions;
     const std::vector<uint32_t> functionOrder = _functions.order();
     for (bool implemented : {true, false}) {
         for (uint32_t slot : functionOrder) {
             const Function& function = _functions[slot];
             if ((function.invoke != nullptr) == implemented)
-                functions.push_back(
-                    {_functions.nameAt(slot).c_str(), function.callback, kJSPropertyAttributeDontDelete});
+                _functionDefinitions.push_back(
+                    {JSStringCreateWithUTF8CString(_functions.nameAt(slot).c_str()), function.callback});
         }
     }
-    functions.push_back({nullptr, nullptr, 0});
 
     for (uint32_t slot : _constants.order()) {
         const Constant& constant = _constants[slot];
@@ -124,7 +139,6 @@ void VLJSClassInfo::finish(JSClassRef parentClass, JSObjectFinalizeCallback fina
     definition.className = _name.c_str();
     definition.parentClass = parentClass;
     definition.staticValues = values.data();
-    definition.staticFunctions = functions.data();
     definition.finalize = finalize;
     _jsClass = JSClassCreate(&definition);
 }

@@ -91,6 +91,10 @@ public:
 
     // Sets every constant on the object, read-only and undeletable.
     void defineConstants(JSContextRef ctx, JSObjectRef object) const;
+    // Gives the prototype of the class's new object, the class's one in that global context, its
+    // functions as undeletable properties, unless it has them already. A function in a static table is
+    // looked up through a getter on every call, which costs more than the rest of a short call.
+    void definePrototypeFunctions(JSContextRef ctx, JSObjectRef object) const;
 
     // Building, used by VLJSClassBuilder. Each returns the member's slot, or nothing when the class
     // registered the name already (its first registration stands). A name may be only one kind of
@@ -116,6 +120,10 @@ private:
         // nullptr for a number.
         JSStringRef string;
     };
+    struct FunctionDefinition {
+        JSStringRef name;
+        JSObjectCallAsFunctionCallback callback;
+    };
 
     // Records the kind of a name; ends the process when the name is already a member of another kind.
     void checkKind(std::string_view name, Kind kind);
@@ -135,6 +143,7 @@ private:
     // The kind of every name of the four tables.
     std::unordered_map<std::string, Kind, NameHash, std::equal_to<>> _kinds;
     std::vector<ConstantDefinition> _constantDefinitions; // made by finish(), in presentation order
+    std::vector<FunctionDefinition> _functionDefinitions; // made by finish(), in presentation order
 };
 
 // The class information of T once the loader has built it, for lock-free reads on hot paths.
