@@ -48,6 +48,40 @@ void VLJSClassInfo::defineConstants(JSContextRef ctx, JSObjectRef object) const 
     }
 }
 
+namespace {
+
+// The prototype's own properties alone are seen while it lives: a script may have given every object a
+// name of the class's, and with the chain in place the name would be found up there, or assigned there.
+class VLJSPrototypeChainCut {
+public:
+    VLJSPrototypeChainCut(JSContextRef ctx, JSObjectRef prototype)
+        : _ctx(ctx), _prototype(prototype), _above(JSObjectGetPrototype(ctx, prototype)) {
+        JSObjectSetPrototype(ctx, prototype, JSValueMakeNull(ctx));
+    }
+    ~VLJSPrototypeChainCut() { JSObjectSetPrototype(_ctx, _prototype, _above); }
+    VLJSPrototypeChainCut(const VLJSPrototypeChainCut&) = delete;
+    VLJSPrototypeChainCut& operator=(const VLJSPrototypeChainCut&) = delete;
+
+private:
+    JSContextRef _ctx;
+    JSObjectRef _prototype;
+    JSValueRef _above;
+};
+
+} // namespace
+
+bool VLJSClassInfo::prototypeHoldsFunctions(JSContextRef ctx, JSObjectRef prototype) const {
+    JSStringRef first = _functionDefinitions.front().name;
+    if (!JSObjectHasProperty(ctx, prototype, first))
+        return false;
+    JSValueRef above = JSObjectGetPrototype(ctx, prototype);
+    if (!JSValueIsObject(ctx, above) ||
+        !JSObjectHasProperty(ctx, JSValueToObject(ctx, above, nullptr), first))
+        return true;
+    const VLJSPrototypeChainCut cut(ctx, prototype);
+    return JSObjectHasProperty(ctx, prototype, first);
+}
+
 void VLJSClassInfo::definePrototypeFunctions(JSContextRef ctx, JSObjectRef object) const {
     if (_functionDefinitions.empty())
         return;
@@ -55,8 +89,9 @@ void VLJSClassInfo::definePrototypeFunctions(JSContextRef ctx, JSObjectRef objec
     JSObjectRef prototype =
         JSValueIsObject(ctx, prototypeValue) ? JSValueToObject(ctx, prototypeValue, nullptr) : nullptr;
     // Made once per global context, held by the engine while any object of the class lives.
-    if (!prototype || JSObjectHasProperty(ctx, prototype, _functionDefinitions.front().name))
+    if (!prototype || prototypeHoldsFunctions(ctx, prototype))
         return;
+    const VLJSPrototypeChainCut cut(ctx, prototype);
     for (const FunctionDefinition& function : _functionDefinitions)
         JSObjectSetProperty(ctx, prototype, function.name,
                             JSObjectMakeFunctionWithCallback(ctx, function.name, function.callback),

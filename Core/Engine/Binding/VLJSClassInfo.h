@@ -125,6 +125,8 @@ private:
         JSObjectCallAsFunctionCallback callback;
     };
 
+    // Whether the class's prototype in a global context has been given its functions.
+    bool prototypeHoldsFunctions(JSContextRef ctx, JSObjectRef prototype) const;
     // Records the kind of a name; ends the process when the name is already a member of another kind.
     void checkKind(std::string_view name, Kind kind);
 

@@ -82,6 +82,15 @@ TEST_F(VLJSBindingEngineTest, ScriptsReachBindingsThroughTheEngine) {
                                                                    "implemented !"))));
 }
 
+// A class's functions are put on its prototype with its first object. A script may have given every
+// object those names already; the class's own still serve its objects.
+TEST_F(VLJSBindingEngineTest, FunctionsServeObjectsWhoseNamesAScriptGaveEveryObject) {
+    EXPECT_EQ("probe:1 7 2",
+              evaluate("Object.prototype.echo = () => 7; Object.prototype.nothing = 2;"
+                       "var p = new VeltoTest.Probe();"
+                       "[p.echo(0), ({}).echo(), typeof p.nothing === 'function' ? 2 : 0].join(' ')"));
+}
+
 TEST_F(VLJSBindingEngineTest, ListenerFailuresAndRejectionsAreReported) {
     evaluate("var e = new VeltoTest.Emitter(), ran = [];"
              "e.addEventListener('ping', () => { throw new RangeError('listener failed') });"
