@@ -10,7 +10,6 @@
 #include "Core/Runtime/VLBlobURLStore.h"
 #include "Core/Runtime/VLRuntime.h"
 #include "Core/Runtime/VLRuntimeJSBindingContext.h"
-#include "Core/Runtime/VLRuntimeModuleScripts.h"
 #include "Modules/Network/VLBroadcastHub.h"
 #include "Modules/Network/VLNetworkRequest.h"
 #include "Modules/Network/VLNetworkSessionDelegate.h"
