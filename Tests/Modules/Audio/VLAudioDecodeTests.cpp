@@ -1,5 +1,6 @@
 #include "Modules/Audio/Binding/VLAudioSampleStorage.h"
 #include "Modules/Audio/Decoding/VLAudioDecode.h"
+#include "Tests/Support/VLProcStatus.h"
 #include "Tests/Support/VLSanitizers.h"
 #include "Tests/Support/VLWaveWriter.h"
 
@@ -56,15 +57,6 @@ double decodeLevel(const VLAudioSampleStorage& channel, uint64_t length) {
     for (uint64_t frame = length / 4; frame < length * 3 / 4; ++frame)
         sum += double(channel.samples()[frame]) * channel.samples()[frame];
     return std::sqrt(sum / double(length * 3 / 4 - length / 4));
-}
-
-// The process's resident memory in bytes: now (VmRSS) or at its peak since the last reset (VmHWM).
-uint64_t decodeResidentBytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stoull(line.substr(field.size() + 1)) * 1024;
-    return 0;
 }
 
 } // namespace
@@ -239,11 +231,11 @@ TEST(VLAudioDecodeTests, AClaimedLengthTakesNoMemory) {
     } cases[] = {{"wave", wave, 2, 44100}, {"flac", flac, 1, 11025}};
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        const uint64_t before = decodeResidentBytes("VmRSS");
+        const uint64_t before = VLProcessMemoryBytes("VmRSS");
         // The peak from here on.
         std::ofstream("/proc/self/clear_refs") << "5";
         const DecodedSound decoded = decodeSound(test.data, 44100);
-        const uint64_t peak = decodeResidentBytes("VmHWM");
+        const uint64_t peak = VLProcessMemoryBytes("VmHWM");
         ASSERT_EQ(decoded.error, "");
         EXPECT_EQ(decoded.channels.size(), test.channels);
         EXPECT_NEAR(double(decoded.length), double(test.frames), 64);

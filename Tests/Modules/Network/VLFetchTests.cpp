@@ -3,6 +3,7 @@
 #include "Platform/Network/VLHTTPDataTask.h"
 #include "Tests/Modules/Network/VLNetworkTestWidget.h"
 #include "Tests/Support/VLHTTPTestServer.h"
+#include "Tests/Support/VLProcStatus.h"
 #include "Tests/Support/VLTableHostResolver.h"
 #include "Tests/Support/VLWaitUntil.h"
 
@@ -17,17 +18,6 @@ namespace {
 
 std::string quotedURL(const VLHTTPTestServer& server, const std::string& path) {
     return "'" + server.url(path) + "'";
-}
-
-// The most memory the process has held so far, in bytes.
-uint64_t fetchTestPeakMemory() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:"))
-            return std::stoull(line.substr(6)) * 1024;
-    }
-    return 0;
 }
 
 } // namespace
@@ -328,12 +318,12 @@ protected:
     }
     void TearDown() override {
         widget.widget().collectGarbage();
-        EXPECT_LT(fetchTestPeakMemory() - before, uint64_t(1) << 30);
+        EXPECT_LT(VLProcessMemoryBytes("VmHWM") - before, uint64_t(1) << 30);
     }
 
     VLHTTPTestServer server;
     VLNetworkTestWidget widget{VLNetworkAccess(), {}, VLNetworkTestWidget::Scripts::prelude};
-    const uint64_t before = fetchTestPeakMemory();
+    const uint64_t before = VLProcessMemoryBytes("VmHWM");
 };
 
 TEST_F(VLFetchLimit, FetchRejectsABodyReadWholePastTheLimit) {

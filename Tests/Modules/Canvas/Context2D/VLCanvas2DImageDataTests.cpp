@@ -7,6 +7,7 @@
 #include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Tests/Support/VLCanvasRuntimeTest.h"
 #include "Tests/Support/VLOffscreenCanvas2DContext.h"
+#include "Tests/Support/VLProcStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +25,6 @@
 namespace {
 
 using Pixel = std::array<uint8_t, 4>;
-
-// A size of the process's memory in bytes: its address space mapped ("VmSize") or what it holds now
-// ("VmRSS").
-uint64_t processBytes(std::string_view field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
-            return std::stoull(line.substr(field.size() + 1)) * 1024;
-    }
-    return 0;
-}
 
 constexpr Pixel kBlue = {0, 0, 255, 255};
 constexpr Pixel kClear = {0, 0, 0, 0};
@@ -195,11 +184,11 @@ TEST_F(VLCanvas2DImageDataTest, SidesAreCheckedInDoubleBeforeAnyPixelIsMade) {
 // objects are let go.
 TEST_F(VLCanvas2DImageDataTest, LargeImageDataDroppedInALoopAreCollectedAsTheyGo) {
     constexpr uint64_t kMiB = 1 << 20;
-    const uint64_t before = processBytes("VmRSS");
+    const uint64_t before = VLProcessMemoryBytes("VmRSS");
     uint64_t most = before;
     for (int turn = 0; turn < 32; ++turn) {
         onJSThread([&] { evaluate("for (let i = 0; i < 2; i++) new ImageData(2048, 2048);"); });
-        most = std::max(most, processBytes("VmRSS"));
+        most = std::max(most, VLProcessMemoryBytes("VmRSS"));
     }
     // Room too for the freed memory that the address sanitizer holds back, 256 MiB.
     EXPECT_LT((most - before) / kMiB, 640u);
@@ -221,7 +210,7 @@ TEST_F(VLCanvas2DImageDataTest, PixelsThatCannotBeHadAreARangeError) {
                 auto context = make();
                 rlimit limit{};
                 getrlimit(RLIMIT_AS, &limit);
-                limit.rlim_cur = processBytes("VmSize") + (uint64_t(256) << 20);
+                limit.rlim_cur = VLProcessMemoryBytes("VmSize") + (uint64_t(256) << 20);
                 setrlimit(RLIMIT_AS, &limit);
                 for (const char* script : {"new ImageData(23000, 23000)", "new ImageData(20000, 20000)"}) {
                     JSValueRef exception = nullptr;
