@@ -27,6 +27,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -262,6 +264,29 @@ void BM_NativeRanges(benchmark::State& state) {
     }
 }
 
+// For reference, after the rows: the pairs and their floor again, taking turns, with the heap's freed
+// memory kept mapped. llvmpipe frees each flushed scene's blocks (about 120 bytes a draw) to the top of
+// the heap, glibc hands them back to the kernel, and the next scene faults every page in again: on a
+// virtual machine a few milliseconds of each side's 10,000 pairs, moving with the host's load. Kept
+// mapped, both sides are the calls' own work. Last, because the allocator's settings stay for good.
+void printPairsKeptMapped() {
+    constexpr int kKeptMappedBytes = 32 << 20;
+    mallopt(M_MMAP_THRESHOLD, kKeptMappedBytes);
+    mallopt(M_TRIM_THRESHOLD, kKeptMappedBytes);
+    VLBenchmarkRegisterProcessCPU("BM_NativeDrawsKeptMapped", BM_NativeDraws, 5, benchmark::kMillisecond);
+    VLBenchmarkRegisterProcessCPU("BM_ScriptDrawsKeptMapped", BM_ScriptDraws, 5, benchmark::kMillisecond);
+    VLBenchmarkReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter, "KeptMapped");
+    std::optional<double> script = reporter.median("BM_ScriptDrawsKeptMapped");
+    std::optional<double> native = reporter.median("BM_NativeDrawsKeptMapped");
+    if (script && native)
+        std::printf(
+            "reference: the pairs with freed memory kept mapped: %.0f ns ±%.1f%%, floor %.0f ns ±%.1f%%: "
+            "%.2fx\n",
+            *script, reporter.spread("BM_ScriptDrawsKeptMapped"), *native,
+            reporter.spread("BM_NativeDrawsKeptMapped"), *script / *native);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -298,6 +323,7 @@ int main(int argc, char** argv) {
             "reference: 20,000 calls of a bare engine callback that does nothing from a script: %.0f ns "
             "±%.1f%%\n",
             *bare, reporter.spread("BM_ScriptBareCalls"));
+    printPairsKeptMapped();
     benchmark::Shutdown();
     gSetup = nullptr;
     JSValueUnprotect(setup.script.globalContext(), setup.draws);
