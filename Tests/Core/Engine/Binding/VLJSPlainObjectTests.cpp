@@ -53,8 +53,8 @@ TEST_F(VLJSPlainObjectTest, ScriptsSeeWhatObjectsOfTheClassShow) {
         "[\"size\" in o, o.hasOwnProperty(\"size\"), o.hasOwnProperty(\"echo\")].join()",
         "Object.getPrototypeOf(o).echo.call({})",
         "Object.getPrototypeOf(o).echo.call(new (VeltoTest.QuietProbe)(), 1)",
-        "const p = Object.getPrototypeOf(o); [p.echo === Object.getPrototypeOf(new K()).echo, p.echo.name, "
-        "p.echo.length, delete p.echo, typeof p.echo].join()",
+        ("const p = Object.getPrototypeOf(o); [p.echo === Object.getPrototypeOf(new K()).echo, p.echo.name, "
+         "p.echo.length, delete p.echo, typeof p.echo].join()"),
         "Object.getOwnPropertyNames(Object.getPrototypeOf(o)).sort().join()",
         "Object.getPrototypeOf(Object.getPrototypeOf(o)) === Object.prototype",
         "[o instanceof K, {} instanceof K, o.constructor === Object].join()",
