@@ -137,7 +137,9 @@ void plainHeapWillEnd(JSObjectRef token) {
     {
         const std::lock_guard lock(plainRegistryLock);
         deaths = takePlainEntries(heap, [](const VLJSPlainObjectEntry&) { return true; });
-        plainRegistryHeaps().erase(heap->group);
+        auto mapped = plainRegistryHeaps().find(heap->group);
+        if (mapped != plainRegistryHeaps().end() && mapped->second == heap)
+            plainRegistryHeaps().erase(mapped);
         unretired.swap(heap->unretired);
     }
     // The references go with the heap's memory; releasing them now would take the lock of a heap
