@@ -1,7 +1,8 @@
 // The cost of the binding layer against bare JavaScriptCore static callbacks of a class of the same
 // shape (the floors): a raw binding function, a property getter, a typed method taking four numbers
 // against a bare callback that converts them by hand, and a method inherited from a superclass against
-// the same method called on its declaring class; and the registration of 512 constants. Prints the
+// the same method called on its declaring class; and the registration of 512 constants. Beside them, the
+// typed method and the getter on plain script objects, against the same on objects of the class. Prints the
 // medians against their floors and goals at the end. Run pinned: taskset -c 2 VLJSBindingBenchmark.
 
 #include "Core/Engine/Binding/VLJSBinding.h"
@@ -75,6 +76,12 @@ public:
     }
 };
 
+// The same members on plain script objects.
+class VLBenchPlainJSBinding final : public VLJSBinding<VLBenchPlainJSBinding, VLBenchJSBinding> {
+public:
+    static constexpr bool kPlainScriptObjects = true;
+};
+
 // An object of a bare class with the static functions f and four and the static value x, whose parent
 // class is the binding classes' own, so that only the binding layer differs.
 JSObjectRef makeBareObject(JSContextRef ctx) {
@@ -146,6 +153,12 @@ void BM_TypedFourNumbers(benchmark::State& state) {
 void BM_InheritedFourNumbers(benchmark::State& state) {
     runBindingLoop<VLBenchSubclassJSBinding>(state, kFourNumbers);
 }
+void BM_PlainFourNumbers(benchmark::State& state) {
+    runBindingLoop<VLBenchPlainJSBinding>(state, kFourNumbers);
+}
+void BM_PlainGetter(benchmark::State& state) {
+    runBindingLoop<VLBenchPlainJSBinding>(state, "s += o.x");
+}
 
 // The registration of a class's constants, from its describe() to its JavaScript class.
 void BM_Register512Constants(benchmark::State& state) {
@@ -170,7 +183,9 @@ void registerBenchmarks() {
           {"BM_BindingGetter", BM_BindingGetter},
           {"BM_BareFourNumbers", BM_BareFourNumbers},
           {"BM_TypedFourNumbers", BM_TypedFourNumbers},
-          {"BM_InheritedFourNumbers", BM_InheritedFourNumbers}})
+          {"BM_InheritedFourNumbers", BM_InheritedFourNumbers},
+          {"BM_PlainFourNumbers", BM_PlainFourNumbers},
+          {"BM_PlainGetter", BM_PlainGetter}})
         benchmark::RegisterBenchmark(name, function)
             ->Repetitions(VLBenchmarkReporter::kRepetitions)
             ->ReportAggregatesOnly(true);
@@ -194,6 +209,11 @@ int main(int argc, char** argv) {
                         kCallsPerLoop);
     reporter.printRatio("inherited typed call", "BM_InheritedFourNumbers", "BM_TypedFourNumbers", 1.1,
                         kCallsPerLoop);
+    const auto perCall = [&](const char* name) { return reporter.median(name).value_or(0) / kCallsPerLoop; };
+    std::printf(
+        "on plain objects: typed call %.1f ns (objects of the class %.1f ns), getter %.1f ns (%.1f ns)\n",
+        perCall("BM_PlainFourNumbers"), perCall("BM_TypedFourNumbers"), perCall("BM_PlainGetter"),
+        perCall("BM_BindingGetter"));
     if (std::optional<double> constants = reporter.median("BM_Register512Constants"))
         std::printf("512 constants registered: %.3f ms (goal well under 1 ms)\n", *constants / 1e6);
     benchmark::Shutdown();

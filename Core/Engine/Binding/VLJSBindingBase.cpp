@@ -5,6 +5,8 @@
 #include "Core/Engine/Binding/VLJSBindingObjectCache.h"
 #include "Core/Engine/Binding/VLJSClassInfo.h"
 #include "Core/Engine/Binding/VLJSFunctionInvoker.h"
+#include "Core/Engine/Binding/VLJSPlainObjectRegistry.h"
+#include "Core/Engine/Binding/VLJSPlainPrototypes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,9 +62,15 @@ VLJSBindingBase::createJSObjectWithContext(JSContextRef ctx,
     // would free the instance when either is collected.
     if (JSObjectRef existing = instance->_jsObject.load(std::memory_order_relaxed))
         return existing;
-    JSObjectRef object = JSObjectMake(ctx, info.jsClass(), instance.get());
-    info.defineConstants(ctx, object);
-    info.definePrototypeFunctions(ctx, object);
+    JSObjectRef object = makePlainObject(ctx, bindingContext, info);
+    if (object) {
+        VLJSPlainObjectRegistry::add(ctx, object, instance.get());
+        info.defineConstants(ctx, object);
+    } else {
+        object = JSObjectMake(ctx, info.jsClass(), instance.get());
+        info.defineConstants(ctx, object);
+        info.definePrototypeFunctions(ctx, object);
+    }
     instance->_heldByJSObject = instance;
     // An instance whose earlier object waits to be retired lives on with this one.
     instance->_retired.store(false);
@@ -70,6 +78,16 @@ VLJSBindingBase::createJSObjectWithContext(JSContextRef ctx,
         instance->_funcInvoker = std::make_shared<VLJSFunctionInvoker>(bindingContext);
     instance->didCreateJSObject(object, bindingContext);
     return object;
+}
+
+JSObjectRef VLJSBindingBase::makePlainObject(JSContextRef ctx,
+                                             const std::shared_ptr<VLJSBindingContext>& bindingContext,
+                                             const VLJSClassInfo& info) {
+    if (!info.construction().plainObjects || !bindingContext || !VLJSPlainObjectRegistry::available() ||
+        JSContextGetGlobalContext(ctx) != bindingContext->globalCtx())
+        return nullptr;
+    VLJSPlainPrototypes* prototypes = bindingContext->attachment<VLJSPlainPrototypes>();
+    return prototypes ? prototypes->makeObject(ctx, info) : nullptr;
 }
 
 void VLJSBindingBase::retire() {
@@ -80,7 +98,10 @@ void VLJSBindingBase::retire() {
 }
 
 void VLJSBindingBaseFinalizeCallback(JSObjectRef object) {
-    auto* instance = static_cast<VLJSBindingBase*>(JSObjectGetPrivate(object));
+    VLJSBindingBaseObjectCollected(static_cast<VLJSBindingBase*>(JSObjectGetPrivate(object)));
+}
+
+void VLJSBindingBaseObjectCollected(VLJSBindingBase* instance) {
     if (!instance)
         return;
     VLJSBindingObjectCache::objectWillFinalize();
@@ -92,4 +113,19 @@ void VLJSBindingBaseFinalizeCallback(JSObjectRef object) {
         collector->collect(std::move(held));
     else
         held->retire();
+}
+
+bool VLJSBindingBaseObjectCollectedLater(VLJSBindingBase* instance) {
+    std::shared_ptr<VLJSBindingCollector> collector = instance->_collector;
+    std::shared_ptr<VLJSBindingBase> held = std::move(instance->_heldByJSObject);
+    if (!held)
+        return true;
+    // Cleared before its thread can retire it, which it does only without an object.
+    JSObjectRef object = instance->_jsObject.exchange(nullptr, std::memory_order_relaxed);
+    VLJSBindingObjectCache::objectWillFinalize();
+    if (collector && collector->collectLater(held))
+        return true;
+    instance->_jsObject.store(object, std::memory_order_relaxed);
+    instance->_heldByJSObject = std::move(held);
+    return false;
 }

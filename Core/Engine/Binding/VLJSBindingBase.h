@@ -73,9 +73,18 @@ public:
     std::shared_ptr<VLJSFunctionInvoker> functionInvoker() const { return _funcInvoker; }
 
 private:
-    friend void VLJSBindingBaseFinalizeCallback(JSObjectRef object);
+    friend void VLJSBindingBaseObjectCollected(VLJSBindingBase* instance);
+    // The same from the end of a collection, where the instance must not retire: false, and nothing done,
+    // when it would (its binding context is gone or unbound).
+    bool VLJSBindingBaseObjectCollectedLater(VLJSBindingBase* instance);
+    friend bool VLJSBindingBaseObjectCollectedLater(VLJSBindingBase* instance);
     friend class VLJSBindingCollector;
 
+    // A plain object of the class (VLJSPlainObjectRegistry) with its prototype and properties; nullptr
+    // when the class has objects of its JavaScript class, or without a binding context bound to ctx.
+    static JSObjectRef makePlainObject(JSContextRef ctx,
+                                       const std::shared_ptr<VLJSBindingContext>& bindingContext,
+                                       const VLJSClassInfo& info);
     // Runs willCollectGarbage() unless it already ran or the instance has an object again.
     void retire();
 
@@ -96,3 +105,9 @@ private:
 // The finalizer of every binding class: takes the instance out of the object and hands it to its
 // JavaScript thread (VLJSBindingCollector). Never touches a script context.
 void VLJSBindingBaseFinalizeCallback(JSObjectRef object);
+// The same for an instance whose plain object was collected (VLJSPlainObjectRegistry); nothing for
+// nullptr. Any thread.
+void VLJSBindingBaseObjectCollected(VLJSBindingBase* instance);
+// The same from the end of a collection, where the instance must not retire: false, and nothing done,
+// when it would (its binding context is gone or unbound).
+bool VLJSBindingBaseObjectCollectedLater(VLJSBindingBase* instance);

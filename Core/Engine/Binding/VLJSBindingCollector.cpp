@@ -11,22 +11,24 @@ VLJSBindingCollector::~VLJSBindingCollector() {
 }
 
 void VLJSBindingCollector::collect(std::shared_ptr<VLJSBindingBase> instance) {
-    {
-        std::unique_lock lock(_lock);
-        if (!_closed) {
-            _pending.push_back(std::move(instance));
-            if (_pending.size() > 1)
-                return; // a drain is on its way
-            lock.unlock();
-            // Without a thread to drain them, the queued instances wait for close().
-            _post([weak = weak_from_this()] {
-                if (auto self = weak.lock())
-                    self->drain();
-            });
-            return;
-        }
-    }
-    instance->retire();
+    if (!collectLater(instance))
+        instance->retire();
+}
+
+bool VLJSBindingCollector::collectLater(std::shared_ptr<VLJSBindingBase>& instance) {
+    std::unique_lock lock(_lock);
+    if (_closed)
+        return false;
+    _pending.push_back(std::move(instance));
+    if (_pending.size() > 1)
+        return true; // a drain is on its way
+    lock.unlock();
+    // Without a thread to drain them, the queued instances wait for close().
+    _post([weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->drain();
+    });
+    return true;
 }
 
 void VLJSBindingCollector::drain() {

@@ -25,6 +25,9 @@ public:
 
     // From a finalizer.
     void collect(std::shared_ptr<VLJSBindingBase> instance);
+    // The same from where an instance must not retire, such as the end of a collection: once closed,
+    // false, the instance left to the caller.
+    bool collectLater(std::shared_ptr<VLJSBindingBase>& instance);
     // Retires what is queued. On the JavaScript thread.
     void drain();
     // Retires what is queued and makes later collections retire at once.

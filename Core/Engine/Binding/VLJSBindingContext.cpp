@@ -2,6 +2,7 @@
 
 #include "Core/Engine/Binding/VLJSBindingCollector.h"
 #include "Core/Engine/Binding/VLJSClassLoader.h"
+#include "Core/Engine/Binding/VLJSPlainPrototypes.h"
 #include "Core/Engine/JS/VLJSEngine.h"
 #include "Core/Engine/JS/VLJSException.h"
 #include "Core/Engine/JS/VLJSString.h"
@@ -107,6 +108,8 @@ void VLJSBindingContext::bindJSContext(JSGlobalContextRef ctx, const std::shared
             return thread && thread->post(std::move(block));
         });
     VLJSClassLoader::loadBindingContext(shared_from_this());
+    // Takes what plain binding objects are made with before any script can replace it.
+    attachment<VLJSPlainPrototypes>();
     evaluatePreludes();
 }
 

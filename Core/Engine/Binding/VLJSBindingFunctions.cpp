@@ -3,6 +3,7 @@
 #include "Core/Engine/Binding/VLJSBindingBase.h"
 #include "Core/Engine/Binding/VLJSBindingContext.h"
 #include "Core/Engine/Binding/VLJSBindingObjectCache.h"
+#include "Core/Engine/Binding/VLJSPlainObjectRegistry.h"
 #include "Core/Engine/JS/VLJSException.h"
 #include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Core/Engine/RunLoop/VLRunLoop.h"
@@ -23,9 +24,11 @@ VLJSBindingBase* VLJSBindingGetObject(JSContextRef ctx, JSValueRef value) {
     if (VLJSBindingBase* known = VLJSBindingObjectCache::find(value))
         return known;
     const uint64_t stamp = VLJSBindingObjectCache::stamp();
-    if (!JSValueIsObjectOfClass(ctx, value, VLJSBindingObjectClass()))
-        return nullptr;
-    auto* instance = static_cast<VLJSBindingBase*>(JSObjectGetPrivate(const_cast<JSObjectRef>(value)));
+    VLJSBindingBase* instance = nullptr;
+    if (JSValueIsObjectOfClass(ctx, value, VLJSBindingObjectClass()))
+        instance = static_cast<VLJSBindingBase*>(JSObjectGetPrivate(const_cast<JSObjectRef>(value)));
+    else
+        instance = VLJSPlainObjectRegistry::find(value);
     // Only an instance's own object, which its finalizer reports, may be found again.
     if (instance && instance->jsObject() == value)
         VLJSBindingObjectCache::remember(value, instance, stamp);

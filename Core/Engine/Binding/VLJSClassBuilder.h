@@ -46,6 +46,11 @@
 // constant), else the class is refused when it is built. Calls are served by the most derived
 // registration of the object's own class, for inherited members too without a lookup by name.
 //
+// A class that scripts call through in tight loops declares `static constexpr bool kPlainScriptObjects =
+// true;` (inherited by its subclasses): its objects are then ordinary script objects, which the engine
+// looks names up on much faster, with the same prototype chain, functions, constants and properties (as
+// accessors); see VLJSPlainObjectRegistry. Such a class has no handler properties.
+//
 // Evented bindings (VLEventedJSBindingBase) serve handler properties.
 template <typename T>
 concept VLJSHasHandlerProperties = requires {
@@ -187,7 +192,9 @@ private:
 
     template <VLJSName Name, VLJSGetterInvoke Get, VLJSSetterInvoke Set>
     void addProperty(JSObjectSetPropertyCallback setter) {
-        VLJSClassInfo::Property property{&getterTrampoline<Name, Get, Set>, setter, Get, Set};
+        VLJSClassInfo::Property property{
+            &getterTrampoline<Name, Get, Set>, setter, Get, Set, &getterFunction<Name, Get, Set>,
+            &setterFunction<Name, Get, Set>};
         if (std::optional<uint32_t> slot = _info.addProperty(Name.view(), property))
             propertySlot<Name, Get, Set>.store(*slot, std::memory_order_relaxed);
     }
@@ -253,9 +260,7 @@ private:
     }
 
     template <VLJSName Name, VLJSGetterInvoke Get, VLJSSetterInvoke Set>
-    static JSValueRef getterTrampoline(JSContextRef ctx, JSObjectRef object, JSStringRef,
-                                       JSValueRef* exception) {
-        VLJSBindingBase* instance = propertyHolder(object);
+    static JSValueRef getFrom(VLJSBindingBase* instance, JSContextRef ctx, JSValueRef* exception) {
         if (!instance || !instance->hasBindingContext())
             return JSValueMakeUndefined(ctx);
         const VLJSClassInfo& info = instance->classInfo();
@@ -271,9 +276,7 @@ private:
     }
 
     template <VLJSName Name, VLJSGetterInvoke Get, VLJSSetterInvoke Set>
-    static bool setterTrampoline(JSContextRef ctx, JSObjectRef object, JSStringRef, JSValueRef value,
-                                 JSValueRef* exception) {
-        VLJSBindingBase* instance = propertyHolder(object);
+    static bool setOn(VLJSBindingBase* instance, JSContextRef ctx, JSValueRef value, JSValueRef* exception) {
         if (!instance || !instance->hasBindingContext())
             return false;
         const VLJSClassInfo& info = instance->classInfo();
@@ -286,6 +289,33 @@ private:
             return false;
         set(instance, ctx, value, exception);
         return true;
+    }
+
+    template <VLJSName Name, VLJSGetterInvoke Get, VLJSSetterInvoke Set>
+    static JSValueRef getterTrampoline(JSContextRef ctx, JSObjectRef object, JSStringRef,
+                                       JSValueRef* exception) {
+        return getFrom<Name, Get, Set>(propertyHolder(object), ctx, exception);
+    }
+
+    template <VLJSName Name, VLJSGetterInvoke Get, VLJSSetterInvoke Set>
+    static bool setterTrampoline(JSContextRef ctx, JSObjectRef object, JSStringRef, JSValueRef value,
+                                 JSValueRef* exception) {
+        return setOn<Name, Get, Set>(propertyHolder(object), ctx, value, exception);
+    }
+
+    // The accessor functions of a plain object's property: the object is `this`.
+    template <VLJSName Name, VLJSGetterInvoke Get, VLJSSetterInvoke Set>
+    static JSValueRef getterFunction(JSContextRef ctx, JSObjectRef, JSObjectRef thisObject, size_t,
+                                     const JSValueRef[], JSValueRef* exception) {
+        return getFrom<Name, Get, Set>(VLJSBindingGetObject(ctx, thisObject), ctx, exception);
+    }
+
+    template <VLJSName Name, VLJSGetterInvoke Get, VLJSSetterInvoke Set>
+    static JSValueRef setterFunction(JSContextRef ctx, JSObjectRef, JSObjectRef thisObject, size_t argc,
+                                     const JSValueRef argv[], JSValueRef* exception) {
+        setOn<Name, Get, Set>(VLJSBindingGetObject(ctx, thisObject), ctx,
+                              argc ? argv[0] : JSValueMakeUndefined(ctx), exception);
+        return JSValueMakeUndefined(ctx);
     }
 };
 

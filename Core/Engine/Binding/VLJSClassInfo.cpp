@@ -35,6 +35,8 @@ VLJSClassInfo::~VLJSClassInfo() {
     }
     for (const FunctionDefinition& function : _functionDefinitions)
         JSStringRelease(function.name);
+    for (const AccessorDefinition& accessor : _accessorDefinitions)
+        JSStringRelease(accessor.name);
     if (_jsClass)
         JSClassRelease(_jsClass);
 }
@@ -92,6 +94,10 @@ void VLJSClassInfo::definePrototypeFunctions(JSContextRef ctx, JSObjectRef objec
     if (!prototype || prototypeHoldsFunctions(ctx, prototype))
         return;
     const VLJSPrototypeChainCut cut(ctx, prototype);
+    defineFunctions(ctx, prototype);
+}
+
+void VLJSClassInfo::defineFunctions(JSContextRef ctx, JSObjectRef prototype) const {
     for (const FunctionDefinition& function : _functionDefinitions)
         JSObjectSetProperty(ctx, prototype, function.name,
                             JSObjectMakeFunctionWithCallback(ctx, function.name, function.callback),
@@ -144,6 +150,14 @@ void VLJSClassInfo::finish(JSClassRef parentClass, JSObjectFinalizeCallback fina
         if (!property.setter)
             attributes |= kJSPropertyAttributeReadOnly;
         values.push_back({_properties.nameAt(slot).c_str(), property.getter, property.setter, attributes});
+        _accessorDefinitions.push_back({JSStringCreateWithUTF8CString(_properties.nameAt(slot).c_str()),
+                                        property.getFunction, property.setFunction});
+    }
+    if (_construction.plainObjects && !_eventProperties.order().empty()) {
+        // A handler property's callbacks need the object of a class.
+        std::fprintf(stderr, "Velto: binding class %s has handler properties and plain objects\n",
+                     _name.c_str());
+        std::abort();
     }
     for (uint32_t slot : _eventProperties.order()) {
         const EventProperty& property = _eventProperties[slot];

@@ -46,6 +46,10 @@ public:
         VLJSGetterInvoke get;
         // nullptr for a read-only property.
         VLJSSetterInvoke set;
+        // The same as functions, for plain objects (VLJSPlainObjectRegistry), where the property is an
+        // accessor; the setter of a read-only one ignores the value, as the engine does for a class.
+        JSObjectCallAsFunctionCallback getFunction;
+        JSObjectCallAsFunctionCallback setFunction;
     };
     struct EventProperty {
         JSObjectGetPropertyCallback getter;
@@ -61,6 +65,13 @@ public:
         // nullptr when scripts cannot construct the class.
         VLJSAllocateInstance allocate = nullptr;
         bool singleton = false;
+        // Objects of the class are ordinary script objects (the class declares kPlainScriptObjects).
+        bool plainObjects = false;
+    };
+    struct AccessorDefinition {
+        JSStringRef name;
+        JSObjectCallAsFunctionCallback get;
+        JSObjectCallAsFunctionCallback set;
     };
 
     VLJSClassInfo(std::type_index type, std::string name, const VLJSClassInfo* superclass,
@@ -95,6 +106,11 @@ public:
     // functions as undeletable properties, unless it has them already. A function in a static table is
     // looked up through a getter on every call, which costs more than the rest of a short call.
     void definePrototypeFunctions(JSContextRef ctx, JSObjectRef object) const;
+    // Sets every function on the prototype, undeletable.
+    void defineFunctions(JSContextRef ctx, JSObjectRef prototype) const;
+    // The properties, in presentation order, for plain objects; a class of plain objects has no handler
+    // properties.
+    const std::vector<AccessorDefinition>& accessorDefinitions() const { return _accessorDefinitions; }
 
     // Building, used by VLJSClassBuilder. Each returns the member's slot, or nothing when the class
     // registered the name already (its first registration stands). A name may be only one kind of
@@ -146,6 +162,7 @@ private:
     std::unordered_map<std::string, Kind, NameHash, std::equal_to<>> _kinds;
     std::vector<ConstantDefinition> _constantDefinitions; // made by finish(), in presentation order
     std::vector<FunctionDefinition> _functionDefinitions; // made by finish(), in presentation order
+    std::vector<AccessorDefinition> _accessorDefinitions; // made by finish(), in presentation order
 };
 
 // The class information of T once the loader has built it, for lock-free reads on hot paths.

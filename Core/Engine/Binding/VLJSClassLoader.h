@@ -89,6 +89,8 @@ std::unique_ptr<VLJSClassInfo> VLJSClassLoader::buildClass(const VLJSClassInfo* 
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
         construction.allocate = []() -> std::shared_ptr<VLJSBindingBase> { return std::make_shared<T>(); };
     construction.singleton = std::is_base_of_v<VLJSExportSingleton, T>;
+    if constexpr (requires { T::kPlainScriptObjects; })
+        construction.plainObjects = T::kPlainScriptObjects;
 
     // The superclass's members come with it; a class that declares no describe() of its own adds
     // nothing.

@@ -32,6 +32,8 @@ class VLCanvasWebGLRenderingContext;
 class VLCanvasWebGLRenderingContextJSBinding : public VLJSBinding<VLCanvasWebGLRenderingContextJSBinding> {
 public:
     static std::string bindingClassName() { return "WebGLRenderingContext"; }
+    // Scripts call through a context in tight loops: its methods are looked up on ordinary objects.
+    static constexpr bool kPlainScriptObjects = true;
 
     using Super::initWithContext;
     // Native construction: the context forwarded to and the canvas it belongs to.

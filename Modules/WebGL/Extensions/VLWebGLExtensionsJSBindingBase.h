@@ -16,6 +16,8 @@ class VLCanvasWebGLRenderingContext;
 class VLWebGLExtensionsJSBindingBase : public VLJSBinding<VLWebGLExtensionsJSBindingBase> {
 public:
     static std::string bindingClassName() { return "WebGLExtension"; }
+    // Drawing loops call through extensions as through the context.
+    static constexpr bool kPlainScriptObjects = true;
     static void describe(VLJSClassBuilder<VLWebGLExtensionsJSBindingBase>&) {}
 
     using Super::initWithContext;
