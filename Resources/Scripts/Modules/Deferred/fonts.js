@@ -1,0 +1,83 @@
+// How the fonts prelude reads CSS: weights, styles and src texts. Made at the first FontFace.
+const styles = { normal: 0, italic: 1, oblique: 2 };
+
+// "normal", "bold", a number or "min max" as [min, max]; nothing for anything else.
+const weightRange = text => {
+    const words = String(text).trim().toLowerCase().split(/\s+/);
+    const weight = word => word === 'normal' ? 400 : word === 'bold' ? 700 : /^\d+(\.\d+)?$/.test(word) ? Number(word) : NaN;
+    const range = words.map(weight);
+    if (range.length > 2 || range.some(value => !(value >= 1 && value <= 1000)))
+        return null;
+    return range.length === 1 ? [range[0], range[0]] : range;
+};
+// "normal", "italic" or "oblique" (an angle after it is ignored); nothing for anything else.
+const styleNumber = text => {
+    const keyword = String(text).trim().toLowerCase().split(/\s+/)[0];
+    return Object.prototype.hasOwnProperty.call(styles, keyword) ? styles[keyword] : undefined;
+};
+
+// The CSS string whose quote is at `index`: [its text, the index after it].
+const readString = (text, index) => {
+    const quote = text[index];
+    let value = '';
+    for (let from = index + 1; ;) {
+        const end = text.indexOf(quote, from);
+        const escape = text.indexOf('\\', from);
+        if (escape >= 0 && (end < 0 || escape < end)) {
+            value += text.slice(from, escape) + text.charAt(escape + 1);
+            from = escape + 2;
+        } else if (end < 0) {
+            return [value + text.slice(from), text.length];
+        } else {
+            return [value + text.slice(from, end), end + 1];
+        }
+    }
+};
+// The next top-level comma at or after `index`, or the end.
+const nextItem = (text, index) => {
+    for (let depth = 0; index < text.length; ++index) {
+        const character = text[index];
+        if (character === ',' && depth === 0)
+            return index;
+        if (character === '"' || character === "'")
+            index = readString(text, index)[1] - 1;
+        else if (character === '(')
+            ++depth;
+        else if (character === ')' && depth > 0)
+            --depth;
+    }
+    return text.length;
+};
+// The argument of url(…) or local(…) from `index` on, a quoted string or the text up to ")": [the
+// argument, the index after the ")"].
+const functionArgument = (text, index) => {
+    while (/\s/.test(text.charAt(index)))
+        ++index;
+    let value;
+    if (text[index] === '"' || text[index] === "'")
+        [value, index] = readString(text, index);
+    const close = text.indexOf(')', index);
+    const end = close < 0 ? text.length : close;
+    return [value === undefined ? text.slice(index, end).trim() : value, end + 1];
+};
+// The sources of a CSS src text: url() and local() items in order; format() and tech() are ignored.
+const parseSources = text => {
+    const sources = [];
+    for (let index = 0; index < text.length; ++index) {
+        while (/\s/.test(text.charAt(index)))
+            ++index;
+        const match = /^(url|local)\(/i.exec(text.slice(index, index + 6));
+        if (match) {
+            const [argument, end] = functionArgument(text, index + match[0].length);
+            if (match[1].toLowerCase() === 'url')
+                sources.push({ url: argument });
+            else
+                sources.push({ local: argument.replace(/\s+/g, ' ') });
+            index = end;
+        }
+        index = nextItem(text, index);
+    }
+    return sources;
+};
+
+return { weightRange, styleNumber, parseSources };
