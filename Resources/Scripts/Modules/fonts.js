@@ -10,12 +10,9 @@
     if (global.FontFace !== undefined && global.fonts !== undefined)
         return;
 
-    // The native object and the code that reads CSS are made at the first face or the first call on
-    // the set that needs them: a launch neither makes the one nor parses the other.
+    // The native object is made at the first face or the first call on the set that needs it.
     let nativeFonts = null;
     const native = () => nativeFonts || (nativeFonts = new VeltoRuntime.Fonts());
-    let readers = null;
-    const css = () => readers || (readers = native().deferredScript('fonts')(global, {}));
 
     // What each FontFace is, kept out of the script's reach.
     const states = new WeakMap();
@@ -41,42 +38,17 @@
             settleReady(set);
     };
 
-    const isBytes = value => value instanceof ArrayBuffer || ArrayBuffer.isView(value);
+    // How a face is made and loaded, and how CSS is read: made at the first face, so that a launch
+    // neither parses nor runs it.
+    let faces = null;
+    const code = () => faces ||
+        (faces = native().deferredScript('fonts')(global, { native, states, released, loadStarted, loadEnded }));
 
     class FontFace {
         constructor(family, source, descriptors = {}) {
             if (new.target === undefined)
                 throw new TypeError("Constructor FontFace requires 'new'");
-            descriptors = descriptors || {};
-            const id = native().createFace();
-            const state = {
-                id,
-                family: String(family),
-                weight: descriptors.weight === undefined ? 'normal' : String(descriptors.weight),
-                style: descriptors.style === undefined ? 'normal' : String(descriptors.style),
-                status: 'unloaded',
-                source: isBytes(source) ? source : String(source),
-            };
-            state.loaded = new Promise((resolve, reject) => {
-                state.resolve = resolve;
-                state.reject = reject;
-            });
-            // A face whose failure nobody asks about is no unhandled rejection.
-            state.loaded.catch(() => {});
-            states.set(this, state);
-            if (released)
-                released.register(this, id);
-
-            const range = css().weightRange(state.weight);
-            const style = css().styleNumber(state.style);
-            if (!range || style === undefined) {
-                state.status = 'error';
-                state.reject(new DOMException('The font face descriptors are not valid', 'SyntaxError'));
-                return;
-            }
-            native().setFace(id, state.family, range[0], range[1], style);
-            if (isBytes(state.source))
-                load(this, state);
+            code().construct(this, family, source, descriptors);
         }
         get family() {
             return stateOf(this).family;
@@ -96,28 +68,9 @@
         load() {
             const state = stateOf(this);
             if (state.status === 'unloaded')
-                load(this, state);
+                code().load(this, state);
             return state.loaded;
         }
-    }
-
-    function load(face, state) {
-        state.status = 'loading';
-        loadStarted();
-        const finish = error => {
-            if (error) {
-                state.status = 'error';
-                state.reject(new DOMException(error.message, error.name));
-            } else {
-                state.status = 'loaded';
-                state.resolve(face);
-            }
-            loadEnded();
-        };
-        if (isBytes(state.source))
-            native().loadFaceData(state.id, state.source, finish);
-        else
-            native().loadFace(state.id, css().parseSources(state.source), finish);
     }
 
     // The faces in the set by identifier, and in the order they were added.

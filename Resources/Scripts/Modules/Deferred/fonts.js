@@ -1,4 +1,8 @@
-// How the fonts prelude reads CSS: weights, styles and src texts. Made at the first FontFace.
+// How the fonts prelude makes and loads faces and reads CSS (weights, styles and src texts), made at the
+// first FontFace. `internal` holds the prelude's native object maker, the faces' states and the count of
+// loads in flight.
+const { native, states, released, loadStarted, loadEnded } = internal;
+
 const styles = { normal: 0, italic: 1, oblique: 2 };
 
 // "normal", "bold", a number or "min max" as [min, max]; nothing for anything else.
@@ -80,4 +84,58 @@ const parseSources = text => {
     return sources;
 };
 
-return { weightRange, styleNumber, parseSources };
+const isBytes = value => value instanceof ArrayBuffer || ArrayBuffer.isView(value);
+
+function construct(face, family, source, descriptors) {
+    descriptors = descriptors || {};
+    const id = native().createFace();
+    const state = {
+        id,
+        family: String(family),
+        weight: descriptors.weight === undefined ? 'normal' : String(descriptors.weight),
+        style: descriptors.style === undefined ? 'normal' : String(descriptors.style),
+        status: 'unloaded',
+        source: isBytes(source) ? source : String(source),
+    };
+    state.loaded = new Promise((resolve, reject) => {
+        state.resolve = resolve;
+        state.reject = reject;
+    });
+    // A face whose failure nobody asks about is no unhandled rejection.
+    state.loaded.catch(() => {});
+    states.set(face, state);
+    if (released)
+        released.register(face, id);
+
+    const range = weightRange(state.weight);
+    const style = styleNumber(state.style);
+    if (!range || style === undefined) {
+        state.status = 'error';
+        state.reject(new DOMException('The font face descriptors are not valid', 'SyntaxError'));
+        return;
+    }
+    native().setFace(id, state.family, range[0], range[1], style);
+    if (isBytes(state.source))
+        load(face, state);
+}
+
+function load(face, state) {
+    state.status = 'loading';
+    loadStarted();
+    const finish = error => {
+        if (error) {
+            state.status = 'error';
+            state.reject(new DOMException(error.message, error.name));
+        } else {
+            state.status = 'loaded';
+            state.resolve(face);
+        }
+        loadEnded();
+    };
+    if (isBytes(state.source))
+        native().loadFaceData(state.id, state.source, finish);
+    else
+        native().loadFace(state.id, parseSources(state.source), finish);
+}
+
+return { construct, load };
