@@ -45,7 +45,7 @@ std::map<std::string, std::string> VLRuntimeJSBindingContext::polyfillScripts() 
     std::map<std::string, std::string> scripts;
     for (const VLPart& part : moduleClasses()) {
         if (std::optional<std::string> script = moduleOf(part).polyfillScript())
-            scripts[moduleKey(part.partClass()->name())] = *script;
+            scripts[moduleKey(part.partClass()->name())] = std::move(*script);
     }
     return scripts;
 }

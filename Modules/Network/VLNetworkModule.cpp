@@ -43,9 +43,11 @@ std::string VLNetworkModule::polyfillScriptWithScripts(VLRuntimeModuleScripts& s
         body += *script;
     }
     return scripts.moduleScriptWithSource(
-        VLStringWithFormat("!function (global) {\n'use strict';\nconst internal = { native: new "
-                           "VeltoRuntime.Network() };\n%@\n}(this);\n",
-                           body));
+        // The native object is made by the first script that needs it, not at launch.
+        VLStringWithFormat(
+            "!function (global) {\n'use strict';\nlet native = null;\nconst internal = { get "
+            "native() { return native || (native = new VeltoRuntime.Network()); } };\n%@\n}(this);\n",
+            body));
 }
 
 void VLNetworkModule::setIncludesPolyfillScript(bool includes) {

@@ -72,6 +72,12 @@ JSValueRef VLFileSystemJSBinding::callFunction(JSContextRef ctx, JSObjectRef fun
                                   exception);
 }
 
+JSValueRef VLFileSystemJSBinding::deferredScript(JSContextRef ctx, size_t argc, const JSValueRef argv[],
+                                                 JSValueRef* exception) {
+    return VLJSBindingContext::deferredScriptMethod(bindingContext(), ctx, "FileSystem", argc, argv,
+                                                    exception);
+}
+
 JSValueRef VLFileSystemJSBinding::requireModule(JSContextRef ctx, size_t argc, const JSValueRef argv[],
                                                 JSValueRef* exception) {
     if (argc < 4)

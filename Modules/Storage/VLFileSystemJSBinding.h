@@ -37,10 +37,14 @@ public:
     // perform(op, args[, callback]): [error info or null, result or null]; with a callback, undefined,
     // and the callback gets the two later.
     JSValueRef perform(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    // The function made from the named script of Modules/Deferred, which the prelude calls with
+    // (global, internal) at the first require: a launch neither parses nor runs it.
+    JSValueRef deferredScript(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
 
     static void describe(VLJSClassBuilder<VLFileSystemJSBinding>& b) {
         b.function<"requireModule", &VLFileSystemJSBinding::requireModule>();
         b.function<"perform", &VLFileSystemJSBinding::perform>();
+        b.function<"deferredScript", &VLFileSystemJSBinding::deferredScript>();
     }
 
 private:

@@ -31,6 +31,11 @@ std::shared_ptr<VLRuntime> VLFilesJSBinding::runtime() const {
     return runtimeOf(bindingContext());
 }
 
+JSValueRef VLFilesJSBinding::deferredScript(JSContextRef ctx, size_t argc, const JSValueRef argv[],
+                                            JSValueRef* exception) {
+    return VLJSBindingContext::deferredScriptMethod(bindingContext(), ctx, "Files", argc, argv, exception);
+}
+
 JSValueRef VLFilesJSBinding::request(JSContextRef ctx, size_t argc, const JSValueRef argv[],
                                      JSValueRef* exception) {
     if (argc < 3 || !JSValueIsString(ctx, argv[0]) || !JSValueIsString(ctx, argv[1]) ||

@@ -31,9 +31,13 @@ public:
                                                 size_t argc, const JSValueRef argv[], JSValueRef* exception);
 
     JSValueRef request(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    // The function made from the named script of Modules/Deferred, which the prelude calls at the first
+    // read of Velto.files: a launch neither parses nor runs it.
+    JSValueRef deferredScript(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
 
     static void describe(VLJSClassBuilder<VLFilesJSBinding>& b) {
         b.function<"request", &VLFilesJSBinding::request>();
+        b.function<"deferredScript", &VLFilesJSBinding::deferredScript>();
         b.eventHandlerWithOff<"result">();
     }
 

@@ -194,4 +194,12 @@ void VLCanvasImageBitmapFactoryJSBinding::describe(VLJSClassBuilder<VLCanvasImag
     b.function<"create", &T::create>();
     b.function<"decode", &T::decode>();
     b.function<"isImageBitmap", &T::isImageBitmap>();
+    b.function<"deferredScript", &T::deferredScript>();
+}
+
+JSValueRef VLCanvasImageBitmapFactoryJSBinding::deferredScript(JSContextRef ctx, size_t argc,
+                                                               const JSValueRef argv[],
+                                                               JSValueRef* exception) {
+    return VLJSBindingContext::deferredScriptMethod(bindingContext(), ctx, "CanvasImageBitmap", argc, argv,
+                                                    exception);
 }

@@ -30,6 +30,9 @@ public:
     JSValueRef create(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef decode(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef isImageBitmap(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    // The function made from the named script of Modules/Deferred, which the prelude calls at the first
+    // createImageBitmap: a launch neither parses nor runs it.
+    JSValueRef deferredScript(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     static void describe(VLJSClassBuilder<VLCanvasImageBitmapFactoryJSBinding>& b);
 
 private:

@@ -48,6 +48,12 @@ void VLFontsJSBinding::describe(VLJSClassBuilder<VLFontsJSBinding>& b) {
     b.function<"deleteFace", &VLFontsJSBinding::deleteFace>();
     b.function<"clearFaces", &VLFontsJSBinding::clearFaces>();
     b.function<"matchFaces", &VLFontsJSBinding::matchFaces>();
+    b.function<"deferredScript", &VLFontsJSBinding::deferredScript>();
+}
+
+JSValueRef VLFontsJSBinding::deferredScript(JSContextRef ctx, size_t argc, const JSValueRef argv[],
+                                            JSValueRef* exception) {
+    return VLJSBindingContext::deferredScriptMethod(bindingContext(), ctx, "Fonts", argc, argv, exception);
 }
 
 VLFontFaceRef VLFontsJSBinding::faceOf(JSContextRef ctx, JSValueRef identifier) const {

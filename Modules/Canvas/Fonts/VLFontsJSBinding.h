@@ -56,6 +56,9 @@ public:
     JSValueRef clearFaces(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     // (font): the identifiers of the faces the CSS font would use, or null when it does not parse.
     JSValueRef matchFaces(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    // The function made from the named script of Modules/Deferred, which the prelude calls at the first
+    // face: a launch neither parses nor runs it.
+    JSValueRef deferredScript(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     static void describe(VLJSClassBuilder<VLFontsJSBinding>& b);
 
     void didCreateJSObject(JSObjectRef object,

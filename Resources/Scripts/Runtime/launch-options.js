@@ -1,12 +1,11 @@
-// Velto.launchOptions: the options the host launched the widget with, frozen with their parameters,
-// and replaced whole when the host sends new parameters. The native side evaluates this expression and
-// calls publish or update with the global object and the JSON text of the object, which is parsed here
-// as data, so that every key stays an own key of the object ("__proto__" too).
+// Velto.launchOptions: the options the host launched the widget with, frozen with their parameters.
+// The native side evaluates this expression and calls publish with the global object and the JSON text
+// of the object, which is parsed here as data, so that every key stays an own key of the object
+// ("__proto__" too). The replacement of the whole when the host sends new parameters builds on `own`
+// and `install` (launch-options-update.js), so that a launch parses none of it.
 (function () {
     var defineProperty = Object.defineProperty;
     var freeze = Object.freeze;
-    var keys = Object.keys;
-    var is = Object.is;
     var parse = JSON.parse;
     var hasOwn = Object.prototype.hasOwnProperty;
     var call = Function.prototype.call;
@@ -24,6 +23,9 @@
     }
 
     return {
+        own: own,
+        install: install,
+
         publish: function (global, text) {
             var options = parse(text);
             if (own(options, 'parameters'))
@@ -31,38 +33,6 @@
             freeze(options);
             if (global.Velto)
                 install(global.Velto, options);
-        },
-
-        // Null when no parameter changed; otherwise the new parameters and the names of the changed
-        // ones, the old names first.
-        update: function (global, text) {
-            var parameters = parse(text);
-            var velto = global.Velto;
-            var options = velto.launchOptions || {};
-            var old = own(options, 'parameters') || {};
-            var names = keys(old).concat(keys(parameters));
-            var seen = {};
-            var changed = [];
-            for (var i = 0; i < names.length; i++) {
-                var name = names[i];
-                if (seen['$' + name])
-                    continue;
-                seen['$' + name] = true;
-                if (!is(own(old, name), own(parameters, name)))
-                    changed[changed.length] = name;
-            }
-            if (changed.length === 0)
-                return null;
-            freeze(parameters);
-            var copy = {};
-            var optionNames = keys(options);
-            for (var j = 0; j < optionNames.length; j++)
-                defineProperty(copy, optionNames[j], {
-                    value: own(options, optionNames[j]), writable: true, enumerable: true, configurable: true
-                });
-            copy.parameters = parameters;
-            install(velto, freeze(copy));
-            return { parameters: parameters, changed: changed };
         }
     };
 })()

@@ -31,15 +31,16 @@ TEST(VLNetworkModule, ThePreludeJoinsTheScriptsInOrderInsideItsWrappers) {
                              "websocket", "xhr", "messaging", "file-reader"})
         resources[name] = std::string("<") + name + ">";
     VLRuntimeModuleScripts scripts(lookupIn(resources));
-    EXPECT_EQ(
-        VLNetworkModule::polyfillScriptWithScripts(scripts),
-        "EV\n!function (global) {\n'use strict';\nconst internal = { native: new VeltoRuntime.Network() };\n"
-        "<network-events>\n"
-        "internal.streams = function () {\nconst exports = {}, module = { exports };\nWSP\nreturn "
-        "exports;\n}();\n"
-        "<streams>\n<encoding>\n<url>\n<blob>\n<form-data>\n<network>\n<websocket>\n<xhr>\n"
-        "<messaging>\n<file-reader>\n"
-        "}(this);\n");
+    EXPECT_EQ(VLNetworkModule::polyfillScriptWithScripts(scripts),
+              "EV\n!function (global) {\n'use strict';\nlet native = null;\n"
+              "const internal = { get native() { return native || "
+              "(native = new VeltoRuntime.Network()); } };\n"
+              "<network-events>\n"
+              "internal.streams = function () {\nconst exports = {}, module = { exports };\nWSP\nreturn "
+              "exports;\n}();\n"
+              "<streams>\n<encoding>\n<url>\n<blob>\n<form-data>\n<network>\n<websocket>\n<xhr>\n"
+              "<messaging>\n<file-reader>\n"
+              "}(this);\n");
 
     VLLogCapture capture(VLLogFlagError);
     for (const char* missing : {"web-streams-polyfill", "form-data", "file-reader"}) {
