@@ -16,6 +16,10 @@
     const { LocalStorage, SyncStorage: NativeSyncStorage } = VeltoRuntime;
     const { create, defineProperty, getOwnPropertyNames } = Object;
     const { get, set, has, deleteProperty, getOwnPropertyDescriptor, ownKeys } = Reflect;
+    const eventsGetter = name => {
+        const events = getOwnPropertyDescriptor(global, name);
+        return events.get ?? (() => events.value);
+    };
     const internal = {
         weakMapGet: uncurryThis(WeakMap.prototype.get),
         weakMapSet: uncurryThis(WeakMap.prototype.set),
@@ -29,9 +33,9 @@
         defineProperty,
         getOwnPropertyNames,
         ProxyClass: Proxy,
-        EventTarget,
-        Event,
-        defineHandlers: EventTarget.defineHandlers,
+        // The events' getters: they make their classes at their first call, whatever the globals hold.
+        eventTarget: eventsGetter('EventTarget'),
+        event: eventsGetter('Event'),
     };
     let classes;
     const classesFor = native => (classes ??= native.deferredScript('storage-classes')(global, internal));

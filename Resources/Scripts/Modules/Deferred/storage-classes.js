@@ -2,7 +2,10 @@
 // makeLocal(native) and makeSync(native). `internal` holds what that script took before any widget code
 // ran, which is all that this code calls on a native object or on a storage object.
 const { weakMapGet, weakMapSet, get, set, has, deleteProperty, getOwnPropertyDescriptor, ownKeys } = internal;
-const { create, defineProperty, getOwnPropertyNames, ProxyClass, EventTarget, Event, defineHandlers } = internal;
+const { create, defineProperty, getOwnPropertyNames, ProxyClass } = internal;
+const EventTarget = internal.eventTarget();
+const Event = internal.event();
+const { defineHandlers } = EventTarget;
 
 const refusals = {
     1: 'The storage quota is exceeded',
