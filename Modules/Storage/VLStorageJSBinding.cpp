@@ -134,3 +134,8 @@ JSValueRef VLStorageJSBinding::clear(JSContextRef, size_t, const JSValueRef[], J
     area()->clear();
     return nullptr;
 }
+
+JSValueRef VLStorageJSBinding::deferredScript(JSContextRef ctx, size_t argc, const JSValueRef argv[],
+                                              JSValueRef* exception) {
+    return VLJSBindingContext::deferredScriptMethod(bindingContext(), ctx, "Storage", argc, argv, exception);
+}

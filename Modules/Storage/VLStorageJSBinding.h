@@ -35,6 +35,9 @@ public:
     JSValueRef setItem(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef removeItem(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef clear(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    // The function made from a deferred script of the prelude: the storage objects' classes wait there
+    // until a script first reads localStorage or Velto.syncStorage.
+    JSValueRef deferredScript(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
 
     static void describe(VLJSClassBuilder<VLStorageJSBinding>& b) {
         b.getter<"length", &VLStorageJSBinding::length>();
@@ -43,6 +46,7 @@ public:
         b.function<"setItem", &VLStorageJSBinding::setItem>();
         b.function<"removeItem", &VLStorageJSBinding::removeItem>();
         b.function<"clear", &VLStorageJSBinding::clear>();
+        b.function<"deferredScript", &VLStorageJSBinding::deferredScript>();
     }
 
 protected:

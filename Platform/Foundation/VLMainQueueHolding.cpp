@@ -8,48 +8,50 @@
 
 namespace {
 
-// What a thread holds; the thread's own.
-struct MainQueueHeldBlocks {
-    bool holding = false;
-    std::vector<std::function<void()>> blocks;
-};
-
-thread_local MainQueueHeldBlocks tMainQueueHeldBlocks;
+// What a thread holds; the thread's own. The flag is plain data: a thread that only ever hands over (every
+// thread that posts does) never touches the blocks, so it registers no destructor for them, which it could
+// not do once memory has run out.
+thread_local bool tMainQueueHolding = false;
+thread_local std::vector<std::function<void()>> tMainQueueHeldBlocks;
 
 } // namespace
 
 void VLMainQueueHolding::begin() {
-    tMainQueueHeldBlocks.holding = true;
+    // The blocks are made now, while the thread starts, rather than at the first post.
+    static_cast<void>(tMainQueueHeldBlocks.empty());
+    tMainQueueHolding = true;
 }
 
 void VLMainQueueHolding::handOver() {
-    MainQueueHeldBlocks& held = tMainQueueHeldBlocks;
-    if (held.blocks.empty())
+    // Only a holding thread has blocks: end() hands them over before it stops holding.
+    if (!tMainQueueHolding)
+        return;
+    std::vector<std::function<void()>>& blocks = tMainQueueHeldBlocks;
+    if (blocks.empty())
         return;
     std::function<void()> handed;
-    if (held.blocks.size() == 1) {
-        handed = std::move(held.blocks.front());
+    if (blocks.size() == 1) {
+        handed = std::move(blocks.front());
     } else {
-        handed = [blocks = std::make_shared<std::vector<std::function<void()>>>(std::move(held.blocks))] {
-            for (std::function<void()>& block : *blocks)
+        handed = [all = std::make_shared<std::vector<std::function<void()>>>(std::move(blocks))] {
+            for (std::function<void()>& block : *all)
                 std::exchange(block, nullptr)();
         };
     }
-    held.blocks.clear();
-    held.holding = false;
+    blocks.clear();
+    tMainQueueHolding = false;
     VLMainQueue::async(std::move(handed));
-    held.holding = true;
+    tMainQueueHolding = true;
 }
 
 void VLMainQueueHolding::end() {
     handOver();
-    tMainQueueHeldBlocks.holding = false;
+    tMainQueueHolding = false;
 }
 
 bool VLMainQueueHolding::hold(std::function<void()>& block) {
-    MainQueueHeldBlocks& held = tMainQueueHeldBlocks;
-    if (!held.holding)
+    if (!tMainQueueHolding)
         return false;
-    held.blocks.push_back(std::move(block));
+    tMainQueueHeldBlocks.push_back(std::move(block));
     return true;
 }

@@ -9,12 +9,19 @@
     if (!NativeAudio)
         return;
     const { defineProperty, freeze } = Object;
-    const { trusted, describe } = EventTarget.defineHandlers;
+    // The events' getter, taken now: it makes their classes at its first call, whatever the global holds.
+    const events = Object.getOwnPropertyDescriptor(global, 'EventTarget');
+    const eventTarget = events.get ?? (() => events.value);
     // The element's and the settings' code waits in a deferred script until a script first reads Audio or
     // Velto.audioSettings. It gets what this script took before any widget code ran.
     let deferred;
-    const made = native =>
-        (deferred ??= native.deferredScript('audio-player')(global, { defineProperty, freeze, trusted, describe }));
+    const made = native => {
+        if (deferred === undefined) {
+            const { trusted, describe } = eventTarget().defineHandlers;
+            deferred = native.deferredScript('audio-player')(global, { defineProperty, freeze, trusted, describe });
+        }
+        return deferred;
+    };
     const makeAudio = native => made(native).makeAudio(native);
     const makeSettings = native => made(native).makeSettings(native);
 

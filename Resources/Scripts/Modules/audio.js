@@ -12,14 +12,19 @@
     if (typeof VeltoRuntime !== 'object' || !VeltoRuntime.Audio)
         return;
     const { defineProperty, freeze } = Object;
-    const { trusted, describe } = EventTarget.defineHandlers;
+    // The events' getter, taken now: it makes their classes at its first call, whatever the global holds.
+    const events = Object.getOwnPropertyDescriptor(global, 'EventTarget');
+    const eventTarget = events.get ?? (() => events.value);
 
     const names = ['BaseAudioContext', 'AudioContext', 'OfflineAudioContext', 'AudioBuffer', 'AudioNode', 'AudioDestinationNode', 'OfflineAudioCompletionEvent', 'AudioParam', 'AudioScheduledSourceNode', 'AudioListener', 'PeriodicWave', 'GainNode', 'AudioBufferSourceNode', 'OscillatorNode', 'ConstantSourceNode', 'BiquadFilterNode', 'IIRFilterNode', 'DelayNode', 'StereoPannerNode', 'PannerNode', 'AnalyserNode', 'DynamicsCompressorNode', 'ConvolverNode', 'WaveShaperNode', 'ChannelSplitterNode', 'ChannelMergerNode'];
     let classes;
     // The classes' code waits in a deferred script until then: a launch neither parses nor runs it. It
     // gets what this script took before any widget code ran.
-    const makeClasses = native =>
-        native.deferredScript('audio-classes')(global, { defineProperty, freeze, trusted, describe, native })(native);
+    const makeClasses = native => {
+        const { trusted, describe } = eventTarget().defineHandlers;
+        const internal = { defineProperty, freeze, trusted, describe, native };
+        return native.deferredScript('audio-classes')(global, internal)(native);
+    };
     const define = (name, value) =>
         defineProperty(global, name, { value, writable: true, configurable: true, enumerable: false });
     for (const name of names) {

@@ -6,19 +6,55 @@
 // defineHandlers.trusted(event) marks an event that the system fires, hasListeners(target, type)
 // tells whether anything listens, and describe(class, name) makes a class's members enumerable and
 // gives it its string tag, as the web's interfaces have them.
+//
+// The two classes are made at the first touch of either global, which then both become plain values
+// (an assignment before that replaces the one): a context that never touches events does not make them.
+// A prelude that needs them later takes the globals' getters while it runs, before any widget code, and
+// calls them when it needs the classes: each answers its class whatever the global holds by then.
 (function (global) {
     'use strict';
-    if (typeof global.EventTarget === 'function' && global.EventTarget.defineHandlers)
+    const found = Object.getOwnPropertyDescriptor(global, 'EventTarget');
+    if (found !== undefined &&
+        (found.get !== undefined || (typeof found.value === 'function' && found.value.defineHandlers)))
         return;
-    // The machinery is a function of its own, so that the preludes that find it made only skim its text.
-    defineEvents(global);
+    // What making the classes calls, taken before any widget code.
+    const { defineProperty, defineProperties, getOwnPropertyDescriptor, getOwnPropertyNames } = Object;
+    const clock = global.performance;
+    const now = clock && typeof clock.now === 'function' ? clock.now.bind(clock) : Date.now;
+    const builtins = {
+        defineProperty, defineProperties, getOwnPropertyNames, WeakMap, Map, now, toStringTag: Symbol.toStringTag,
+    };
+    const names = ['Event', 'EventTarget'];
+    const define = (name, value) => defineProperty(global, name, { value, writable: true, configurable: true });
+    let made;
+    const accessors = {};
+    const make = () => {
+        if (made === undefined) {
+            made = defineEvents(builtins);
+            for (const name of names) {
+                if (getOwnPropertyDescriptor(global, name)?.get === accessors[name].get)
+                    define(name, made[name]);
+            }
+        }
+        return made;
+    };
+    for (const name of names) {
+        accessors[name] = {
+            get() {
+                return make()[name];
+            },
+            set(value) {
+                define(name, value);
+            },
+            configurable: true,
+        };
+        defineProperty(global, name, accessors[name]);
+    }
 
-    function defineEvents(global) {
+    function defineEvents({ defineProperty, defineProperties, getOwnPropertyNames, WeakMap, Map, now, toStringTag }) {
         const NONE = 0;
         const AT_TARGET = 2;
         const phases = [['NONE', NONE], ['CAPTURING_PHASE', 1], ['AT_TARGET', AT_TARGET], ['BUBBLING_PHASE', 3]];
-        const clock = global.performance;
-        const now = clock && typeof clock.now === 'function' ? clock.now.bind(clock) : Date.now;
         const report = error => {
             if (typeof console === 'object' && typeof console.error === 'function')
                 console.error(error);
@@ -55,7 +91,7 @@
                 this.#composed = Boolean(options.composed);
                 this.#timeStamp = now();
                 // The DOM's one own property of an event: so Object.keys and JSON.stringify see only it.
-                Object.defineProperty(this, 'isTrusted', isTrustedDescriptor);
+                defineProperty(this, 'isTrusted', isTrustedDescriptor);
             }
             get type() {
                 return this.#type;
@@ -275,7 +311,7 @@
             static defineHandlers(prototype, types) {
                 for (const type of types) {
                     const slot = Symbol('on' + type);
-                    Object.defineProperty(prototype, 'on' + type, {
+                    defineProperty(prototype, 'on' + type, {
                         get() {
                             return this[slot] || null;
                         },
@@ -291,17 +327,17 @@
         // As the web's interfaces are: members enumerable, a string tag naming the class.
         const describe = (constructor, name) => {
             const prototype = constructor.prototype;
-            for (const key of Object.getOwnPropertyNames(prototype)) {
+            for (const key of getOwnPropertyNames(prototype)) {
                 if (key !== 'constructor')
-                    Object.defineProperty(prototype, key, { enumerable: true });
+                    defineProperty(prototype, key, { enumerable: true });
             }
-            Object.defineProperty(prototype, Symbol.toStringTag, { value: name, configurable: true });
+            defineProperty(prototype, toStringTag, { value: name, configurable: true });
         };
         const hasListeners = (target, type) => {
             const list = listenersOf.get(target)?.get(type);
             return (list !== undefined && list.length > 0) || typeof target[handlerName(type)] === 'function';
         };
-        Object.defineProperties(EventTarget.defineHandlers, {
+        defineProperties(EventTarget.defineHandlers, {
             trusted: { value: trusted },
             hasListeners: { value: hasListeners },
             describe: { value: describe },
@@ -309,10 +345,9 @@
         describe(Event, 'Event');
         describe(EventTarget, 'EventTarget');
         for (const [name, value] of phases) {
-            Object.defineProperty(Event, name, { value, enumerable: true });
-            Object.defineProperty(Event.prototype, name, { value, enumerable: true });
+            defineProperty(Event, name, { value, enumerable: true });
+            defineProperty(Event.prototype, name, { value, enumerable: true });
         }
-        for (const [name, value] of [['Event', Event], ['EventTarget', EventTarget]])
-            Object.defineProperty(global, name, { value, writable: true, configurable: true });
+        return { Event, EventTarget };
     }
 })(this);

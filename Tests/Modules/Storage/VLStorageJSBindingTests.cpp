@@ -251,3 +251,44 @@ TEST(VLStorageJSBindingTests, SyncStorageIsAnEventTargetOfTheHostsChanges) {
               widget.evaluate("heard.join('|')"));
     EXPECT_EQ("set by the host", widget.evaluate("Velto.syncStorage.mine"));
 }
+
+// The storage objects' classes come from a deferred script at the first read of either global; nothing a
+// script sees of them changes with that, but for the script named in an error's stack.
+TEST(VLStorageJSBindingTests, GlobalsMadeFromADeferredScriptBehaveAsBeforeTheirFirstUse) {
+    VLTestWidget widget(std::map<std::string, std::string>{{"index.js", R"(
+        globalThis.shape = (object, name) => {
+            const d = Object.getOwnPropertyDescriptor(object, name);
+            return ('value' in d ? ['value', typeof d.value, d.writable] : ['accessor', typeof d.get, typeof d.set])
+                .concat(d.enumerable, d.configurable).join();
+        };
+        globalThis.before = shape(globalThis, 'localStorage') + ' ' + shape(Velto, 'syncStorage');
+        const target = new EventTarget();
+        target.addEventListener('touch', () => { globalThis.fromListener = Velto.syncStorage; });
+        globalThis.touch = () => target.dispatchEvent(new Event('touch'));
+        globalThis.fromListener = null;
+        Object.defineProperty(globalThis, 'keysBefore', { value: Object.keys(globalThis).join() });
+    )"}});
+    ASSERT_TRUE(widget.runtime());
+    const std::pair<std::string, std::string> cases[] = {
+        {"before", "accessor,function,undefined,true,true accessor,function,undefined,true,true"},
+        {"touch(), fromListener === Velto.syncStorage && localStorage === localStorage", "true"},
+        {"shape(globalThis, 'localStorage') + ' ' + shape(Velto, 'syncStorage')",
+         "accessor,function,undefined,true,true accessor,function,undefined,true,true"},
+        {"Object.keys(globalThis).join() === keysBefore", "true"},
+        {"[Object.getPrototypeOf(localStorage).constructor.name, Velto.syncStorage instanceof EventTarget, "
+         "localStorage instanceof EventTarget, Object.prototype.toString.call(Velto.syncStorage)]",
+         "Storage,true,false,[object EventTarget]"},
+        {"Object.getOwnPropertyNames(Object.getPrototypeOf(Velto.syncStorage))",
+         "constructor,length,key,getItem,setItem,removeItem,clear,onchange"},
+        {"['length', 'getItem', 'onchange'].map(name => "
+         "shape(Object.getPrototypeOf(Velto.syncStorage), name)).join(' ')",
+         "accessor,function,undefined,false,true value,function,true,false,true "
+         "accessor,function,function,true,true"},
+        {"(() => { try { Object.getPrototypeOf(localStorage).getItem.call({}, 'a'); } "
+         "catch (e) { return [e.name, e.message, e.stack.includes('polyfill/Storage/storage-classes.js')]; "
+         "} })()",
+         "TypeError,Illegal invocation,true"},
+    };
+    for (const auto& [expression, expected] : cases)
+        EXPECT_EQ(widget.evaluate("String((" + expression + "))"), expected) << expression;
+}

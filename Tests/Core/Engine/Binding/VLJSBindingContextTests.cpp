@@ -250,3 +250,36 @@ TEST(VLRuntimeModuleScripts, TheEventsScriptGivesModulesEventTargets) {
     EXPECT_EQ(VLValue("true f:end:true,once,handler Error: boom null false"),
               VLJSValueToNSObject(context, result));
 }
+
+// The two classes are made at the first touch of either global, both globals then holding them as plain
+// values; a prelude takes a getter before any widget code and gets the class whatever the global holds.
+TEST(VLRuntimeModuleScripts, TheEventsClassesAreMadeAtTheFirstTouchOfEitherGlobal) {
+    VLJSTestContext context;
+    context.evaluate(R"(
+        var shape = name => {
+            const d = Object.getOwnPropertyDescriptor(globalThis, name);
+            return ('value' in d ? ['value', typeof d.value, d.writable] : ['accessor', typeof d.get, typeof d.set])
+                .concat(d.enumerable, d.configurable).join();
+        };
+    )");
+    context.evaluate(VLRuntimeModuleScriptWithSource(
+        "var taken = Object.getOwnPropertyDescriptor(globalThis, 'EventTarget').get;"));
+    context.evaluate(VLRuntimeModuleScriptWithSource(
+        "var again = Object.getOwnPropertyDescriptor(globalThis, 'EventTarget').get === taken;"));
+    const std::pair<std::string, std::string> steps[] = {
+        {"[shape('Event'), shape('EventTarget'), again]",
+         "accessor,function,function,false,true,accessor,function,function,false,true,true"},
+        // An assignment before the first touch replaces the one global; the prelude's getter still makes
+        // the classes, and the other global takes its class.
+        {"EventTarget = 5, [shape('EventTarget'), shape('Event')]",
+         "value,number,true,false,true,accessor,function,function,false,true"},
+        {"typeof taken().defineHandlers.trusted + ' ' + shape('Event')",
+         "function value,function,true,false,true"},
+        {"[taken() === taken(), taken().name, new Event('x') instanceof Event, String(new (taken())())]",
+         "true,EventTarget,true,[object EventTarget]"},
+    };
+    for (const auto& [expression, expected] : steps)
+        EXPECT_EQ(VLValue(expected),
+                  VLJSValueToNSObject(context, context.evaluate("String((" + expression + "))")))
+            << expression;
+}
