@@ -33,13 +33,9 @@ std::string VLNetworkModule::polyfillScriptWithScripts(VLRuntimeModuleScripts& s
             return {};
         if (!body.empty())
             body += '\n';
+        // The loader gives internal.streams and the names of its classes.
         if (std::string_view(name) == "streams")
-            body +=
-                VLStringWithFormat(
-                    "internal.streams = function () {\nconst exports = {}, module = { exports };\n%@\nreturn "
-                    "exports;\n}();",
-                    *streams) +
-                '\n';
+            body += *streams + '\n';
         body += *script;
     }
     return scripts.moduleScriptWithSource(

@@ -4,7 +4,8 @@
 #include "Core/Runtime/VLRuntimeModule.h"
 
 std::optional<std::string> VLInputModule::polyfillScript() {
-    return "!function(global) { Velto.input = new VeltoRuntime.Input(); }(this);";
+    // One statement that declares nothing needs no function around it.
+    return "Velto.input = new VeltoRuntime.Input();";
 }
 
 std::vector<VLPart> VLInputModule::exports() {

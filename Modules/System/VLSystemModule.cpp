@@ -4,7 +4,8 @@
 #include "Core/Runtime/VLRuntimeModule.h"
 
 std::optional<std::string> VLSystemModule::polyfillScript() {
-    return "!function(global) { Velto.system = new VeltoRuntime.System(); }(this);";
+    // One statement that declares nothing needs no function around it.
+    return "Velto.system = new VeltoRuntime.System();";
 }
 
 std::vector<VLPart> VLSystemModule::exports() {

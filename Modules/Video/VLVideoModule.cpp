@@ -4,7 +4,8 @@
 #include "Core/Runtime/VLRuntimeModule.h"
 
 std::optional<std::string> VLVideoModule::polyfillScript() {
-    return "!function(global) { Velto.Video = VeltoRuntime.Video; }(this);";
+    // One statement that declares nothing needs no function around it.
+    return "Velto.Video = VeltoRuntime.Video;";
 }
 
 std::vector<VLPart> VLVideoModule::exports() {

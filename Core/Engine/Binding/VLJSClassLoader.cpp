@@ -2,6 +2,8 @@
 
 #include "Core/Engine/Binding/VLJSBindingContext.h"
 #include "Core/Engine/Binding/VLJSBindingFunctions.h"
+#include "Core/Engine/Binding/VLJSPlainObjectRegistry.h"
+#include "Core/Engine/Binding/VLJSPlainPrototypes.h"
 #include "Core/Engine/JS/VLJSConsole.h"
 #include "Core/Engine/JS/VLJSException.h"
 #include "Core/Engine/JS/VLJSString.h"
@@ -65,6 +67,34 @@ JSObjectRef constructorCallAsConstructor(JSContextRef ctx, JSObjectRef construct
     return VLJSBindingBase::createJSObjectWithContext(ctx, bindingContext, instance);
 }
 
+// The prototype that objects of the class get in ctx's global context, with its functions, made without
+// an instance: the object made here has no private data, so its finalizer has nothing to release.
+JSValueRef classPrototype(JSContextRef ctx, VLJSBindingContext& bindingContext, const VLJSClassInfo& info) {
+    VLJSPlainPrototypes* plain = info.construction().plainObjects && VLJSPlainObjectRegistry::available()
+                                     ? bindingContext.attachment<VLJSPlainPrototypes>()
+                                     : nullptr;
+    JSObjectRef object = plain ? plain->makeObject(ctx, info) : nullptr;
+    if (!object) {
+        object = JSObjectMake(ctx, info.jsClass(), nullptr);
+        info.definePrototypeFunctions(ctx, object);
+    }
+    return JSObjectGetPrototype(ctx, object);
+}
+
+// `prototype` reads the prototype of the class's objects, which a prelude can then take without making
+// an object; every other name is the constructor's own.
+JSValueRef constructorGetProperty(JSContextRef ctx, JSObjectRef constructor, JSStringRef propertyName,
+                                  JSValueRef*) {
+    if (!JSStringIsEqualToUTF8CString(propertyName, "prototype"))
+        return nullptr;
+    auto* context = static_cast<VLJSConstructorContext*>(JSObjectGetPrivate(constructor));
+    std::shared_ptr<VLJSBindingContext> bindingContext = context ? context->bindingContext.lock() : nullptr;
+    if (!bindingContext || bindingContext->isTerminated() ||
+        JSContextGetGlobalContext(ctx) != bindingContext->globalCtx())
+        return nullptr;
+    return classPrototype(ctx, *bindingContext, *context->bindingClass);
+}
+
 bool constructorHasInstance(JSContextRef ctx, JSObjectRef constructor, JSValueRef value, JSValueRef*) {
     auto* context = static_cast<VLJSConstructorContext*>(JSObjectGetPrivate(constructor));
     VLJSBindingBase* instance = VLJSBindingGetObject(ctx, value);
@@ -81,6 +111,7 @@ JSClassRef constructorClass() {
         definition.className = "BindingConstructor";
         definition.attributes = kJSClassAttributeNoAutomaticPrototype;
         definition.callAsConstructor = constructorCallAsConstructor;
+        definition.getProperty = constructorGetProperty;
         definition.hasInstance = constructorHasInstance;
         definition.finalize = constructorFinalize;
         return JSClassCreate(&definition);

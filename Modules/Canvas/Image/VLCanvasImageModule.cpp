@@ -1,7 +1,6 @@
 #include "Modules/Canvas/Image/VLCanvasImageModule.h"
 
 std::optional<std::string> VLCanvasImageModule::polyfillScript() {
-    return R"(!function (global) {
-    Velto.CanvasImage = VeltoRuntime.CanvasImage;
-}(this);)";
+    // One statement that declares nothing needs no function around it.
+    return "Velto.CanvasImage = VeltoRuntime.CanvasImage;";
 }

@@ -4,7 +4,8 @@
 #include "Core/Runtime/VLRuntimeModule.h"
 
 std::optional<std::string> VLComponentModule::polyfillScript() {
-    return "!function(global) { Velto.Component = VeltoRuntime.Component; }(this);";
+    // One statement that declares nothing needs no function around it.
+    return "Velto.Component = VeltoRuntime.Component;";
 }
 
 std::vector<VLPart> VLComponentModule::exports() {

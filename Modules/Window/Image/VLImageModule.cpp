@@ -4,7 +4,8 @@
 #include "Core/Runtime/VLRuntimeModule.h"
 
 std::optional<std::string> VLImageModule::polyfillScript() {
-    return "!function(global) { Velto.Image = VeltoRuntime.Image; }(this);";
+    // One statement that declares nothing needs no function around it.
+    return "Velto.Image = VeltoRuntime.Image;";
 }
 
 std::vector<VLPart> VLImageModule::exports() {

@@ -4,7 +4,8 @@
 #include "Core/Runtime/VLRuntimeModule.h"
 
 std::optional<std::string> VLScreenModule::polyfillScript() {
-    return "!function(global) { Velto.ScreenManager = new VeltoRuntime.ScreenManager(); }(this);";
+    // One statement that declares nothing needs no function around it.
+    return "Velto.ScreenManager = new VeltoRuntime.ScreenManager();";
 }
 
 std::vector<VLPart> VLScreenModule::exports() {

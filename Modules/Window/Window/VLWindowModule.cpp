@@ -4,7 +4,8 @@
 #include "Core/Runtime/VLRuntimeModule.h"
 
 std::optional<std::string> VLWindowModule::polyfillScript() {
-    return "!function(global) { Velto.Window = VeltoRuntime.Window; }(this);";
+    // One statement that declares nothing needs no function around it.
+    return "Velto.Window = VeltoRuntime.Window;";
 }
 
 std::vector<VLPart> VLWindowModule::exports() {

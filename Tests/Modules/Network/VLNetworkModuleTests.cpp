@@ -36,9 +36,7 @@ TEST(VLNetworkModule, ThePreludeJoinsTheScriptsInOrderInsideItsWrappers) {
               "const internal = { get native() { return native || "
               "(native = new VeltoRuntime.Network()); } };\n"
               "<network-events>\n"
-              "internal.streams = function () {\nconst exports = {}, module = { exports };\nWSP\nreturn "
-              "exports;\n}();\n"
-              "<streams>\n<encoding>\n<url>\n<blob>\n<form-data>\n<network>\n<websocket>\n<xhr>\n"
+              "WSP\n<streams>\n<encoding>\n<url>\n<blob>\n<form-data>\n<network>\n<websocket>\n<xhr>\n"
               "<messaging>\n<file-reader>\n"
               "}(this);\n");
 

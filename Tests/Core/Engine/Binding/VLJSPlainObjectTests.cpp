@@ -102,3 +102,18 @@ TEST_F(VLJSPlainObjectTest, ObjectsAliveWhenTheHeapEndsAreRetired) {
     EXPECT_EQ(0, VLProbeCounters::alive);
     EXPECT_EQ(100, VLProbeCounters::retired);
 }
+
+// A constructor's `prototype` is its objects' prototype, with their functions, on both kinds of class,
+// before any object exists and without making one.
+TEST_F(VLJSPlainObjectTest, AConstructorGivesItsObjectsPrototypeWithoutMakingAnObject) {
+    const std::string classes = "[VeltoTest.QuietProbe, VeltoTest.PlainProbe]";
+    EXPECT_EQ("function,true,true,function,true,true",
+              evaluate("var prototypes = " + classes + ".map(K => K.prototype); " + classes +
+                       ".map((K, i) => [typeof prototypes[i].echo, K.prototype === prototypes[i], "
+                       "'prototype' in K]).join()"));
+    EXPECT_EQ(0, VLProbeCounters::alive.load());
+    EXPECT_EQ("true,true,true,true",
+              evaluate(classes + ".map((K, i) => { const o = new K(); return [Object.getPrototypeOf(o) === "
+                                 "prototypes[i], o.echo === prototypes[i].echo]; }).join()"));
+    EXPECT_EQ("undefined", evaluate("typeof VeltoTest.QuietProbe.echo"));
+}
