@@ -1,3 +1,4 @@
+#include "Tests/Support/VLDescriptorShape.h"
 #include "Tests/Support/VLTestWidget.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,6 @@ namespace {
 // The shapes of the globals whose code and native objects are made at first use, as the widget found
 // them before touching any of them.
 constexpr const char* kShapesScript = R"(
-globalThis.shape = (object, name) => {
-    const d = Object.getOwnPropertyDescriptor(object, name);
-    return d === undefined ? 'none' : ('value' in d ? ['value', typeof d.value, d.writable] : ['accessor', typeof d.get, typeof d.set])
-        .concat(d.enumerable, d.configurable).join();
-};
 globalThis.before = ['FontFace', 'fonts', 'createImageBitmap', 'ImageBitmap', 'require']
     .map(name => name + ':' + shape(globalThis, name)).join(' ') + ' files:' + shape(Velto, 'files');
 globalThis.sameGlobals = [FontFace, fonts, createImageBitmap, ImageBitmap, require];
@@ -24,7 +20,8 @@ globalThis.namesScript = (call, script) => { try { call(); } catch (e) { return 
 )";
 
 TEST(VLRuntimePreludes, GlobalsWhoseCodeIsMadeAtFirstUseBehaveAsBefore) {
-    VLTestWidget widget(std::map<std::string, std::string>{{"index.js", kShapesScript}});
+    VLTestWidget widget(
+        std::map<std::string, std::string>{{"index.js", VLWithDescriptorShape(kShapesScript)}});
     ASSERT_FALSE(widget.launchError());
     widget.evaluate(
         "createImageBitmap().catch(e => { globalThis.bitmapError = e.name + ': ' + e.message; }), ''");

@@ -1,3 +1,4 @@
+#include "Tests/Support/VLDescriptorShape.h"
 #include "Tests/Support/VLTestWidget.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,6 @@ namespace {
 // What the widget saw of the globals before any of them was touched; the first touch happens in a listener
 // of another module's event target.
 constexpr const char* kIndexScript = R"(
-globalThis.shape = (object, name) => {
-    const d = Object.getOwnPropertyDescriptor(object, name);
-    return d === undefined ? 'none' : ('value' in d ? ['value', typeof d.value, d.writable] : ['accessor', typeof d.get, typeof d.set])
-        .concat(d.enumerable, d.configurable).join();
-};
 globalThis.names = ['AudioContext', 'OfflineAudioContext', 'AudioBuffer', 'GainNode', 'Audio'];
 globalThis.before = names.map(name => name + ':' + shape(globalThis, name)).join(' ');
 globalThis.settingsBefore = shape(Velto, 'audioSettings');
@@ -27,7 +23,8 @@ Object.defineProperty(globalThis, 'keysBefore', { value: Object.keys(globalThis)
 )";
 
 TEST(VLAudioPrelude, GlobalsMadeFromDeferredScriptsBehaveAsBeforeTheirFirstUse) {
-    VLTestWidget widget(std::map<std::string, std::string>{{"index.js", kIndexScript}});
+    VLTestWidget widget(
+        std::map<std::string, std::string>{{"index.js", VLWithDescriptorShape(kIndexScript)}});
     ASSERT_FALSE(widget.launchError());
     const std::pair<std::string, std::string> cases[] = {
         {"before",

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/VLFileIO.h"
 #include "Platform/Foundation/VLNotificationCenter.h"
 #include "Platform/Foundation/VLPropertyListSerialization.h"
+#include "Tests/Support/VLDescriptorShape.h"
 #include "Tests/Support/VLTemporaryDirectory.h"
 #include "Tests/Support/VLTestWidget.h"
 #include "Tests/Support/VLValuePrinter.h"
@@ -255,19 +256,14 @@ TEST(VLStorageJSBindingTests, SyncStorageIsAnEventTargetOfTheHostsChanges) {
 // The storage objects' classes come from a deferred script at the first read of either global; nothing a
 // script sees of them changes with that, but for the script named in an error's stack.
 TEST(VLStorageJSBindingTests, GlobalsMadeFromADeferredScriptBehaveAsBeforeTheirFirstUse) {
-    VLTestWidget widget(std::map<std::string, std::string>{{"index.js", R"(
-        globalThis.shape = (object, name) => {
-            const d = Object.getOwnPropertyDescriptor(object, name);
-            return ('value' in d ? ['value', typeof d.value, d.writable] : ['accessor', typeof d.get, typeof d.set])
-                .concat(d.enumerable, d.configurable).join();
-        };
+    VLTestWidget widget(std::map<std::string, std::string>{{"index.js", VLWithDescriptorShape(R"(
         globalThis.before = shape(globalThis, 'localStorage') + ' ' + shape(Velto, 'syncStorage');
         const target = new EventTarget();
         target.addEventListener('touch', () => { globalThis.fromListener = Velto.syncStorage; });
         globalThis.touch = () => target.dispatchEvent(new Event('touch'));
         globalThis.fromListener = null;
         Object.defineProperty(globalThis, 'keysBefore', { value: Object.keys(globalThis).join() });
-    )"}});
+    )")}});
     ASSERT_TRUE(widget.runtime());
     const std::pair<std::string, std::string> cases[] = {
         {"before", "accessor,function,undefined,true,true accessor,function,undefined,true,true"},
