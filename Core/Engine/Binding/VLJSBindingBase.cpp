@@ -65,12 +65,11 @@ VLJSBindingBase::createJSObjectWithContext(JSContextRef ctx,
     JSObjectRef object = makePlainObject(ctx, bindingContext, info);
     if (object) {
         VLJSPlainObjectRegistry::add(ctx, object, instance.get());
-        info.defineConstants(ctx, object);
     } else {
         object = JSObjectMake(ctx, info.jsClass(), instance.get());
-        info.defineConstants(ctx, object);
         info.definePrototypeFunctions(ctx, object);
     }
+    info.defineConstants(ctx, object);
     instance->_heldByJSObject = instance;
     // An instance whose earlier object waits to be retired lives on with this one.
     instance->_retired.store(false);

@@ -72,19 +72,17 @@ public:
     // threads may keep and use the copy they get.
     std::shared_ptr<VLJSFunctionInvoker> functionInvoker() const { return _funcInvoker; }
 
-private:
-    friend void VLJSBindingBaseObjectCollected(VLJSBindingBase* instance);
-    // The same from the end of a collection, where the instance must not retire: false, and nothing done,
-    // when it would (its binding context is gone or unbound).
-    bool VLJSBindingBaseObjectCollectedLater(VLJSBindingBase* instance);
-    friend bool VLJSBindingBaseObjectCollectedLater(VLJSBindingBase* instance);
-    friend class VLJSBindingCollector;
-
     // A plain object of the class (VLJSPlainObjectRegistry) with its prototype and properties; nullptr
     // when the class has objects of its JavaScript class, or without a binding context bound to ctx.
     static JSObjectRef makePlainObject(JSContextRef ctx,
                                        const std::shared_ptr<VLJSBindingContext>& bindingContext,
                                        const VLJSClassInfo& info);
+
+private:
+    friend void VLJSBindingBaseObjectCollected(VLJSBindingBase* instance);
+    friend bool VLJSBindingBaseObjectCollectedLater(VLJSBindingBase* instance);
+    friend class VLJSBindingCollector;
+
     // Runs willCollectGarbage() unless it already ran or the instance has an object again.
     void retire();
 

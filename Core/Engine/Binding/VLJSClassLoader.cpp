@@ -2,8 +2,6 @@
 
 #include "Core/Engine/Binding/VLJSBindingContext.h"
 #include "Core/Engine/Binding/VLJSBindingFunctions.h"
-#include "Core/Engine/Binding/VLJSPlainObjectRegistry.h"
-#include "Core/Engine/Binding/VLJSPlainPrototypes.h"
 #include "Core/Engine/JS/VLJSConsole.h"
 #include "Core/Engine/JS/VLJSException.h"
 #include "Core/Engine/JS/VLJSString.h"
@@ -69,11 +67,9 @@ JSObjectRef constructorCallAsConstructor(JSContextRef ctx, JSObjectRef construct
 
 // The prototype that objects of the class get in ctx's global context, with its functions, made without
 // an instance: the object made here has no private data, so its finalizer has nothing to release.
-JSValueRef classPrototype(JSContextRef ctx, VLJSBindingContext& bindingContext, const VLJSClassInfo& info) {
-    VLJSPlainPrototypes* plain = info.construction().plainObjects && VLJSPlainObjectRegistry::available()
-                                     ? bindingContext.attachment<VLJSPlainPrototypes>()
-                                     : nullptr;
-    JSObjectRef object = plain ? plain->makeObject(ctx, info) : nullptr;
+JSValueRef classPrototype(JSContextRef ctx, const std::shared_ptr<VLJSBindingContext>& bindingContext,
+                          const VLJSClassInfo& info) {
+    JSObjectRef object = VLJSBindingBase::makePlainObject(ctx, bindingContext, info);
     if (!object) {
         object = JSObjectMake(ctx, info.jsClass(), nullptr);
         info.definePrototypeFunctions(ctx, object);
@@ -92,7 +88,7 @@ JSValueRef constructorGetProperty(JSContextRef ctx, JSObjectRef constructor, JSS
     if (!bindingContext || bindingContext->isTerminated() ||
         JSContextGetGlobalContext(ctx) != bindingContext->globalCtx())
         return nullptr;
-    return classPrototype(ctx, *bindingContext, *context->bindingClass);
+    return classPrototype(ctx, bindingContext, *context->bindingClass);
 }
 
 bool constructorHasInstance(JSContextRef ctx, JSObjectRef constructor, JSValueRef value, JSValueRef*) {
