@@ -53,7 +53,9 @@ size_t appendToCurlBuffer(char* bytes, size_t size, size_t count, void* context)
                       buffer->body.capacity(), MADV_HUGEPAGE);
         }
     }
-    buffer->body.insert(buffer->body.end(), bytes, bytes + size * count);
+    // Bytes of the body's own type: a plain memmove, where chars would be converted one at a time.
+    const auto* piece = reinterpret_cast<const uint8_t*>(bytes);
+    buffer->body.insert(buffer->body.end(), piece, piece + size * count);
     return size * count;
 }
 
