@@ -19,6 +19,9 @@
 namespace {
 
 constexpr uint64_t kBodySize = 256u << 20;
+// More turns than other programs: a body's fresh pages cost ten times more when the machine has handed
+// them back to its host since they were last used, so single turns come out fast or slow by chance.
+constexpr int kTurns = 15;
 
 VLHTTPTestServer& server() {
     static VLHTTPTestServer* shared = [] {
@@ -49,7 +52,7 @@ BENCHMARK(BM_RemoteDownload)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
-    ->Repetitions(VLBenchmarkReporter::kRepetitions);
+    ->Repetitions(kTurns);
 
 // The floors: each fetches the whole body once per iteration and answers whether it arrived.
 struct Floor {
@@ -85,7 +88,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(1)
-            ->Repetitions(VLBenchmarkReporter::kRepetitions);
+            ->Repetitions(kTurns);
     VLBenchmarkInitializeInterleaved(argc, argv);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
