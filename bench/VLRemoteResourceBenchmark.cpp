@@ -19,8 +19,7 @@
 namespace {
 
 constexpr uint64_t kBodySize = 256u << 20;
-// More turns than other programs: a body's fresh pages cost ten times more when the machine has handed
-// them back to its host since they were last used, so single turns come out fast or slow by chance.
+// More turns than other programs: the machine's load moves single turns of 256 MiB a long way.
 constexpr int kTurns = 15;
 
 VLHTTPTestServer& server() {
@@ -34,9 +33,24 @@ VLHTTPTestServer& server() {
     return *shared;
 }
 
+// Fills a body's worth of huge pages and frees them, off the clock. This machine hands memory that stays
+// free for a moment back to its host, and a body that lands on such pages costs up to ten times more in
+// the kernel; after this, the turn's body lands on pages the host still backs, whichever side takes it.
+// The kernel still clears them afresh.
+void touchBodyPages(benchmark::State& state) {
+    state.PauseTiming();
+    VLData pages;
+    VLBenchmarkReserveInHugePages(pages, kBodySize);
+    pages.resize(kBodySize);
+    benchmark::DoNotOptimize(pages.data());
+    pages = VLData();
+    state.ResumeTiming();
+}
+
 void BM_RemoteDownload(benchmark::State& state) {
     const VLURL url(server().url("/body"));
     for (auto _ : state) {
+        touchBodyPages(state);
         VLErrorRef error;
         std::optional<VLData> data =
             VLRemoteResource::dataWithContentsOfURL(url, VLRemoteCheck(), kBodySize, &error);
@@ -59,18 +73,21 @@ struct Floor {
     const char* name;
     bool (*fetch)(const std::string& url);
     const char* failure;
+    bool keepsBodyInProcess = false;
 };
 const Floor kFloors[] = {
     {"BM_Curl", [](const std::string& url) { return VLBenchmarkRunCurl(url); }, "curl failed"},
     {"BM_CurlIntoMemory", &VLBenchmarkRunCurlIntoMemory, "curl failed"},
     // libcurl keeping the body in a buffer of this process, as the download does.
     {"BM_CurlIntoBuffer", [](const std::string& url) { return VLBenchmarkCurlIntoBuffer(url) == kBodySize; },
-     "libcurl failed"},
+     "libcurl failed", true},
 };
 
 void measureFloor(benchmark::State& state, const Floor& floor) {
     const std::string url = server().url("/body");
     for (auto _ : state) {
+        if (floor.keepsBodyInProcess)
+            touchBodyPages(state);
         if (!floor.fetch(url)) {
             state.SkipWithError(floor.failure);
             break;

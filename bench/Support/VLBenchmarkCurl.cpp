@@ -34,6 +34,13 @@ bool VLBenchmarkRunCurlIntoMemory(const std::string& url) {
     return ran;
 }
 
+void VLBenchmarkReserveInHugePages(VLData& body, size_t length) {
+    body.reserve(length);
+    // Huge pages only where whole ones fit in the range; the start goes down to its page.
+    ::madvise(reinterpret_cast<void*>(uintptr_t(body.data()) & ~uintptr_t(4095)), body.capacity(),
+              MADV_HUGEPAGE);
+}
+
 namespace {
 
 struct CurlBuffer {
@@ -47,10 +54,7 @@ size_t appendToCurlBuffer(char* bytes, size_t size, size_t count, void* context)
         curl_off_t announced = -1;
         curl_easy_getinfo(buffer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         if (announced > 0) {
-            buffer->body.reserve(size_t(announced));
-            // The kernel rounds inward to whole huge pages.
-            ::madvise(reinterpret_cast<void*>(uintptr_t(buffer->body.data()) & ~uintptr_t(4095)),
-                      buffer->body.capacity(), MADV_HUGEPAGE);
+            VLBenchmarkReserveInHugePages(buffer->body, size_t(announced));
         }
     }
     // Bytes of the body's own type: a plain memmove, where chars would be converted one at a time.
