@@ -2,7 +2,8 @@
 // process keeping the same body in memory, as the download must hand it back. Both are timed on the wall
 // clock (the transfer runs on other threads). Prints the medians and the throughput ratio. Goal: at least
 // 0.8 of libcurl's throughput. Beside it, the curl tool fetching the URL to /dev/null (keeping nothing)
-// and into a tmpfs file (the kernel's pages, never mapped into a process).
+// and into a tmpfs file (the kernel's pages, never mapped into a process). Both in-process sides start
+// each turn on the same kind of fresh pages (touchBodyPages).
 
 #include "Core/Runtime/VLRemoteResource.h"
 #include "Tests/Support/VLHTTPTestServer.h"
