@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Platform/Foundation/VLValue.h"
+
+#include <cstddef>
+#include <optional>
 #include <string>
 
 // Runs the curl tool on the URL, its body written to `output` (/dev/null: dropped), and waits for it;
@@ -9,3 +13,11 @@ bool VLBenchmarkRunCurl(const std::string& url, const std::string& output = "/de
 // The same, the body kept in memory as a download that hands it back does: in a file of a tmpfs, whose
 // fresh pages the kernel clears as it clears a buffer's, removed again.
 bool VLBenchmarkRunCurlIntoMemory(const std::string& url);
+
+// Reserves the length in the body as the remote download reserves an announced body: in huge pages.
+void VLBenchmarkReserveInHugePages(VLData& body, size_t length);
+
+// libcurl in this process keeping the body in memory, as a download that hands it back must: one buffer
+// sized by the announced length and filled once, in huge pages as the download's, so that both pay the
+// same fresh pages. The body's length, or nothing when the transfer failed.
+std::optional<size_t> VLBenchmarkCurlIntoBuffer(const std::string& url);
