@@ -289,14 +289,14 @@ std::optional<std::string> VLRuntime::launchOptionsCall(std::string_view member,
     fragment.fragmentsAllowed = true;
     const std::optional<std::string> text = VLJSONSerialization::dataWithJSONObject(VLValue(*json), fragment);
     if (member != "update")
-        return VLEmbeddedScriptCall("Runtime/launch-options", "." + std::string(member), {"this", *text});
-    // The update is a script of its own, on the publishing script's helpers, so that a launch parses
-    // only what it runs.
-    const std::optional<std::string_view> base = VLEmbeddedScript("Runtime/launch-options");
-    if (!base)
+        return VLEmbeddedScriptCall("Runtime/launch-options", "", {"this", "JSON.parse(" + *text + ")"});
+    // The update is a script of its own, which installs through the publishing function, so that a launch
+    // parses only what it runs.
+    const std::optional<std::string_view> publish = VLEmbeddedScript("Runtime/launch-options");
+    if (!publish)
         return std::nullopt;
     return VLEmbeddedScriptCall("Runtime/launch-options-update", "",
-                                {"(" + std::string(*base) + "\n)", "this", *text});
+                                {"(" + std::string(*publish) + "\n)", "this", *text});
 }
 
 void VLRuntime::updateParameters(const VLValue& parameters, ParametersCompletion completion) {

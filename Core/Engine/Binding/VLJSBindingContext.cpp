@@ -1,6 +1,7 @@
 #include "Core/Engine/Binding/VLJSBindingContext.h"
 
 #include "Core/Engine/Binding/VLJSBindingCollector.h"
+#include "Core/Engine/Binding/VLJSBindingFunctions.h"
 #include "Core/Engine/Binding/VLJSClassLoader.h"
 #include "Core/Engine/Binding/VLJSPlainPrototypes.h"
 #include "Core/Engine/JS/VLJSEngine.h"
@@ -42,6 +43,43 @@ VLJSString preludeString(std::string_view text) {
     }
     VLJSString made(text);
     strings->emplace(text, JSStringRetain(made.get()));
+    return made;
+}
+
+// What the shared prelude head runs with as `this`: an object whose deferredScript(name) makes the
+// deferred scripts under the key of the prelude it heads. Only the head holds it, so no widget code
+// can reach it.
+struct PreludeHeadMaker {
+    std::weak_ptr<VLJSBindingContext> context;
+    std::string key;
+};
+
+JSValueRef callHeadDeferredScript(JSContextRef ctx, JSObjectRef, JSObjectRef thisObject, size_t argc,
+                                  const JSValueRef argv[], JSValueRef* exception) {
+    const auto* maker = static_cast<const PreludeHeadMaker*>(JSObjectGetPrivate(thisObject));
+    if (!maker) {
+        VLJSBindingThrowIllegalInvocation(ctx, exception);
+        return nullptr;
+    }
+    return VLJSBindingContext::deferredScriptMethod(maker->context.lock(), ctx, maker->key, argc, argv,
+                                                    exception);
+}
+
+JSClassRef preludeHeadMakerClass() {
+    static const JSClassRef made = [] {
+        static const JSStaticFunction functions[] = {
+            {"deferredScript", callHeadDeferredScript,
+             kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontDelete | kJSPropertyAttributeDontEnum},
+            {nullptr, nullptr, 0},
+        };
+        JSClassDefinition definition = kJSClassDefinitionEmpty;
+        definition.className = "PreludeHead";
+        definition.staticFunctions = functions;
+        definition.finalize = [](JSObjectRef object) {
+            delete static_cast<PreludeHeadMaker*>(JSObjectGetPrivate(object));
+        };
+        return JSClassCreate(&definition);
+    }();
     return made;
 }
 
@@ -128,17 +166,28 @@ void VLJSBindingContext::evaluatePreludes() {
             continue;
         std::string_view rest = script;
         int firstLine = 1;
-        if (!head.empty() && rest.starts_with(head) && std::exchange(headRan, true)) {
+        const VLJSString sourceURL(VLStringWithFormat("polyfill/%@.js", key));
+        if (!head.empty() && rest.starts_with(head)) {
             rest.remove_prefix(head.size());
             firstLine += headLines;
+            if (!std::exchange(headRan, true))
+                evaluatePrelude(head, sourceURL, 1, preludeHeadMaker(key));
         }
-        const VLJSString text = preludeString(rest);
-        VLJSString sourceURL(VLStringWithFormat("polyfill/%@.js", key));
-        JSValueRef exception = nullptr;
-        JSEvaluateScript(globalCtx(), text.get(), nullptr, sourceURL.get(), firstLine, &exception);
-        if (exception)
-            notifyException(exception);
+        evaluatePrelude(rest, sourceURL, firstLine, nullptr);
     }
+}
+
+JSObjectRef VLJSBindingContext::preludeHeadMaker(const std::string& key) {
+    return JSObjectMake(globalCtx(), preludeHeadMakerClass(), new PreludeHeadMaker{shared_from_this(), key});
+}
+
+void VLJSBindingContext::evaluatePrelude(std::string_view text, const VLJSString& sourceURL, int firstLine,
+                                         JSObjectRef thisObject) {
+    JSValueRef exception = nullptr;
+    JSEvaluateScript(globalCtx(), preludeString(text).get(), thisObject, sourceURL.get(), firstLine,
+                     &exception);
+    if (exception)
+        notifyException(exception);
 }
 
 void VLJSBindingContext::unbindJSContext() {

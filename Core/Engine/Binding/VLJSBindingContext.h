@@ -20,6 +20,7 @@
 class VLJSBindingCollector;
 class VLJSClassInfo;
 class VLJSEngine;
+class VLJSString;
 class VLRunLoopThread;
 
 // One named scope of an engine: the global scope object ("VeltoCore", "VeltoRuntime") through which
@@ -45,8 +46,9 @@ public:
     // text is not empty.
     virtual std::map<std::string, std::string> polyfillScripts() const;
     // A text that several preludes begin with and that does its work only the first time it runs (it
-    // finds its work done after that): later preludes run without it, on the lines they have. Empty for
-    // the base.
+    // finds its work done after that): later preludes run without it, on the lines they have. It runs on
+    // its own, before the rest of the first prelude that begins with it, with `this` an object whose
+    // deferredScript(name) is deferredScriptFunction() under that prelude's key. Empty for the base.
     virtual const std::string& sharedPreludeHead() const;
     // The binding class that scripts reach under the name on the scope object, or nullptr.
     virtual const VLJSClassInfo* bindingClassForName(std::string_view name) const;
@@ -118,6 +120,10 @@ public:
 
 private:
     void evaluatePreludes();
+    // The `this` of the shared head in the prelude under `key`.
+    JSObjectRef preludeHeadMaker(const std::string& key);
+    void evaluatePrelude(std::string_view text, const VLJSString& sourceURL, int firstLine,
+                         JSObjectRef thisObject);
     // Tells the attachments and lets them go, before the global context is released.
     void detachAll(JSGlobalContextRef ctx);
 

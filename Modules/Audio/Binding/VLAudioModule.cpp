@@ -10,9 +10,10 @@ std::optional<std::string> VLAudioModule::polyfillScript() {
     return prelude;
 }
 
-// The scripts share one scope, in which nativeAudio() makes the runtime's one native object at its first
-// call, whichever class asks first, of the native class as the prelude found it. They define the globals;
-// the code of the classes waits in deferred scripts until a widget first reads one.
+// The scripts are blocks of one function, in which nativeAudio() makes the runtime's one native object at
+// its first call, whichever class asks first, of the native class as the prelude found it, and which takes
+// the built-ins and the events' getter once for both. They define the globals; the code of the classes
+// waits in deferred scripts until a widget first reads one.
 std::string VLAudioModule::polyfillScriptWithScripts(VLRuntimeModuleScripts& scripts) {
     std::string body;
     for (const char* name : {"audio", "audio-player"}) {
@@ -23,9 +24,13 @@ std::string VLAudioModule::polyfillScriptWithScripts(VLRuntimeModuleScripts& scr
         body += '\n';
     }
     return scripts.moduleScriptWithSource(VLStringWithFormat(
-        "(function () {\n'use strict';\nconst NativeAudio = typeof VeltoRuntime === 'object' "
-        "&& VeltoRuntime !== null ? VeltoRuntime.Audio : undefined;\nlet audioNative;\nconst "
-        "nativeAudio = () => audioNative ?\?= new NativeAudio();\n%@}).call(this);\n",
+        "!function (global) {\n'use strict';\nconst NativeAudio = typeof VeltoRuntime === 'object' "
+        "&& VeltoRuntime !== null ? VeltoRuntime.Audio : undefined;\nif (!NativeAudio)\n    return;\n"
+        "let audioNative;\nconst nativeAudio = () => audioNative ?\?= new NativeAudio();\n"
+        "const { defineProperty, freeze } = Object;\n"
+        "// The events' getter, taken now: it makes their classes at its first call, whatever the global "
+        "holds.\nconst events = Object.getOwnPropertyDescriptor(global, 'EventTarget');\n"
+        "const eventTarget = events.get ?\? (() => events.value);\n%@}(this);\n",
         body));
 }
 

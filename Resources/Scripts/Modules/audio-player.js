@@ -4,14 +4,7 @@
 // native player's listener, which holds the element weakly: a dropped element releases its player through
 // a FinalizationRegistry, but one that plays is kept until it pauses, ends, fails or loads anew, so a
 // sound plays to its end after the script let go of it.
-(function (global) {
-    'use strict';
-    if (!NativeAudio)
-        return;
-    const { defineProperty, freeze } = Object;
-    // The events' getter, taken now: it makes their classes at its first call, whatever the global holds.
-    const events = Object.getOwnPropertyDescriptor(global, 'EventTarget');
-    const eventTarget = events.get ?? (() => events.value);
+{
     // The element's and the settings' code waits in a deferred script until a script first reads Audio or
     // Velto.audioSettings. It gets what this script took before any widget code ran.
     let deferred;
@@ -52,4 +45,4 @@
             },
         });
     }
-})(this);
+}

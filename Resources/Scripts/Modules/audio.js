@@ -7,15 +7,7 @@
 // renders is kept until it stops. This script holds the globals; the classes are made by the deferred
 // script audio-classes.js (the checks they share, AudioBuffer and the contexts) with audio-params.js,
 // audio-nodes.js, audio-sources.js and audio-effects.js (the rest).
-(function (global) {
-    'use strict';
-    if (typeof VeltoRuntime !== 'object' || !VeltoRuntime.Audio)
-        return;
-    const { defineProperty, freeze } = Object;
-    // The events' getter, taken now: it makes their classes at its first call, whatever the global holds.
-    const events = Object.getOwnPropertyDescriptor(global, 'EventTarget');
-    const eventTarget = events.get ?? (() => events.value);
-
+{
     const names = ['BaseAudioContext', 'AudioContext', 'OfflineAudioContext', 'AudioBuffer', 'AudioNode', 'AudioDestinationNode', 'OfflineAudioCompletionEvent', 'AudioParam', 'AudioScheduledSourceNode', 'AudioListener', 'PeriodicWave', 'GainNode', 'AudioBufferSourceNode', 'OscillatorNode', 'ConstantSourceNode', 'BiquadFilterNode', 'IIRFilterNode', 'DelayNode', 'StereoPannerNode', 'PannerNode', 'AnalyserNode', 'DynamicsCompressorNode', 'ConvolverNode', 'WaveShaperNode', 'ChannelSplitterNode', 'ChannelMergerNode'];
     let classes;
     // The classes' code waits in a deferred script until then: a launch neither parses nor runs it. It
@@ -42,5 +34,4 @@
             },
         });
     }
-
-})(this);
+}

@@ -1,17 +1,19 @@
 // The replacement of Velto.launchOptions when the host sends new parameters: the native side calls this
-// function with the launch-options expression (for its `own` and `install`), the global object and the
-// JSON text of the parameters. Null when no parameter changed; otherwise the new parameters and the
+// function with the launch-options function (which freezes and installs options), the global object and
+// the JSON text of the parameters. Null when no parameter changed; otherwise the new parameters and the
 // names of the changed ones, the old names first.
-(function (base, global, text) {
+(function (publish, global, text) {
     var defineProperty = Object.defineProperty;
-    var freeze = Object.freeze;
     var keys = Object.keys;
     var is = Object.is;
-    var own = base.own;
+    var hasOwn = Object.prototype.hasOwnProperty;
+    var call = Function.prototype.call;
+    var own = function (object, name) {
+        return call.call(hasOwn, object, name) ? object[name] : undefined;
+    };
 
     var parameters = JSON.parse(text);
-    var velto = global.Velto;
-    var options = velto.launchOptions || {};
+    var options = global.Velto.launchOptions || {};
     var old = own(options, 'parameters') || {};
     var names = keys(old).concat(keys(parameters));
     var seen = {};
@@ -26,7 +28,6 @@
     }
     if (changed.length === 0)
         return null;
-    freeze(parameters);
     var copy = {};
     var optionNames = keys(options);
     for (var j = 0; j < optionNames.length; j++)
@@ -34,6 +35,6 @@
             value: own(options, optionNames[j]), writable: true, enumerable: true, configurable: true
         });
     copy.parameters = parameters;
-    base.install(velto, freeze(copy));
+    publish(global, copy);
     return { parameters: parameters, changed: changed };
 })

@@ -7,7 +7,6 @@
 #include "Core/Runtime/VLRuntimeModuleScripts.h"
 #include "Tests/Core/Engine/Binding/VLJSBindingTestFixture.h"
 #include "Tests/Core/Engine/Binding/VLJSTestBindings.h"
-#include "Tests/Support/VLJSTestContext.h"
 #include "Tests/Support/VLLogCapture.h"
 
 #include <algorithm>
@@ -226,13 +225,45 @@ TEST(VLRuntimeModuleScripts, JoinsTheEventsScriptWithTheModuleScript) {
     EXPECT_THAT(capture.lines().back(), testing::HasSubstr("Failed to load events.js"));
 }
 
-TEST(VLRuntimeModuleScripts, TheEventsScriptGivesModulesEventTargets) {
+namespace {
+
+// Preludes that begin with the modules' events head, as the runtime's do, over the runtime's deferred
+// scripts; keeps the names of the deferred scripts asked for.
+class VLEventsHeadContext final : public VLTestJSBindingContext {
+public:
+    const std::string& sharedPreludeHead() const override { return _runtime.sharedPreludeHead(); }
+    std::optional<std::string> deferredScript(std::string_view name) const override {
+        asked.emplace_back(name);
+        return _runtime.deferredScript(name);
+    }
+    mutable std::vector<std::string> asked;
+
+private:
+    VLRuntimeJSBindingContext _runtime{nullptr};
+};
+
+class VLEventsHeadTest : public VLJSBindingFixture {
+protected:
+    // Binds a context whose preludes are the head before each of the sources, in order.
+    void bindWithSources(std::initializer_list<std::string_view> sources) {
+        auto context = std::make_shared<VLEventsHeadContext>();
+        char key = 'A';
+        for (std::string_view source : sources)
+            context->preludes[std::string(1, key++)] = VLRuntimeModuleScriptWithSource(source);
+        eventsContext = context.get();
+        bindingContext = std::move(context);
+        bind();
+    }
+    VLEventsHeadContext* eventsContext = nullptr;
+};
+
+} // namespace
+
+TEST_F(VLEventsHeadTest, TheEventsScriptGivesModulesEventTargets) {
     EXPECT_TRUE(VLRuntimeResourceScript("events").has_value());
-    VLJSTestContext context;
-    context.evaluate("var errors = []; console.error = e => errors.push(String(e));");
-    context.evaluate(VLRuntimeModuleScriptWithSource("var First = EventTarget;"));
-    context.evaluate(VLRuntimeModuleScriptWithSource("var Second = EventTarget;"));
-    JSValueRef result = context.evaluate(R"(
+    evaluate("var errors = []; console.error = e => errors.push(String(e));");
+    bindWithSources({"var First = EventTarget;", "var Second = EventTarget;"});
+    EXPECT_EQ("true f:end:true,once,handler Error: boom null false", evaluate(R"(
         class Player extends EventTarget {}
         EventTarget.defineHandlers(Player.prototype, ['end']);
         const p = new Player(), log = [];
@@ -246,27 +277,26 @@ TEST(VLRuntimeModuleScripts, TheEventsScriptGivesModulesEventTargets) {
         p.onend = 5;
         p.dispatchEvent(new Event('end'));
         [First === Second, log.join(), errors.join(), String(p.onend), Object.keys(globalThis).includes('EventTarget')].join(' ')
-    )");
-    EXPECT_EQ(VLValue("true f:end:true,once,handler Error: boom null false"),
-              VLJSValueToNSObject(context, result));
+    )"));
+    EXPECT_TRUE(reportedExceptions.empty());
 }
 
 // The two classes are made at the first touch of either global, both globals then holding them as plain
 // values; a prelude takes a getter before any widget code and gets the class whatever the global holds.
-TEST(VLRuntimeModuleScripts, TheEventsClassesAreMadeAtTheFirstTouchOfEitherGlobal) {
-    VLJSTestContext context;
-    context.evaluate(R"(
+// Their code is not even read before that.
+TEST_F(VLEventsHeadTest, TheEventsClassesAreMadeAtTheFirstTouchOfEitherGlobal) {
+    evaluate(R"(
         var shape = name => {
             const d = Object.getOwnPropertyDescriptor(globalThis, name);
             return ('value' in d ? ['value', typeof d.value, d.writable] : ['accessor', typeof d.get, typeof d.set])
                 .concat(d.enumerable, d.configurable).join();
         };
     )");
-    context.evaluate(VLRuntimeModuleScriptWithSource(
-        "var taken = Object.getOwnPropertyDescriptor(globalThis, 'EventTarget').get;"));
-    context.evaluate(VLRuntimeModuleScriptWithSource(
-        "var again = Object.getOwnPropertyDescriptor(globalThis, 'EventTarget').get === taken;"));
-    const std::pair<std::string, std::string> steps[] = {
+    bindWithSources(
+        {"var taken = Object.getOwnPropertyDescriptor(globalThis, 'EventTarget').get;",
+         "var again = Object.getOwnPropertyDescriptor(globalThis, 'EventTarget').get === taken;"});
+    EXPECT_TRUE(eventsContext->asked.empty());
+    expectResults({
         {"[shape('Event'), shape('EventTarget'), again]",
          "accessor,function,function,false,true,accessor,function,function,false,true,true"},
         // An assignment before the first touch replaces the one global; the prelude's getter still makes
@@ -277,9 +307,12 @@ TEST(VLRuntimeModuleScripts, TheEventsClassesAreMadeAtTheFirstTouchOfEitherGloba
          "function value,function,true,false,true"},
         {"[taken() === taken(), taken().name, new Event('x') instanceof Event, String(new (taken())())]",
          "true,EventTarget,true,[object EventTarget]"},
-    };
-    for (const auto& [expression, expected] : steps)
-        EXPECT_EQ(VLValue(expected),
-                  VLJSValueToNSObject(context, context.evaluate("String((" + expression + "))")))
-            << expression;
+        // Errors name the classes' own script under the key of the prelude that the head ran in.
+        {"(() => { try { new Event(); } catch (e) { return [e.message, e.sourceURL]; } })()",
+         "Event: 1 argument required, but only 0 present,polyfill/A/events.js"},
+        // What the head ran with is not left anywhere a script can reach.
+        {"[typeof deferredScript, typeof launch, this === globalThis]", "undefined,undefined,true"},
+    });
+    EXPECT_THAT(eventsContext->asked, testing::ElementsAre("events"));
+    EXPECT_TRUE(reportedExceptions.empty());
 }
