@@ -77,10 +77,7 @@ std::shared_ptr<VLFileSystemManager> VLFileSystemManager::create(std::weak_ptr<V
 }
 
 VLFileSystemManager::VLFileSystemManager(std::weak_ptr<VLFileSystemOwner> owner)
-    : _owner(std::move(owner)), _packageRoot(_owner.lock() ? _owner.lock()->bundlePath() : std::string()) {
-    _runLoop =
-        VLRunLoop::create(VLRunLoopThread::create(std::string(kVLReverseDomainPrefix) + ".filesystem"));
-}
+    : _owner(std::move(owner)), _packageRoot(_owner.lock() ? _owner.lock()->bundlePath() : std::string()) {}
 
 VLFileSystemManager::~VLFileSystemManager() {
     // Again here: the removal posted at termination may not have run.
@@ -91,15 +88,23 @@ VLFileSystemManager::~VLFileSystemManager() {
     }
 }
 
+std::shared_ptr<VLRunLoop> VLFileSystemManager::runLoop() {
+    std::lock_guard guard(_runLoopLock);
+    if (!_runLoop)
+        _runLoop =
+            VLRunLoop::create(VLRunLoopThread::create(std::string(kVLReverseDomainPrefix) + ".filesystem"));
+    return _runLoop;
+}
+
 void VLFileSystemManager::async(Block block) {
-    _runLoop->thread()->post([weak = weak_from_this(), block = std::move(block)] {
+    runLoop()->thread()->post([weak = weak_from_this(), block = std::move(block)] {
         if (auto manager = weak.lock())
             block(*manager);
     });
 }
 
 void VLFileSystemManager::sync(Block block) {
-    _runLoop->performBlockSync([weak = weak_from_this(), &block] {
+    runLoop()->performBlockSync([weak = weak_from_this(), &block] {
         if (auto manager = weak.lock())
             block(*manager);
     });
@@ -362,10 +367,16 @@ void VLFileSystemManager::invalidateUsageOfLocationRoot(const std::string& root)
 
 void VLFileSystemManager::runtimeDidTerminate() {
     _terminated = true;
-    std::string directory = temporaryDirectory();
+    // A root is made only after its path was asked for, and no root is made once terminated.
+    std::string directory;
+    {
+        std::lock_guard guard(_lock);
+        if (_temporaryDirectory)
+            directory = *_temporaryDirectory;
+    }
     if (directory.empty())
         return;
-    _runLoop->thread()->post([directory] {
+    runLoop()->thread()->post([directory] {
         std::error_code error;
         fs::remove_all(directory, error);
     });

@@ -25,7 +25,8 @@ inline constexpr const char* kVLFileSystemSandboxScheme = "vlfile";
 // directory and the storage files), the resolution of the locations scripts use (package-relative
 // paths, "vlfile" sandbox URLs, blob URLs, "appfile" URLs) into absolute paths that never leave their
 // root, package files read through their digests, the per-root usage behind the data quota, and a file
-// thread for slow work. Failures are POSIX-domain errors with the codes 2, 13 and 22.
+// thread for slow work, started when the first work is given to it: most widgets never touch a file
+// beyond their package. Failures are POSIX-domain errors with the codes 2, 13 and 22.
 //
 // Resolution and reading run on the caller's thread (usually the runtime's JavaScript thread) and may
 // come from any thread; the temporary directory's path is made under _lock, the usage table and the
@@ -36,7 +37,7 @@ class VLFileSystemManager : public std::enable_shared_from_this<VLFileSystemMana
 public:
     using Block = std::function<void(VLFileSystemManager& manager)>;
 
-    // Starts the file thread, "app.velto.filesystem". The owner is held weakly.
+    // The owner is held weakly. The file thread, "app.velto.filesystem", waits for the first work.
     static std::shared_ptr<VLFileSystemManager> create(std::weak_ptr<VLFileSystemOwner> owner);
     ~VLFileSystemManager();
     VLFileSystemManager(const VLFileSystemManager&) = delete;
@@ -84,7 +85,8 @@ public:
     // The next reservation measures the root again.
     void invalidateUsageOfLocationRoot(const std::string& root);
 
-    // Deletes the temporary directory, on the file thread.
+    // Deletes the temporary directory, on the file thread; nothing when its path was never asked for,
+    // as nothing could have been made there.
     void runtimeDidTerminate();
 
 private:
@@ -102,10 +104,13 @@ private:
     std::optional<std::string> lexicalPackageRelativePath(const std::string& path) const;
     VLFile fileAtBlobURL(const VLURL& url, VLErrorRef* error);
     VLFile fileAtAppFileURL(const VLURL& url, VLErrorRef* error);
+    // The file thread's loop, started on the first call. Any thread.
+    std::shared_ptr<VLRunLoop> runLoop();
 
     const std::weak_ptr<VLFileSystemOwner> _owner;
     // The package root, fixed at creation.
     const std::string _packageRoot;
+    std::mutex _runLoopLock; // guards _runLoop
     std::shared_ptr<VLRunLoop> _runLoop;
     std::mutex _lock; // guards _temporaryDirectory
     std::optional<std::string> _temporaryDirectory;

@@ -12,4 +12,5 @@ public:
         return service()->logger(tag, scope);
     }
     void flush() override { service()->flush(); }
+    bool acceptsFlag(uint64_t flag) override { return service()->acceptsFlag(flag); }
 };

@@ -13,4 +13,6 @@ public:
     virtual std::shared_ptr<VLLogger> logger(const std::string& tag, const std::string& scope) = 0;
     // Returns once every record logged before the call has reached the sinks.
     virtual void flush() {}
+    // False when no sink could take a record of the flag: callers then need not make it.
+    virtual bool acceptsFlag(uint64_t) { return true; }
 };

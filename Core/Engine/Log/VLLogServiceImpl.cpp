@@ -33,6 +33,8 @@ std::shared_ptr<VLLogger> VLLogServiceImpl::logger(const std::string& tag, const
 }
 
 void VLLogServiceImpl::logger(VLLogger&, std::shared_ptr<const VLLogMessage> message) {
+    if (!acceptsFlag(message->flag()))
+        return;
     _logQueue->async([weakSelf = weak_from_this(), message = std::move(message)] {
         std::shared_ptr<VLLogServiceImpl> self = weakSelf.lock();
         if (!self)
@@ -56,10 +58,15 @@ void VLLogServiceImpl::serviceDidRegister() {
     }
     if (registered.empty())
         return;
+    _hasRegisteredSinks = true;
     _logQueue->async([weakSelf = weak_from_this(), registered = std::move(registered)] {
         if (std::shared_ptr<VLLogServiceImpl> self = weakSelf.lock())
             self->_logAdapters.insert(self->_logAdapters.end(), registered.begin(), registered.end());
     });
+}
+
+bool VLLogServiceImpl::acceptsFlag(uint64_t flag) {
+    return _hasRegisteredSinks.load(std::memory_order_relaxed) || (VLLogPrintAdapter::level() & flag) != 0;
 }
 
 void VLLogServiceImpl::flush() {

@@ -8,6 +8,7 @@
 #include "Core/Engine/Parts/VLDynamicPartsLoader.h"
 #include "Platform/Foundation/VLDispatchQueue.h"
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -37,12 +38,17 @@ public:
     // Adds the registered sinks after the print sink.
     void serviceDidRegister() override;
     void flush() override;
+    // With the print sink alone, only the flags of the print mask are taken; registered sinks may take
+    // anything. The mask is read now, as the print sink reads it when the record arrives.
+    bool acceptsFlag(uint64_t flag) override;
 
 private:
     const VLDynamicPartsLoader& _loader;
     const std::shared_ptr<VLDispatchQueue> _logQueue;
     // Owned by _logQueue: read and changed only by its blocks.
     std::vector<std::shared_ptr<VLLogAdapter>> _logAdapters;
+    // Set, on any thread, before registered sinks are queued to join _logAdapters.
+    std::atomic<bool> _hasRegisteredSinks{false};
 
     // "<scope>-<tag>" → logger; the oldest entry goes first when the cache is full. Any thread.
     std::mutex _loggerCacheLock;

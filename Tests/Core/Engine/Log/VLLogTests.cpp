@@ -196,3 +196,47 @@ TEST(VLLog, PrintsThroughTheRegisteredLogService) {
     EXPECT_TRUE(capture.lines()[1].starts_with("app.velto.engine/VLLogTests error: from a thread\nat "))
         << capture.lines()[1];
 }
+
+TEST(VLLog, MakesNothingThatNoSinkWouldTake) {
+    int made = 0;
+    auto argument = [&made] {
+        ++made;
+        return std::string("made");
+    };
+    VLLogCapture capture(VLLogFlagError);
+    VLLogDebug("VLRuntime", "%@", argument());
+    EXPECT_EQ(0, made) << "a debug record under an error mask is not even formatted";
+    VLLogError("VLRuntime", "%@", argument());
+    VLLogFlush();
+    EXPECT_EQ(1, made);
+    ASSERT_EQ(1u, capture.lines().size());
+    EXPECT_TRUE(capture.lines()[0].starts_with("app.velto.engine/VLRuntime error: made\n"));
+
+    struct Case {
+        bool registeredSink;
+        uint64_t mask;
+        uint64_t flag;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {false, 0, VLLogFlagError, false},
+        {false, VLLogFlagError, VLLogFlagError, true},
+        {false, VLLogFlagError, VLLogFlagDebug, false},
+        {false, VLLogLevelAll, VLLogFlagDebug, true},
+        {true, 0, VLLogFlagDebug, true},
+        {true, 0, 16, true},
+    };
+    for (const Case& c : cases) {
+        VLLogCapture mask(c.mask);
+        auto sink = std::make_shared<RecordingSink>();
+        VLDynamicPartsLoader loader(c.registeredSink ? std::vector<VLPart>{VLPart(sink)}
+                                                     : std::vector<VLPart>{});
+        auto service = std::make_shared<VLLogServiceImpl>(loader);
+        service->serviceDidRegister();
+        EXPECT_EQ(c.accepted, service->acceptsFlag(c.flag))
+            << "sink " << c.registeredSink << ", mask " << c.mask << ", flag " << c.flag;
+        service->logger("VLTest")->logWithFlag(c.flag, nullptr, nullptr, 1, "record");
+        service->flush();
+        EXPECT_EQ(c.registeredSink ? 1u : 0u, sink->messages.size());
+    }
+}
