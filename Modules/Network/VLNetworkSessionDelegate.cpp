@@ -50,13 +50,20 @@ void VLNetworkSessionDelegate::didReceiveData(VLHTTPDataTask& task, std::span<co
 }
 
 void VLNetworkSessionDelegate::didReceiveAvailableData(VLHTTPDataTask& task) {
-    passOnHeld(task, false);
+    const auto found = _bodies.find(task.taskIdentifier());
+    // A whole body waits for its end.
+    if (found == _bodies.end() || found->second.whole || !found->second.piece)
+        return;
+    Body& body = found->second;
+    const VLHTTPDataTask::Clock::time_point due = body.passedOn + kGatheringTime;
+    if (VLHTTPDataTask::Clock::now() >= due)
+        passOn(task, body);
+    else
+        task.callAvailableDataAgainAt(due);
 }
 
-void VLNetworkSessionDelegate::passOnHeld(VLHTTPDataTask& task, bool ending) {
-    // A whole body waits for its end.
-    if (const auto found = _bodies.find(task.taskIdentifier());
-        found != _bodies.end() && (ending || !found->second.whole))
+void VLNetworkSessionDelegate::passOnHeld(VLHTTPDataTask& task) {
+    if (const auto found = _bodies.find(task.taskIdentifier()); found != _bodies.end())
         passOn(task, found->second);
 }
 
@@ -69,12 +76,13 @@ void VLNetworkSessionDelegate::passOn(VLHTTPDataTask& task, Body& body) {
     body.capacity = body.whole
                         ? VLNetworkBodyBuffers::kBlockSize
                         : VLNetworkBodyBuffers::nextCapacity(body.piece->capacity(), body.piece->length());
+    body.passedOn = VLHTTPDataTask::Clock::now();
     _hop.now([task = task.shared_from_this(), piece = std::move(body.piece), inFlight, prefix](
                  VLNetworkJSBinding& binding) { binding.taskDidReceiveData(task, piece, inFlight, prefix); });
 }
 
 void VLNetworkSessionDelegate::didComplete(VLHTTPDataTask& task, const VLErrorRef& error) {
-    passOnHeld(task, true);
+    passOnHeld(task);
     _bodies.erase(task.taskIdentifier());
     if (_wholeRequestCount.load(std::memory_order_relaxed) > 0) {
         std::lock_guard guard(_wholeLock);

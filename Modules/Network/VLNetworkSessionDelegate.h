@@ -2,9 +2,11 @@
 
 #include "Modules/Network/VLNetworkBodyBuffers.h"
 #include "Modules/Network/VLNetworkJSBinding.h"
+#include "Platform/Network/VLHTTPDataTask.h"
 #include "Platform/Network/VLHTTPSessionDelegate.h"
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,12 +15,16 @@
 class VLRuntime;
 
 // The delegate of the Network binding's session: it judges redirects by the runtime's network policy
-// and hands responses, data and ends to the binding on its JavaScript thread at once. Holds the binding
-// and the runtime weakly. Every method runs on the session's thread, but gatherWholeBody().
+// and hands responses, data (gathered, below) and ends to the binding on its JavaScript thread. Holds the
+// binding and the runtime weakly. Every method runs on the session's thread, but gatherWholeBody().
 class VLNetworkSessionDelegate final : public VLHTTPSessionDelegate {
 public:
     // The most of a body gathered whole: what a script reads whole at most.
     static constexpr size_t kMaximumGatheredBytes = 256 * 1024 * 1024;
+    // How long a body that streams gathers before a piece that is not full goes on: far below what a
+    // script could tell, and long enough for a fast body to fill its blocks rather than send a hop to the
+    // JavaScript thread for each pass of the session.
+    static constexpr std::chrono::milliseconds kGatheringTime{2};
 
     VLNetworkSessionDelegate(VLNetworkJSBinding::Hop hop, std::weak_ptr<VLRuntime> runtime)
         : _hop(std::move(hop)), _runtime(std::move(runtime)) {}
@@ -29,9 +35,11 @@ public:
     void willPerformRedirection(VLHTTPDataTask& task, const VLHTTPResponse& response, const VLURL& location,
                                 std::function<void(bool follow)> decide) override;
     bool didReceiveResponse(VLHTTPDataTask& task, const VLHTTPResponse& response) override;
-    // Gathers the pieces of a body into the blocks of VLNetworkBodyBuffers, passed on when full or when
-    // the session has handed on what had arrived: one hop and one ArrayBuffer for many of libcurl's
-    // pieces. Each body's blocks grow and shrink with what its passes bring.
+    // Gathers the pieces of a body into the blocks of VLNetworkBodyBuffers, passed on when full, or when
+    // the session has handed on what had arrived and kGatheringTime has passed since the body's last
+    // piece went (at once for a body that comes in bursts further apart; by then for one that streams):
+    // one hop and one ArrayBuffer for many of libcurl's pieces. Each body's blocks grow and shrink with
+    // what its pieces bring.
     void didReceiveData(VLHTTPDataTask& task, std::span<const uint8_t> data) override;
     void didReceiveAvailableData(VLHTTPDataTask& task) override;
     void didComplete(VLHTTPDataTask& task, const VLErrorRef& error) override;
@@ -54,10 +62,12 @@ private:
         uint64_t received = 0;
         bool whole = false;
         size_t prefix = 0;
+        // When the last piece went on.
+        VLHTTPDataTask::Clock::time_point passedOn;
     };
 
-    // Passes on what the task's body holds; a body gathered whole only at the end.
-    void passOnHeld(VLHTTPDataTask& task, bool ending);
+    // Passes on what the task's body holds.
+    void passOnHeld(VLHTTPDataTask& task);
     void passOn(VLHTTPDataTask& task, Body& body);
     // Whether the reader asked for the task's body whole since the last look.
     bool takesWholeBody(uint64_t taskIdentifier);

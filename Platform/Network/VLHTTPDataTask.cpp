@@ -302,11 +302,21 @@ void VLHTTPDataTask::endDataPass() {
         _transferPaused = true;
         curl_easy_pause(_handle, CURLPAUSE_RECV);
     }
-    if (!_receivedInPass)
+    const bool due = _availableDataCall && *_availableDataCall <= Clock::now();
+    if (!_receivedInPass && !due)
         return;
     _receivedInPass = false;
+    _availableDataCall.reset();
     if (std::shared_ptr<VLHTTPSessionDelegate> delegate = this->delegate())
         delegate->didReceiveAvailableData(*this);
+}
+
+void VLHTTPDataTask::callAvailableDataAgainAt(Clock::time_point time) {
+    std::shared_ptr<VLHTTPSession> session = _session.lock();
+    if (_completed || !session)
+        return;
+    _availableDataCall = _availableDataCall ? std::min(*_availableDataCall, time) : time;
+    session->callTaskLater(_identifier);
 }
 
 void VLHTTPDataTask::cancelNow() {
@@ -537,6 +547,7 @@ void VLHTTPDataTask::followRedirect(const VLURL& location) {
 
 void VLHTTPDataTask::complete(const VLErrorRef& error) {
     _completed = true;
+    _availableDataCall.reset();
     std::shared_ptr<VLHTTPDataTask> keep = shared_from_this();
     std::shared_ptr<VLHTTPSession> session = _session.lock();
     if (session && _handle && _inTransfer)

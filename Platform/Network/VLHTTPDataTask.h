@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -24,6 +25,8 @@ class VLHTTPSessionDelegate;
 // session's thread, except the count of body bytes not yet consumed (atomic).
 class VLHTTPDataTask final : public std::enable_shared_from_this<VLHTTPDataTask> {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // Redirects followed before the next one fails the task.
     static constexpr int kMaximumRedirects = 16;
 
@@ -53,6 +56,10 @@ public:
     // Gives back body bytes that the delegate was handed, for a request with a maximum of unconsumed
     // bytes; a transfer that waited for room goes on once half the maximum is free.
     void consumeBody(size_t byteCount);
+    // For a delegate that keeps pieces back at the end of a pass: didReceiveAvailableData comes again by
+    // that time even when nothing more arrives, unless the task ends first. The earliest time asked for
+    // holds until the next call. Session thread.
+    void callAvailableDataAgainAt(Clock::time_point time);
 
 private:
     friend class VLHTTPSession;
@@ -89,8 +96,11 @@ private:
     void handOnHeldBody();
     void windowDidOpen();
     void pumpLocalBody();
-    // Tells the delegate that what arrived in this pass of the session is handed on.
+    // Tells the delegate that what arrived in this pass of the session is handed on, or that the time it
+    // asked for has come.
     void endDataPass();
+    // When the delegate asked to be told again; nothing when it did not.
+    std::optional<Clock::time_point> availableDataCallTime() const { return _availableDataCall; }
 
     static size_t onHeader(char* bytes, size_t size, size_t count, void* task);
     static size_t onData(char* bytes, size_t size, size_t count, void* task);
@@ -132,6 +142,7 @@ private:
     bool _endsOnceHeldBodyIsOut = false;
     // Pieces were handed on since the session's last pass.
     bool _receivedInPass = false;
+    std::optional<Clock::time_point> _availableDataCall;
     curl_slist* _headerList = nullptr;
     curl_slist* _resolveList = nullptr;
     int _redirects = 0;

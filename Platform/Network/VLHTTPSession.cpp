@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -115,14 +116,15 @@ void VLHTTPSession::run() {
         }
         for (const auto& [handle, task] : _transfers)
             task->endDataPass();
+        callDueTasks();
         finishTransfers();
         {
             std::lock_guard lock(_queueLock);
             if (!_queue.empty())
                 continue;
         }
-        // Sleeps until a socket, a libcurl timer or a posted block needs the thread.
-        curl_multi_poll(_multi, nullptr, 0, INT_MAX, nullptr);
+        // Sleeps until a socket, a libcurl timer, a posted block or a task's call needs the thread.
+        curl_multi_poll(_multi, nullptr, 0, millisecondsUntilNextCall(), nullptr);
     }
     std::lock_guard lock(_queueLock);
     _ended = true;
@@ -139,6 +141,37 @@ void VLHTTPSession::runPostedBlocks() {
         block();
         block = nullptr; // what it held goes now, not after the next wait
     }
+}
+
+void VLHTTPSession::callDueTasks() {
+    for (auto identifier = _tasksCalledLater.begin(); identifier != _tasksCalledLater.end();) {
+        const auto found = _tasks.find(*identifier);
+        std::shared_ptr<VLHTTPDataTask> task = found == _tasks.end() ? nullptr : found->second;
+        const std::optional<VLHTTPDataTask::Clock::time_point> time =
+            task ? task->availableDataCallTime() : std::nullopt;
+        if (time && *time > VLHTTPDataTask::Clock::now()) {
+            ++identifier;
+            continue;
+        }
+        identifier = _tasksCalledLater.erase(identifier);
+        if (time)
+            task->endDataPass();
+    }
+}
+
+int VLHTTPSession::millisecondsUntilNextCall() const {
+    std::optional<VLHTTPDataTask::Clock::time_point> next;
+    for (const uint64_t identifier : _tasksCalledLater) {
+        const auto found = _tasks.find(identifier);
+        const auto time = found == _tasks.end() ? std::nullopt : found->second->availableDataCallTime();
+        if (time && (!next || *time < *next))
+            next = time;
+    }
+    if (!next)
+        return INT_MAX;
+    // Rounded up: waking before the time would only wait again.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - VLHTTPDataTask::Clock::now());
+    return int(std::clamp<int64_t>(wait.count(), 0, INT_MAX));
 }
 
 void VLHTTPSession::finishTransfers() {

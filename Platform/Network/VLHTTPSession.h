@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -59,6 +60,10 @@ private:
     void run();
     void runPostedBlocks();
     void finishTransfers();
+    // Tasks whose delegate asked to be told again: those whose time has come are told, and the wait
+    // until the next one (INT_MAX: none) bounds the session's sleep.
+    void callDueTasks();
+    int millisecondsUntilNextCall() const;
 
     // For tasks: runs the block on the session's thread, later; dropped once the session has ended.
     void post(Block block);
@@ -66,6 +71,8 @@ private:
     // Session thread: tasks between their start and their completion, and the transfers of their hops.
     void taskDidStart(const std::shared_ptr<VLHTTPDataTask>& task);
     void taskDidComplete(const VLHTTPDataTask& task);
+    // Session thread: the task has asked for a call at a time of its own.
+    void callTaskLater(uint64_t taskIdentifier) { _tasksCalledLater.insert(taskIdentifier); }
     void addTransfer(const std::shared_ptr<VLHTTPDataTask>& task, CURL* handle);
     void removeTransfer(CURL* handle);
     // Session thread: the cookie store a transfer shares, or nullptr.
@@ -89,5 +96,6 @@ private:
     // Session thread: the tasks started and not completed, and the transfers libcurl is working on.
     std::map<uint64_t, std::shared_ptr<VLHTTPDataTask>> _tasks;
     std::map<CURL*, std::shared_ptr<VLHTTPDataTask>> _transfers;
+    std::set<uint64_t> _tasksCalledLater;
     bool _invalidated = false;
 };

@@ -23,8 +23,9 @@ public:
     virtual bool didReceiveResponse(VLHTTPDataTask& task, const VLHTTPResponse& response) = 0;
     // One piece of the body, valid only during the call. libcurl hands bodies on in pieces of 16 KiB.
     virtual void didReceiveData(VLHTTPDataTask& task, std::span<const uint8_t> data) = 0;
-    // The pieces that had arrived are all handed on; more may follow. For a delegate that gathers
-    // pieces before passing them on.
+    // The pieces that had arrived are all handed on; more may follow. Also called once the time a
+    // delegate asked for through VLHTTPDataTask::callAvailableDataAgainAt has come. For a delegate that
+    // gathers pieces before passing them on.
     virtual void didReceiveAvailableData(VLHTTPDataTask&) {}
     // Once per resumed or cancelled task: nullptr on success, else a URL-domain error.
     virtual void didComplete(VLHTTPDataTask& task, const VLErrorRef& error) = 0;

@@ -27,13 +27,24 @@ std::string repeated(const std::string& text, int count) {
     return result;
 }
 
+// A generated body whose server stops after the first bytes until the response's signal is raised.
+Server::Response heldBody(uint64_t length, uint64_t holdAfter) {
+    Server::Response held;
+    held.generatedLength = length;
+    held.hold = std::make_shared<VLTestSignal>();
+    held.holdAfterBytes = holdAfter;
+    return held;
+}
+
 // Records what the session tells, and follows redirects as told.
 class Recorder final : public VLHTTPSessionDelegate {
 public:
     bool followsRedirects = true;
     bool acceptsResponses = true;
-    // Called with each piece of data, on the session's thread.
+    // Called with each piece of data, and at the end of each pass that brought some (before it is
+    // counted), on the session's thread.
     std::function<void(VLHTTPDataTask&)> onData;
+    std::function<void(VLHTTPDataTask&)> onAvailableData;
 
     std::mutex lock;
     std::vector<std::string> redirects;
@@ -41,6 +52,7 @@ public:
     std::string body;
     VLErrorRef error;
     int completions = 0;
+    int availableDataCalls = 0;
     std::condition_variable changed;
 
     void reset() {
@@ -77,6 +89,15 @@ public:
         }
         if (onData)
             onData(task);
+    }
+    void didReceiveAvailableData(VLHTTPDataTask& task) override {
+        if (onAvailableData)
+            onAvailableData(task);
+        {
+            std::lock_guard guard(lock);
+            ++availableDataCalls;
+        }
+        changed.notify_all();
     }
     void didComplete(VLHTTPDataTask&, const VLErrorRef& failure) override {
         {
@@ -456,10 +477,7 @@ TEST_F(VLHTTPSessionTest, DataURLsAreReadWithoutTheNetwork) {
 }
 
 TEST_F(VLHTTPSessionTest, ASuspendedTaskHandsOnNothingUntilResumed) {
-    Server::Response held;
-    held.generatedLength = 20000;
-    held.hold = std::make_shared<VLTestSignal>();
-    held.holdAfterBytes = 10000;
+    const Server::Response held = heldBody(20000, 10000);
     server.route("/held", held);
     std::shared_ptr<VLHTTPDataTask> task =
         session->dataTaskWithRequest(VLHTTPRequest{VLURL(server.url("/held"))});
@@ -482,6 +500,33 @@ TEST_F(VLHTTPSessionTest, ASuspendedTaskHandsOnNothingUntilResumed) {
     task->resume();
     ASSERT_TRUE(recorder->waitCompleted());
     EXPECT_EQ(recorder->body, Server::patternBytes(0, 20000));
+}
+
+// A delegate that keeps back what arrived is told again at the time it asks for, though nothing more
+// arrives meanwhile.
+TEST_F(VLHTTPSessionTest, ADelegateIsToldAgainAtTheTimeItAskedFor) {
+    const Server::Response held = heldBody(2000, 1000);
+    server.route("/held", held);
+    int askedAt = 0; // the call that asked; guarded by the recorder's lock
+    recorder->onAvailableData = [&](VLHTTPDataTask& task) {
+        std::lock_guard guard(recorder->lock);
+        if (askedAt == 0 && recorder->body.size() == 1000) {
+            askedAt = recorder->availableDataCalls + 1;
+            task.callAvailableDataAgainAt(VLHTTPDataTask::Clock::now() + std::chrono::milliseconds(1));
+        }
+    };
+    session->dataTaskWithRequest(VLHTTPRequest{VLURL(server.url("/held"))})->resume();
+    {
+        std::unique_lock guard(recorder->lock);
+        ASSERT_TRUE(recorder->changed.wait_for(guard, std::chrono::seconds(20), [&] {
+            return askedAt > 0 && recorder->availableDataCalls > askedAt;
+        }));
+        EXPECT_EQ(recorder->body.size(), 1000u);
+        EXPECT_EQ(recorder->completions, 0);
+    }
+    held.hold->raise();
+    ASSERT_TRUE(recorder->waitCompleted());
+    EXPECT_EQ(recorder->body, Server::patternBytes(0, 2000));
 }
 
 TEST_F(VLHTTPSessionTest, TheBodyWaitsForRoomUntilItsConsumerGivesItBack) {
@@ -593,10 +638,7 @@ TEST_F(VLHTTPSessionTest, ACompressedBodyReadLateArrivesWhole) {
 // Six connections to a host at most, as the platform's sessions allow: the other requests wait for one,
 // in the order they came, however long the first ones take.
 TEST_F(VLHTTPSessionTest, RequestsBeyondSixToAHostWaitForAConnection) {
-    Server::Response held;
-    held.generatedLength = 1000;
-    held.hold = std::make_shared<VLTestSignal>();
-    held.holdAfterBytes = 10;
+    const Server::Response held = heldBody(1000, 10);
     server.route("/held", held);
     std::vector<std::shared_ptr<VLHTTPDataTask>> tasks;
     for (int index = 0; index < 8; ++index) {
