@@ -6,6 +6,7 @@
 // each turn on the same kind of fresh pages (touchBodyPages).
 
 #include "Core/Runtime/VLRemoteResource.h"
+#include "Platform/Foundation/VLHugePages.h"
 #include "Tests/Support/VLHTTPTestServer.h"
 #include "bench/Support/VLBenchmarkCurl.h"
 #include "bench/Support/VLBenchmarkInterleaving.h"
@@ -41,7 +42,7 @@ VLHTTPTestServer& server() {
 void touchBodyPages(benchmark::State& state) {
     state.PauseTiming();
     VLData pages;
-    VLBenchmarkReserveInHugePages(pages, kBodySize);
+    VLReserveInHugePages(pages, kBodySize);
     pages.resize(kBodySize);
     benchmark::DoNotOptimize(pages.data());
     pages = VLData();

@@ -11,12 +11,12 @@
 #include "Platform/Foundation/VLDelayScheduler.h"
 #include "Platform/Foundation/VLDispatchQueue.h"
 #include "Platform/Foundation/VLGlobalQueue.h"
+#include "Platform/Foundation/VLHugePages.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 #include "Platform/Foundation/VLUUID.h"
 #include "Platform/Media/VLMediaItem.h"
 #include "Platform/Network/VLHTTPDataTask.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -40,18 +40,6 @@ struct MediaSources {
         return *table;
     }
 };
-
-// A large announced body is written once from start to end: huge pages spare most of its page faults.
-void reserveBody(VLData& buffer, size_t length) {
-    buffer.reserve(length);
-    constexpr size_t kHugePage = 2u << 20;
-    if (buffer.capacity() < 4 * kHugePage)
-        return;
-    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = (uintptr_t(buffer.data()) + page - 1) & ~(page - 1);
-    const uintptr_t end = (uintptr_t(buffer.data()) + buffer.capacity()) & ~(page - 1);
-    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 // Where download time-outs fire. Never destroyed.
 const std::shared_ptr<VLDispatchQueue>& timeoutQueue() {
@@ -114,7 +102,7 @@ VLRemoteResource::downloadDataWithContentsOfURL(const VLURL& url, VLRemoteCheck 
         }
         // One allocation for an announced body, instead of a copy at each doubling.
         if (expected > 0)
-            reserveBody(*buffer, size_t(expected));
+            VLReserveInHugePages(*buffer, size_t(expected));
         return true;
     };
     task->data = [url, maximumLength, buffer, storedError,

@@ -1,11 +1,10 @@
 #include "bench/Support/VLBenchmarkCurl.h"
 
-#include "Platform/Foundation/VLValue.h"
+#include "Platform/Foundation/VLHugePages.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,13 +33,6 @@ bool VLBenchmarkRunCurlIntoMemory(const std::string& url) {
     return ran;
 }
 
-void VLBenchmarkReserveInHugePages(VLData& body, size_t length) {
-    body.reserve(length);
-    // Huge pages only where whole ones fit in the range; the start goes down to its page.
-    ::madvise(reinterpret_cast<void*>(uintptr_t(body.data()) & ~uintptr_t(4095)), body.capacity(),
-              MADV_HUGEPAGE);
-}
-
 namespace {
 
 struct CurlBuffer {
@@ -54,7 +46,7 @@ size_t appendToCurlBuffer(char* bytes, size_t size, size_t count, void* context)
         curl_off_t announced = -1;
         curl_easy_getinfo(buffer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         if (announced > 0) {
-            VLBenchmarkReserveInHugePages(buffer->body, size_t(announced));
+            VLReserveInHugePages(buffer->body, size_t(announced));
         }
     }
     // Bytes of the body's own type: a plain memmove, where chars would be converted one at a time.

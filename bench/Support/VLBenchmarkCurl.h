@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Platform/Foundation/VLValue.h"
-
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -13,9 +11,6 @@ bool VLBenchmarkRunCurl(const std::string& url, const std::string& output = "/de
 // The same, the body kept in memory as a download that hands it back does: in a file of a tmpfs, whose
 // fresh pages the kernel clears as it clears a buffer's, removed again.
 bool VLBenchmarkRunCurlIntoMemory(const std::string& url);
-
-// Reserves the length in the body as the remote download reserves an announced body: in huge pages.
-void VLBenchmarkReserveInHugePages(VLData& body, size_t length);
 
 // libcurl in this process keeping the body in memory, as a download that hands it back must: one buffer
 // sized by the announced length and filled once, in huge pages as the download's, so that both pay the

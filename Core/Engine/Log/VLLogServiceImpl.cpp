@@ -33,8 +33,6 @@ std::shared_ptr<VLLogger> VLLogServiceImpl::logger(const std::string& tag, const
 }
 
 void VLLogServiceImpl::logger(VLLogger&, std::shared_ptr<const VLLogMessage> message) {
-    if (!acceptsFlag(message->flag()))
-        return;
     _logQueue->async([weakSelf = weak_from_this(), message = std::move(message)] {
         std::shared_ptr<VLLogServiceImpl> self = weakSelf.lock();
         if (!self)
