@@ -5,6 +5,7 @@
 #include "Modules/Storage/VLFileLocation.h"
 #include "Modules/Storage/VLFileOperations.h"
 #include "Modules/Storage/VLFileTree.h"
+#include "Platform/Foundation/VLFileIO.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,9 +17,6 @@
 
 namespace {
 
-constexpr size_t kReadChunk = 65536;
-// What is read past the expected end to find that the file ends there.
-constexpr size_t kProbeLength = 4096;
 // The largest file read whole: what a script's buffer can hold. A larger one could not be handed over
 // and is refused as a buffer that cannot be had.
 constexpr uint64_t kMaximumReadLength = (uint64_t(1) << 32) - 1;
@@ -56,42 +54,11 @@ bool statWithBirthTime(const std::string& path, struct statx* status) {
 }
 
 std::optional<VLData> readOpenFile(int fd, uint64_t size, int* failure) {
-    if (size > kMaximumReadLength) {
+    std::optional<VLData> data;
+    *failure = VLReadWholeOpenFile(fd, size, kMaximumReadLength, data);
+    // Past what a script's buffer holds, the buffer cannot be had.
+    if (*failure == EFBIG)
         *failure = ENOMEM;
-        return std::nullopt;
-    }
-    VLData data;
-    try {
-        data.resize(size_t(size));
-        size_t filled = 0;
-        uint8_t probe[kProbeLength];
-        while (true) {
-            // Once the buffer is full a small read tells the end from a file that grew since fstat: growing
-            // the buffer first would copy the whole of it only to find the end.
-            const bool full = filled == data.size();
-            const ssize_t count =
-                full ? ::read(fd, probe, sizeof probe)
-                     : ::read(fd, data.data() + filled, std::min(kReadChunk, data.size() - filled));
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count < 0) {
-                *failure = errno;
-                return std::nullopt;
-            }
-            if (count == 0)
-                break;
-            if (full) {
-                // The file grew: it is read on to its new end.
-                data.resize(filled + size_t(count) + kReadChunk);
-                std::copy_n(probe, size_t(count), data.data() + filled);
-            }
-            filled += size_t(count);
-        }
-        data.resize(filled);
-    } catch (const std::bad_alloc&) {
-        *failure = ENOMEM;
-        return std::nullopt;
-    }
     return data;
 }
 

@@ -47,13 +47,7 @@ bool VLReadFullyAt(int fd, void* buffer, size_t count, uint64_t offset) {
     return true;
 }
 
-namespace {
-
-// Reads an open regular file that fstat found `length` bytes long into one buffer reserved at that size,
-// grown only when the file grows while it is read. The bytes pass through a small buffer that stays in
-// the cache rather than into a zero-filled one: filling the large buffer first cost as much as the read.
-// 0 or the error number.
-int VLFileIOReadWhole(int fd, uint64_t length, uint64_t maximumLength, std::optional<VLData>& contents) {
+int VLReadWholeOpenFile(int fd, uint64_t length, uint64_t maximumLength, std::optional<VLData>& contents) {
     if (length > maximumLength)
         return EFBIG;
     try {
@@ -79,8 +73,6 @@ int VLFileIOReadWhole(int fd, uint64_t length, uint64_t maximumLength, std::opti
     }
 }
 
-} // namespace
-
 std::optional<VLData> VLContentsOfFile(const std::string& path, int* error, uint64_t maximumLength) {
     int failure = 0;
     std::optional<VLData> contents;
@@ -97,7 +89,7 @@ std::optional<VLData> VLContentsOfFile(const std::string& path, int* error, uint
         failure = EINVAL; // a device such as /dev/zero would never end
     else
         failure =
-            VLFileIOReadWhole(fd, uint64_t(std::max<off_t>(status.st_size, 0)), maximumLength, contents);
+            VLReadWholeOpenFile(fd, uint64_t(std::max<off_t>(status.st_size, 0)), maximumLength, contents);
     if (fd >= 0)
         ::close(fd);
     if (error)

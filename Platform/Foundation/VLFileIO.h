@@ -25,6 +25,12 @@ bool VLReadFullyAt(int fd, void* buffer, size_t count, uint64_t offset);
 std::optional<VLData> VLContentsOfFile(const std::string& path, int* error = nullptr,
                                        uint64_t maximumLength = UINT64_MAX);
 
+// Reads an open regular file that fstat found `length` bytes long into one buffer reserved at that size,
+// grown only when the file grows while it is read. The bytes pass through a small buffer that stays in
+// the cache rather than into a zero-filled one: filling the large buffer first cost as much as the read.
+// 0, or the error number (EFBIG past maximumLength, ENOMEM without memory).
+int VLReadWholeOpenFile(int fd, uint64_t length, uint64_t maximumLength, std::optional<VLData>& contents);
+
 // write() until every byte is written, again when a signal interrupts; false at any other error, with
 // errno set.
 bool VLFileWriteAll(int fd, std::span<const uint8_t> bytes);
