@@ -16,6 +16,7 @@
 #include "Modules/Audio/Nodes/VLAudioNodeFactory.h"
 #include "Modules/Audio/Nodes/VLAudioOscillatorNode.h"
 #include "Modules/Audio/Nodes/VLAudioWaveTable.h"
+#include "Platform/Foundation/VLMainQueue.h"
 #include "Tests/Support/VLTestWidget.h"
 #include "bench/Support/VLBenchmarkInterleaving.h"
 #include "bench/Support/VLBenchmarkRegistration.h"
@@ -177,38 +178,64 @@ constexpr const char* kClassesGraph = R"((() => {
             .setTargetAtTime(0, 0.3, 0.1);
         o.start(0);
     }
+    dropped.register(context, 0);
     return '';
 })())";
 
 // Widgets that run the graph scripts, one per iteration: one whose script made the native object, one that
-// leaves it to the classes.
+// leaves it to the classes. Both collect their garbage off the clock after each turn, and the classes'
+// widget waits there until its dropped context has been finalized: the finalizers run on the script's
+// thread some time after a collection, and would otherwise land in whichever turn comes next, of either
+// side. Each side runs one turn before it is measured, so no measured turn grows the heap or compiles.
 class GraphRun {
 public:
     GraphRun()
         : _native(std::map<std::string, std::string>{
               {"index.js", "globalThis.audio = new VeltoRuntime.Audio();"}}),
-          _classes(std::map<std::string, std::string>{{"index.js", ""}}) {}
+          _classes(std::map<std::string, std::string>{{"index.js", "globalThis.dropped = new "
+                                                                   "FinalizationRegistry(() => "
+                                                                   "postMessage('dropped', 0));"}},
+                   {}, {"dropped"}) {
+        native(nullptr);
+        classes(nullptr);
+    }
 
-    void native(benchmark::State& state) {
-        state.PauseTiming();
+    // One turn of each side; only the graph's own work is timed, when there is a state.
+    void native(benchmark::State* state) {
+        pause(state);
         _native.evaluate(
             "globalThis.c = audio.createContext({sampleRate: 48000, offline: {channels: 1, length: "
             "128}}, {}).id; ''");
-        state.ResumeTiming();
+        resume(state);
         _native.evaluate(kNativeGraph);
-        state.PauseTiming();
+        pause(state);
         _native.evaluate("audio.closeContext(c); ''");
-        state.ResumeTiming();
+        _native.collectGarbage();
+        resume(state);
     }
-    void classes(benchmark::State& state) {
-        if (_classes.evaluate(kClassesGraph) != "")
-            state.SkipWithError("the script threw");
-        state.PauseTiming();
+    void classes(benchmark::State* state) {
+        const bool threw = _classes.evaluate(kClassesGraph) != "";
+        pause(state);
+        // The finalizer of the dropped context tells the main queue.
+        const size_t before = _classes.messages().size();
         _classes.collectGarbage();
-        state.ResumeTiming();
+        const bool finalized = VLMainQueue::runUntil([&] { return _classes.messages().size() > before; });
+        _classes.settle();
+        resume(state);
+        if (state && (threw || !finalized))
+            state->SkipWithError(threw ? "the script threw" : "the dropped context was not finalized");
     }
 
 private:
+    static void pause(benchmark::State* state) {
+        if (state)
+            state->PauseTiming();
+    }
+    static void resume(benchmark::State* state) {
+        if (state)
+            state->ResumeTiming();
+    }
+
     VLTestWidget _native;
     VLTestWidget _classes;
 };
@@ -217,56 +244,59 @@ GraphRun* graphRun = nullptr;
 
 void BM_GraphNative(benchmark::State& state) {
     for (auto _ : state)
-        graphRun->native(state);
+        graphRun->native(&state);
 }
 
 void BM_GraphClasses(benchmark::State& state) {
     for (auto _ : state)
-        graphRun->classes(state);
+        graphRun->classes(&state);
 }
 
 // The same operations in C++: the nodes made by the factory and added, the changes as commands.
+void floorGraph(VLAudio::Context& context) {
+    std::vector<std::shared_ptr<VLAudio::Node>> nodes;
+    for (int i = 0; i < 1000; ++i) {
+        std::shared_ptr<VLAudio::Node> oscillator = VLAudio::makeNode(context, "Oscillator", {});
+        std::shared_ptr<VLAudio::Node> gain = VLAudio::makeNode(context, "Gain", {});
+        context.add(oscillator);
+        context.add(gain);
+        context.perform([oscillator, gain](VLAudio::Context&) { oscillator->connect(0, gain.get(), 0); });
+        context.perform([gain](VLAudio::Context& graph) { gain->connect(0, graph.destination(), 0); });
+        VLAudio::Param* frequency = oscillator->parameters()[0].get();
+        frequency->storeValue(float(440 + i));
+        context.perform(
+            [oscillator, frequency, i](VLAudio::Context&) { frequency->setValue(float(440 + i), 0); });
+        VLAudio::Param* level = gain->parameters()[0].get();
+        for (const auto& [kind, time, value, extra] :
+             {std::tuple{VLAudio::Param::Event::SetValue, 0.0, 0.0f, 0.0},
+              std::tuple{VLAudio::Param::Event::LinearRamp, 0.1, 1.0f, 0.0},
+              std::tuple{VLAudio::Param::Event::ExponentialRamp, 0.2, 0.5f, 0.0},
+              std::tuple{VLAudio::Param::Event::Target, 0.3, 0.0f, 0.1}}) {
+            VLAudio::Param::Event event;
+            event.kind = kind;
+            event.time = time;
+            event.value = value;
+            event.timeConstant = extra;
+            context.perform([gain, level, event](VLAudio::Context&) { level->insertEvent(event); });
+        }
+        auto source = std::static_pointer_cast<VLAudio::ScheduledSourceNode>(oscillator);
+        context.perform([source](VLAudio::Context&) { source->start(0, 0, -1); });
+        nodes.push_back(std::move(oscillator));
+        nodes.push_back(std::move(gain));
+    }
+    for (std::shared_ptr<VLAudio::Node>& node : nodes) {
+        context.perform([node](VLAudio::Context&) { node->setReleased(true); });
+        context.collectGarbage();
+        node.reset();
+    }
+}
+
 void BM_GraphFloor(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto context = std::make_shared<VLAudio::Context>(48000.0f, 1, 128);
         state.ResumeTiming();
-        std::vector<std::shared_ptr<VLAudio::Node>> nodes;
-        for (int i = 0; i < 1000; ++i) {
-            std::shared_ptr<VLAudio::Node> oscillator = VLAudio::makeNode(*context, "Oscillator", {});
-            std::shared_ptr<VLAudio::Node> gain = VLAudio::makeNode(*context, "Gain", {});
-            context->add(oscillator);
-            context->add(gain);
-            context->perform(
-                [oscillator, gain](VLAudio::Context&) { oscillator->connect(0, gain.get(), 0); });
-            context->perform([gain](VLAudio::Context& graph) { gain->connect(0, graph.destination(), 0); });
-            VLAudio::Param* frequency = oscillator->parameters()[0].get();
-            frequency->storeValue(float(440 + i));
-            context->perform(
-                [oscillator, frequency, i](VLAudio::Context&) { frequency->setValue(float(440 + i), 0); });
-            VLAudio::Param* level = gain->parameters()[0].get();
-            for (const auto& [kind, time, value, extra] :
-                 {std::tuple{VLAudio::Param::Event::SetValue, 0.0, 0.0f, 0.0},
-                  std::tuple{VLAudio::Param::Event::LinearRamp, 0.1, 1.0f, 0.0},
-                  std::tuple{VLAudio::Param::Event::ExponentialRamp, 0.2, 0.5f, 0.0},
-                  std::tuple{VLAudio::Param::Event::Target, 0.3, 0.0f, 0.1}}) {
-                VLAudio::Param::Event event;
-                event.kind = kind;
-                event.time = time;
-                event.value = value;
-                event.timeConstant = extra;
-                context->perform([gain, level, event](VLAudio::Context&) { level->insertEvent(event); });
-            }
-            auto source = std::static_pointer_cast<VLAudio::ScheduledSourceNode>(oscillator);
-            context->perform([source](VLAudio::Context&) { source->start(0, 0, -1); });
-            nodes.push_back(std::move(oscillator));
-            nodes.push_back(std::move(gain));
-        }
-        for (std::shared_ptr<VLAudio::Node>& node : nodes) {
-            context->perform([node](VLAudio::Context&) { node->setReleased(true); });
-            context->collectGarbage();
-            node.reset();
-        }
+        floorGraph(*context);
         state.PauseTiming();
         context.reset();
         state.ResumeTiming();
@@ -283,6 +313,8 @@ int main(int argc, char** argv) {
     VLBenchmarkRegisterProcessCPU("BM_Floor", BM_Floor, 1, benchmark::kMillisecond);
     GraphRun graph;
     graphRun = &graph;
+    // A turn of the floor before it is measured, as the scripts have.
+    floorGraph(*std::make_shared<VLAudio::Context>(48000.0f, 1, 128));
     VLBenchmarkRegisterProcessCPU("BM_GraphNative", BM_GraphNative, 1, benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_GraphClasses", BM_GraphClasses, 1, benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_GraphFloor", BM_GraphFloor, 1, benchmark::kMillisecond);

@@ -163,6 +163,19 @@ function makeClasses(native) {
     // What the subclasses and the native listener reach of a context.
     let constructingContext = false;
     let contextIdOf, setContextState, hooksOf, baseLatencyOf, playing;
+    // The native side holds the listener: its hooks reach the context only weakly. They are made out here
+    // because closures made in the constructor share its scope, and with it the context itself.
+    const listenerOf = context => {
+        const weak = new WeakRef(context);
+        const hook = name => (...values) => {
+            const target = weak.deref();
+            const call = target === undefined ? undefined : hooksOf(target)[name];
+            if (typeof call === 'function')
+                call(...values);
+        };
+        return { ended: hook('ended'), interrupted: hook('interrupted'), error: hook('error'),
+                 complete: hook('complete') };
+    };
     class BaseAudioContext extends EventTarget {
         #id;
         #sampleRate;
@@ -184,22 +197,13 @@ function makeClasses(native) {
             shared.playing = playing;
         }
 
-        // The native context from its options; the listener reaches the context only weakly, so
-        // the native side's hold on the listener keeps nothing of the script's alive.
+        // The native context from its options.
         constructor(options, channels, maxChannelCount) {
             if (!constructingContext)
                 throw illegal();
             constructingContext = false;
             super();
-            const context = new WeakRef(this);
-            const hook = name => (...values) => {
-                const target = context.deref();
-                if (target !== undefined && typeof target.#hooks[name] === 'function')
-                    target.#hooks[name](...values);
-            };
-            const listener = { ended: hook('ended'), interrupted: hook('interrupted'), error: hook('error'),
-                               complete: hook('complete') };
-            const created = check(native.createContext(options, listener));
+            const created = check(native.createContext(options, listenerOf(this)));
             this.#id = created.id;
             this.#sampleRate = created.sampleRate;
             this.#baseLatency = created.baseLatency;
