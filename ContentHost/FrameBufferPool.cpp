@@ -10,7 +10,7 @@ VLData FrameBufferPool::take() {
 }
 
 void FrameBufferPool::giveBack(VLData&& buffer) {
-    if (buffer.capacity() < _length)
+    if (buffer.capacity() < _length || buffer.capacity() > 2 * _length)
         return;
     buffer.clear();
     std::lock_guard guard(_lock);

@@ -12,12 +12,13 @@
 // Any thread.
 class FrameBufferPool final {
 public:
-    // Keeps at most `count` buffers of at least `length` bytes.
+    // Keeps at most `count` buffers of `length` bytes, up to twice that: a frame that grew around one long
+    // message doesn't hold its memory for good.
     FrameBufferPool(size_t length, size_t count) : _length(length), _count(count) {}
 
     // A kept buffer, empty, or a new empty one without room reserved.
     VLData take();
-    // Keeps the buffer when it is large enough and the pool isn't full.
+    // Keeps the buffer when its size suits and the pool isn't full.
     void giveBack(VLData&& buffer);
 
 private:
