@@ -85,7 +85,8 @@ public:
     int64_t pendingWriteByteCount() const { return _pending->count(); }
 
 private:
-    // Texts that one thread sent in a row for one template, held for the main queue as one block.
+    // Texts that one thread sent in a row for one template, held for the main queue as one block: that
+    // thread fills it while it holds it, the main queue runs it.
     struct HeldTexts;
 
     ContentHostConnection(int socket, ContentHostConnectionLimits limits);
