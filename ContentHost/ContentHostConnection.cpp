@@ -7,6 +7,7 @@
 #include "Platform/Foundation/VLKeyedUnarchiver.h"
 #include "Platform/Foundation/VLMainQueue.h"
 #include "Platform/Foundation/VLMainQueueDrain.h"
+#include "Platform/Foundation/VLMainQueueHolding.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 
 #include <algorithm>
@@ -36,6 +37,11 @@ constexpr size_t kBorrowedLength = 16384;
 // threshold for mapping memory of its own), each taking messages while a typical one still fits.
 constexpr size_t kSharedFrameLength = 65536;
 constexpr size_t kTypicalMessageLength = 4096;
+// Buffers of shared frames kept for reuse: enough for a burst of a few thousand short messages that the
+// peer hasn't read yet.
+constexpr size_t kKeptFrameBuffers = 32;
+// A run of texts held for the main queue takes no more once it holds this many bytes.
+constexpr size_t kHeldTextsLength = 65536;
 
 } // namespace
 
@@ -155,7 +161,8 @@ std::shared_ptr<ContentHostConnection> ContentHostConnection::create(int socket,
 
 ContentHostConnection::ContentHostConnection(int socket, ContentHostConnectionLimits limits)
     : _socket(socket), _limits(limits), _readQueue(VLDispatchQueue::create(queueLabel("read"))),
-      _writeQueue(VLDispatchQueue::create(queueLabel("write"))), _pending(std::make_shared<PendingBytes>()) {
+      _writeQueue(VLDispatchQueue::create(queueLabel("write"))), _pending(std::make_shared<PendingBytes>()),
+      _frameBuffers(std::make_shared<FrameBufferPool>(kSharedFrameLength, kKeptFrameBuffers)) {
     const int flags = ::fcntl(_socket, F_GETFL);
     if (flags >= 0)
         ::fcntl(_socket, F_SETFL, flags | O_NONBLOCK);
@@ -343,14 +350,14 @@ void ContentHostConnection::sendAppending(Append append) {
     }
     // What the main queue's blocks send goes out together once they have run, in shared frames, in the
     // order sent: a burst of messages costs a write a frame. A full frame goes at once, while its bytes
-    // are still in the cache; if the socket takes it whole, its buffer serves the next.
+    // are still in the cache; once written, its buffer serves a later one.
     if (!_corked.empty() &&
         _corked.back()->archives.bytes.size() > kSharedFrameLength - kTypicalMessageLength)
         uncork();
     const bool flushes = _corked.empty();
     if (flushes) {
         _corked.push_back(std::make_shared<ContentHostOutgoingFrame>());
-        _corked.back()->archives.bytes = std::exchange(_spareBytes, {});
+        _corked.back()->archives.bytes = _frameBuffers->take();
     }
     const std::shared_ptr<ContentHostOutgoingFrame> frame = _corked.back();
     // A second message makes a burst likely: room for the whole frame at once, rather than growing it.
@@ -464,24 +471,20 @@ void ContentHostConnection::queueFrames(std::vector<std::shared_ptr<ContentHostO
             writtenLength += int64_t(frames[index]->length);
         _pending->subtract(writtenLength);
         length -= writtenLength;
-        if (written > 0 && VLMainQueue::isCurrent())
-            keepSpareBytes(std::move(frames[written - 1]->archives.bytes));
+        for (size_t index = 0; index < written; ++index)
+            _frameBuffers->giveBack(std::move(frames[index]->archives.bytes));
         if (written == frames.size())
             return;
     }
     frames.erase(frames.begin(), frames.begin() + std::ptrdiff_t(written));
     _pending->frameQueued();
-    _writeQueue->async([socket = _socket, pending = _pending, length, frames = std::move(frames)] {
-        writeFrames(socket, frames, true);
-        pending->frameWritten(length);
-    });
-}
-
-void ContentHostConnection::keepSpareBytes(VLData bytes) {
-    if (bytes.capacity() < kSharedFrameLength)
-        return;
-    bytes.clear();
-    _spareBytes = std::move(bytes);
+    _writeQueue->async(
+        [socket = _socket, pending = _pending, buffers = _frameBuffers, length, frames = std::move(frames)] {
+            writeFrames(socket, frames, true);
+            for (const auto& frame : frames)
+                buffers->giveBack(std::move(frame->archives.bytes));
+            pending->frameWritten(length);
+        });
 }
 
 void ContentHostConnection::sendFromMainQueue(VLDictionary message) {
@@ -490,11 +493,43 @@ void ContentHostConnection::sendFromMainQueue(VLDictionary message) {
     });
 }
 
+struct ContentHostConnection::HeldTexts {
+    void add(std::string_view text) {
+        texts.append(text);
+        ends.push_back(texts.size());
+    }
+
+    void operator()() const {
+        size_t start = 0;
+        for (const size_t end : ends) {
+            connection->send(*shape, std::string_view(texts).substr(start, end - start));
+            start = end;
+        }
+    }
+
+    std::shared_ptr<ContentHostConnection> connection;
+    std::shared_ptr<const VLKeyedArchiveTemplate> shape;
+    // One after another, and where each ends.
+    std::string texts;
+    std::vector<size_t> ends;
+};
+
 void ContentHostConnection::sendFromMainQueue(std::shared_ptr<const VLKeyedArchiveTemplate> shape,
-                                              std::string text) {
-    VLMainQueue::async([self = shared_from_this(), shape = std::move(shape), text = std::move(text)] {
-        self->send(*shape, text);
-    });
+                                              std::string_view text) {
+    // A runtime's thread holds what it posts during a turn. A text that follows one of its own texts for
+    // the same template, with nothing posted between them, joins that text's block: the order stays as
+    // posted, and a burst costs a block a run of texts rather than a block and two allocations a text.
+    if (VLMainQueue::Block* last = VLMainQueueHolding::lastHeld()) {
+        HeldTexts* held = last->target<HeldTexts>();
+        if (held && held->connection.get() == this && held->shape == shape &&
+            held->texts.size() < kHeldTextsLength) {
+            held->add(text);
+            return;
+        }
+    }
+    HeldTexts held{shared_from_this(), std::move(shape), {}, {}};
+    held.add(text);
+    VLMainQueue::async(std::move(held));
 }
 
 void ContentHostConnection::reply(const VLDictionary& request, VLDictionary payload) {

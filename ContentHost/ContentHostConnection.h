@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContentHost/FrameBufferPool.h"
 #include "ContentHost/PendingBytes.h"
 #include "Platform/Foundation/VLDispatchQueue.h"
 #include "Platform/Foundation/VLDispatchReadSource.h"
@@ -67,7 +68,7 @@ public:
     // report keeps its order among the host's other messages. Any thread.
     void sendFromMainQueue(VLDictionary message);
     // The same for the message that the template makes with the text, which it takes. Any thread.
-    void sendFromMainQueue(std::shared_ptr<const VLKeyedArchiveTemplate> shape, std::string text);
+    void sendFromMainQueue(std::shared_ptr<const VLKeyedArchiveTemplate> shape, std::string_view text);
     // Answers a request that carried an integer "id": the payload with "op" "reply" and "to" the id.
     void reply(const VLDictionary& request, VLDictionary payload);
     // Sends the message with the next request id (1, 2, 3...) as "id"; the handler hears the reply. On a
@@ -84,6 +85,10 @@ public:
     int64_t pendingWriteByteCount() const { return _pending->count(); }
 
 private:
+    // Texts that one thread sent in a row for one template, held for the main queue as one block: that
+    // thread fills it while it holds it, the main queue runs it.
+    struct HeldTexts;
+
     ContentHostConnection(int socket, ContentHostConnectionLimits limits);
 
     // Read queue.
@@ -111,8 +116,6 @@ private:
                OpText opText);
     // Writes at once what the socket takes while the write queue is idle, and queues the rest there.
     void queueFrames(std::vector<std::shared_ptr<ContentHostOutgoingFrame>> frames);
-    // Keeps the buffer of a frame written from the main queue for the next frame there. Main queue.
-    void keepSpareBytes(VLData bytes);
 
     // Main queue.
     // Queues what the main queue's blocks sent.
@@ -135,8 +138,9 @@ private:
     bool _readingWaits = false;
     bool _readingStopped = false;
 
-    // Any thread: the senders and the write queue's blocks share it.
+    // Any thread: the senders and the write queue's blocks share them.
     const std::shared_ptr<PendingBytes> _pending;
+    const std::shared_ptr<FrameBufferPool> _frameBuffers;
 
     // The read queue's. Bytes read and not yet compacted away, read straight into a buffer that grows
     // without being cleared first; `_receivedOffset` of them are consumed.
@@ -154,6 +158,4 @@ private:
     CloseHandler _closeHandler;
     // Sent on the main queue while its blocks run, and not yet queued; the last frame takes more.
     std::vector<std::shared_ptr<ContentHostOutgoingFrame>> _corked;
-    // The buffer of the last shared frame written, empty, for the next.
-    VLData _spareBytes;
 };

@@ -55,3 +55,9 @@ bool VLMainQueueHolding::hold(std::function<void()>& block) {
     tMainQueueHeldBlocks.push_back(std::move(block));
     return true;
 }
+
+std::function<void()>* VLMainQueueHolding::lastHeld() {
+    if (!tMainQueueHolding || tMainQueueHeldBlocks.empty())
+        return nullptr;
+    return &tMainQueueHeldBlocks.back();
+}

@@ -20,4 +20,7 @@ public:
 
     // Takes the block when the calling thread holds; for VLMainQueue::async.
     static bool hold(std::function<void()>& block);
+    // The block the calling thread held last, or nullptr. Nothing was posted behind it, so a poster may add
+    // its work to it rather than hold another block.
+    static std::function<void()>* lastHeld();
 };

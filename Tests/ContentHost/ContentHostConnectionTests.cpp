@@ -1,7 +1,9 @@
 #include "ContentHost/ContentHostConnection.h"
+#include "Platform/Foundation/VLDispatchQueue.h"
 #include "Platform/Foundation/VLKeyedArchiveTemplate.h"
 #include "Platform/Foundation/VLKeyedArchiver.h"
 #include "Platform/Foundation/VLMainQueue.h"
+#include "Platform/Foundation/VLMainQueueHolding.h"
 #include "Platform/Foundation/VLPropertyListSerialization.h"
 #include "Tests/Support/VLLogCapture.h"
 #include "Tests/Support/VLTestMainApplication.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <memory>
 #include <thread>
@@ -369,6 +372,45 @@ TEST_F(ContentHostConnectionTest, SendsLongMessagesWholeAndDropsOnesTooLongToSen
     EXPECT_TRUE(expected == application->messages());
     EXPECT_FALSE(connection->isClosed());
     EXPECT_EQ((std::vector<std::string>{tooLong, unencodable, tooLong, unencodable}), log.lines());
+}
+
+// A runtime's thread holds its posts during a turn: texts it sends in a row share a block, and anything
+// sent between them, from another template, as a dictionary or by another queue it waits for, keeps its
+// place among them.
+TEST_F(ContentHostConnectionTest, TextsAThreadHoldsArriveInTheOrderSentAmongItsOtherMessages) {
+    open();
+    const auto first = std::make_shared<VLKeyedArchiveTemplate>(VLDictionary{{"op", "first"}}, "text");
+    const auto second = std::make_shared<VLKeyedArchiveTemplate>(VLDictionary{{"op", "second"}}, "text");
+    const std::shared_ptr<VLDispatchQueue> queue = VLDispatchQueue::create("test.other");
+    const std::string longText(40000, 'l');
+    std::atomic<bool> returned{false};
+    std::thread holder([&] {
+        VLMainQueueHolding::begin();
+        connection->sendFromMainQueue(first, "1");
+        connection->sendFromMainQueue(first, "2");
+        connection->sendFromMainQueue(numbered("dictionary", 3));
+        connection->sendFromMainQueue(first, "4");
+        connection->sendFromMainQueue(second, "5");
+        connection->sendFromMainQueue(first, "6");
+        // Long texts fill a run: the next starts another.
+        for (int i = 0; i < 3; ++i)
+            connection->sendFromMainQueue(first, longText);
+        queue->sync([&] { connection->sendFromMainQueue(first, "7"); });
+        connection->sendFromMainQueue(first, "8");
+        VLMainQueueHolding::end();
+        returned = true;
+    });
+    ASSERT_TRUE(
+        VLMainQueue::runUntil([&] { return returned.load() && application->messages().size() == 11; }));
+    holder.join();
+    const auto text = [](const char* op, const std::string& value) {
+        return VLDictionary{{"op", op}, {"text", value}};
+    };
+    const std::vector<VLDictionary> expected{
+        text("first", "1"),      text("first", "2"), numbered("dictionary", 3), text("first", "4"),
+        text("second", "5"),     text("first", "6"), text("first", longText),   text("first", longText),
+        text("first", longText), text("first", "7"), text("first", "8")};
+    EXPECT_TRUE(expected == application->messages());
 }
 
 TEST_F(ContentHostConnectionTest, WhatMainQueueBlocksSendArrivesInOrderAndBeforeTheyClose) {
