@@ -162,7 +162,7 @@ std::shared_ptr<ContentHostConnection> ContentHostConnection::create(int socket,
 ContentHostConnection::ContentHostConnection(int socket, ContentHostConnectionLimits limits)
     : _socket(socket), _limits(limits), _readQueue(VLDispatchQueue::create(queueLabel("read"))),
       _writeQueue(VLDispatchQueue::create(queueLabel("write"))), _pending(std::make_shared<PendingBytes>()),
-      _frameBuffers(std::make_shared<FrameBufferPool>(kSharedFrameLength, kKeptFrameBuffers)) {
+      _frameBuffers(std::make_shared<ContentHostFrameBufferPool>(kSharedFrameLength, kKeptFrameBuffers)) {
     const int flags = ::fcntl(_socket, F_GETFL);
     if (flags >= 0)
         ::fcntl(_socket, F_SETFL, flags | O_NONBLOCK);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ContentHost/FrameBufferPool.h"
+#include "ContentHost/ContentHostFrameBufferPool.h"
 #include "ContentHost/PendingBytes.h"
 #include "Platform/Foundation/VLDispatchQueue.h"
 #include "Platform/Foundation/VLDispatchReadSource.h"
@@ -140,7 +140,7 @@ private:
 
     // Any thread: the senders and the write queue's blocks share them.
     const std::shared_ptr<PendingBytes> _pending;
-    const std::shared_ptr<FrameBufferPool> _frameBuffers;
+    const std::shared_ptr<ContentHostFrameBufferPool> _frameBuffers;
 
     // The read queue's. Bytes read and not yet compacted away, read straight into a buffer that grows
     // without being cleared first; `_receivedOffset` of them are consumed.

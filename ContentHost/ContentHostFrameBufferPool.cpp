@@ -1,6 +1,6 @@
-#include "ContentHost/FrameBufferPool.h"
+#include "ContentHost/ContentHostFrameBufferPool.h"
 
-VLData FrameBufferPool::take() {
+VLData ContentHostFrameBufferPool::take() {
     std::lock_guard guard(_lock);
     if (_buffers.empty())
         return {};
@@ -9,7 +9,7 @@ VLData FrameBufferPool::take() {
     return buffer;
 }
 
-void FrameBufferPool::giveBack(VLData&& buffer) {
+void ContentHostFrameBufferPool::giveBack(VLData&& buffer) {
     if (buffer.capacity() < _length || buffer.capacity() > 2 * _length)
         return;
     buffer.clear();

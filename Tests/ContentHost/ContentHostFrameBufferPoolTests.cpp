@@ -1,4 +1,4 @@
-#include "ContentHost/FrameBufferPool.h"
+#include "ContentHost/ContentHostFrameBufferPool.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@ VLData withCapacity(size_t capacity) {
 
 } // namespace
 
-TEST(FrameBufferPool, KeepsBuffersOfItsSizeUpToItsCountAndHandsThemBackEmpty) {
-    FrameBufferPool pool(1024, 2);
+TEST(ContentHostFrameBufferPool, KeepsBuffersOfItsSizeUpToItsCountAndHandsThemBackEmpty) {
+    ContentHostFrameBufferPool pool(1024, 2);
     EXPECT_EQ(0u, pool.take().capacity());
 
     struct Case {

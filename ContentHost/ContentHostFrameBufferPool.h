@@ -10,11 +10,11 @@
 // is in place rather than memory the system hands out afresh and the writer's copy touches again, each of
 // which cost more than the archiving. The main queue takes; whichever thread wrote a frame gives back.
 // Any thread.
-class FrameBufferPool final {
+class ContentHostFrameBufferPool final {
 public:
     // Keeps at most `count` buffers of `length` bytes, up to twice that: a frame that grew around one long
     // message doesn't hold its memory for good.
-    FrameBufferPool(size_t length, size_t count) : _length(length), _count(count) {}
+    ContentHostFrameBufferPool(size_t length, size_t count) : _length(length), _count(count) {}
 
     // A kept buffer, empty, or a new empty one without room reserved.
     VLData take();
