@@ -35,7 +35,8 @@ if [[ "$seconds" == share:* ]]; then
 fi
 keep=true
 [ "${CI:-}" = true ] || [ "${VELTO_FUZZ_KEEP:-1}" = 0 ] && keep=false
-export LSAN_OPTIONS="suppressions=$PWD/Tests/lsan-suppressions.txt:print_suppressions=0"
+# The leak check's options of the sanitized tests (CMakeLists.txt says why each).
+export LSAN_OPTIONS="suppressions=$PWD/Tests/lsan-suppressions.txt:print_suppressions=0:intercept_tls_get_addr=0"
 
 # keep_new_inputs FUZZER CORPUS SEED_FOLDER...: merges the small inputs of CORPUS into a copy of every seed,
 # and copies what the merge added into the target's own seed folder.
