@@ -22,9 +22,16 @@ namespace {
 // The engine's string of a prelude text. Every engine of the process evaluates the same few texts, so
 // each is converted once and kept (the engine's strings are immutable and may be shared by threads);
 // a process whose texts keep changing starts over rather than growing.
+// Hashed by their length and both ends, which tell the few texts of a process apart without reading
+// tens of kilobytes at each launch; texts alike there are told apart by the full comparison.
 struct PreludeTextHash {
     using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    size_t operator()(std::string_view text) const {
+        constexpr size_t kEnd = 64;
+        const size_t end = std::min(text.size(), kEnd);
+        const std::hash<std::string_view> hash;
+        return hash(text.substr(0, end)) ^ (hash(text.substr(text.size() - end)) * 31 + text.size());
+    }
 };
 
 VLJSString preludeString(std::string_view text) {

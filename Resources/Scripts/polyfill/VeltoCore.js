@@ -83,12 +83,16 @@
 
     // Characters are read by index (a string's own elements) and looked up in a table without
     // prototype: much faster than calling charCodeAt through its uncurried form.
+    // The tables are filled by functions of their own: loops this long in this run-once body would have
+    // the engine compile the whole body in the background at every start-up.
     const latin1 = [];                       // code unit to one-character string
     const latin1Codes = { __proto__: null }; // one-character string to code unit
-    for (let unit = 0; unit < 256; unit++) {
-        latin1[unit] = fromCharCode(unit);
-        latin1Codes[latin1[unit]] = unit;
-    }
+    (() => {
+        for (let unit = 0; unit < 256; unit++) {
+            latin1[unit] = fromCharCode(unit);
+            latin1Codes[latin1[unit]] = unit;
+        }
+    })();
     freeze(latin1);
     const asciiWhitespace = /[\t\n\f\r ]/g; // global: each search goes on from the last match
     const notBase64 = /[^A-Za-z0-9+/]/;
@@ -149,8 +153,10 @@
         Uint16Array: true, Int32Array: true, Uint32Array: true, BigInt64Array: true, BigUint64Array: true,
     });
     const hexDigits = [];
-    for (let byte = 0; byte < 256; byte++)
-        hexDigits[byte] = (byte < 16 ? '0' : '') + byte.toString(16);
+    (() => {
+        for (let byte = 0; byte < 256; byte++)
+            hexDigits[byte] = (byte < 16 ? '0' : '') + byte.toString(16);
+    })();
     freeze(hexDigits);
 
     class Crypto {
