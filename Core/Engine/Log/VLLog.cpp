@@ -18,12 +18,6 @@ std::shared_ptr<VLLogger> VLLogLoggerFor(std::string_view scope, std::string_vie
     return service ? service->logger(std::string(tag), std::string(scope)) : nullptr;
 }
 
-std::shared_ptr<VLLogger> VLLogLoggerAccepting(std::string_view scope, std::string_view tag, uint64_t flag) {
-    std::shared_ptr<VLLogServiceContract> service = logService();
-    return service && service->acceptsFlag(flag) ? service->logger(std::string(tag), std::string(scope))
-                                                 : nullptr;
-}
-
 bool VLLogAcceptsFlag(uint64_t flag) noexcept {
     try {
         std::shared_ptr<VLLogServiceContract> service = logService();

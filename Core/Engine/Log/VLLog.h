@@ -20,7 +20,10 @@
 #define VLLogInfo(tag, format, ...) VLLogWithFlag(VLLogFlagInfo, tag, format __VA_OPT__(, ) __VA_ARGS__)
 #define VLLogDebug(tag, format, ...) VLLogWithFlag(VLLogFlagDebug, tag, format __VA_OPT__(, ) __VA_ARGS__)
 #define VLLogWithFlag(flag, tag, format, ...)                                                                \
-    (VLLogAcceptsFlag(flag) ? _VLLog(VLLogScope, tag, flag, __FILE__, __PRETTY_FUNCTION__, __LINE__,         \
+    VLLogInScope(VLLogScope, flag, tag, format __VA_OPT__(, ) __VA_ARGS__)
+// A record under a scope of the caller's own, as a program logs beside the engine.
+#define VLLogInScope(scope, flag, tag, format, ...)                                                          \
+    (VLLogAcceptsFlag(flag) ? _VLLog(scope, tag, flag, __FILE__, __PRETTY_FUNCTION__, __LINE__,              \
                                      format __VA_OPT__(, ) __VA_ARGS__)                                      \
                             : void())
 
@@ -31,14 +34,13 @@ inline constexpr const char* VLLogScope = "Velto";
 std::shared_ptr<VLLogger> VLLogLoggerFor(std::string_view scope, std::string_view tag);
 // Whether a record of the flag could reach a sink of the registered log service.
 bool VLLogAcceptsFlag(uint64_t flag) noexcept;
-// The logger, when a record of the flag could reach a sink; nullptr otherwise.
-std::shared_ptr<VLLogger> VLLogLoggerAccepting(std::string_view scope, std::string_view tag, uint64_t flag);
 
 // Returns once every record logged so far has reached the sinks: before a process exits, or in tests.
 // Without a log service, or when none can be made, at once.
 void VLLogFlush() noexcept;
 
-// The one entry point behind the macros. Without a log service nothing, not even the format, is done.
+// The one entry point behind the macros, once they found the flag taken. Without a log service nothing,
+// not even the format, is done.
 // Logging never fails its caller: a record that cannot be made or queued (no memory, no thread for the
 // service) is dropped.
 template <typename... Arguments>
@@ -46,7 +48,7 @@ void _VLLog(std::string_view scope, std::string_view tag, uint64_t flag, const c
             const char* function, uint64_t line, std::string_view format,
             const Arguments&... arguments) noexcept {
     try {
-        if (std::shared_ptr<VLLogger> logger = VLLogLoggerAccepting(scope, tag, flag))
+        if (std::shared_ptr<VLLogger> logger = VLLogLoggerFor(scope, tag))
             logger->logWithFlag(flag, file, function, line, VLStringWithFormat(format, arguments...));
     } catch (const std::exception&) {
         // Dropped.
