@@ -1,5 +1,6 @@
 #include "Tests/Support/VLAudioSignal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -40,14 +41,52 @@ std::vector<float> VLAudioSignal::joined(const std::vector<std::vector<float>>& 
     return all;
 }
 
-double VLAudioSignal::zeroCrossingsPerSecond(const std::vector<std::vector<float>>& stretches,
-                                             double sampleRate) {
-    size_t crossings = 0, count = 0;
-    for (const std::vector<float>& stretch : stretches) {
-        crossings += zeroCrossings(stretch);
-        count += stretch.size();
+namespace {
+
+bool holdsDropout(std::span<const float> block, size_t longestRun) {
+    size_t zeros = 0;
+    for (const float sample : block) {
+        zeros = sample == 0.0f ? zeros + 1 : 0;
+        if (zeros > longestRun)
+            return true;
     }
-    return count > 0 ? double(crossings) * sampleRate / double(count) : 0;
+    return false;
+}
+
+// Cycles a second between the first and last rising zero crossings, each placed between its two samples
+// by linear interpolation; 0 with fewer than two crossings.
+double blockPitch(std::span<const float> block, double sampleRate) {
+    double first = -1, last = -1;
+    size_t cycles = 0;
+    for (size_t at = 1; at < block.size(); ++at) {
+        if (block[at - 1] < 0.0f && block[at] >= 0.0f) {
+            const double position =
+                double(at - 1) + double(block[at - 1]) / double(block[at - 1] - block[at]);
+            if (first < 0)
+                first = position;
+            else
+                ++cycles;
+            last = position;
+        }
+    }
+    return cycles > 0 ? double(cycles) * sampleRate / (last - first) : 0;
+}
+
+} // namespace
+
+double VLAudioSignal::tonePitch(std::span<const float> samples, double sampleRate, size_t blockSize,
+                                size_t longestRun) {
+    std::vector<double> pitches;
+    for (size_t start = 0; start + blockSize <= samples.size(); start += blockSize) {
+        const std::span<const float> block = samples.subspan(start, blockSize);
+        if (!holdsDropout(block, longestRun))
+            pitches.push_back(blockPitch(block, sampleRate));
+    }
+    if (pitches.empty())
+        return 0;
+    auto middle = pitches.begin() + long(pitches.size() / 2);
+    std::nth_element(pitches.begin(), middle, pitches.end());
+    return *middle;
 }
 
 double VLAudioSignal::rms(std::span<const float> samples) {

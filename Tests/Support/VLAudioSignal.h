@@ -16,9 +16,13 @@ public:
     // loaded machine, which says nothing of what the stream held.
     static std::vector<std::vector<float>> steadyStretches(std::span<const float> samples,
                                                            size_t longestRun = 32, size_t edge = 64);
-    // Over the stretches: their samples together, and zero crossings a second at the rate.
+    // Over the stretches: their samples together.
     static std::vector<float> joined(const std::vector<std::vector<float>>& stretches);
-    static double zeroCrossingsPerSecond(const std::vector<std::vector<float>>& stretches, double sampleRate);
+    // The pitch of a steady tone in Hz: measured over each block of `blockSize` samples that holds no
+    // dropout (as above), from the first to the last rising zero crossing, and the median kept, so that a
+    // late render or a dropout on a loaded machine moves a few blocks, not the figure. 0 without a block.
+    static double tonePitch(std::span<const float> samples, double sampleRate, size_t blockSize = 1024,
+                            size_t longestRun = 32);
     static double rms(std::span<const float> samples);
     // Sign changes between neighbouring samples, zeros skipped.
     static size_t zeroCrossings(std::span<const float> samples);

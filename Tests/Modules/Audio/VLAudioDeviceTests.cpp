@@ -235,12 +235,11 @@ TEST_F(VLAudioDeviceServerTest, PlaysTheContextAtItsPace) {
     device.stop();
     ASSERT_FALSE(recorded.empty());
     for (size_t channel = 0; channel < 2; ++channel) {
-        const auto stretches = VLAudioSignal::steadyStretches(VLAudioSignal::channel(recorded, 2, channel));
-        const std::vector<float> heard = VLAudioSignal::joined(stretches);
+        const std::vector<float> samples = VLAudioSignal::channel(recorded, 2, channel);
+        const std::vector<float> heard = VLAudioSignal::joined(VLAudioSignal::steadyStretches(samples));
         ASSERT_GT(heard.size(), recorded.size() / 4) << "half of the second was heard";
         EXPECT_NEAR(VLAudioSignal::rms(heard), 0.3536, 0.01) << channel;
-        EXPECT_NEAR(VLAudioSignal::zeroCrossingsPerSecond(stretches, _server.sinkRate()), 2000, 20)
-            << channel;
+        EXPECT_NEAR(VLAudioSignal::tonePitch(samples, _server.sinkRate()), 1000, 10) << channel;
     }
     EXPECT_GT(latency, 0.0);
     EXPECT_LT(latency, 0.5);
