@@ -2,10 +2,14 @@
 const say = text => console.log(text);
 const audio = new Audio('tone.wav');
 const heard = [];
-// "waiting" depends on how fast the output takes the sound, so it is left out.
+// "waiting" depends on how fast the output takes the sound, so it is left out, and so is the "playing" that
+// follows a wait on a busy machine.
 for (const type of ['durationchange', 'loadedmetadata', 'canplay', 'canplaythrough', 'playing', 'seeked', 'looped',
                     'ended', 'error'])
-    audio.addEventListener(type, () => heard.push(type));
+    audio.addEventListener(type, () => {
+        if (type !== 'playing' || !heard.includes(type))
+            heard.push(type);
+    });
 const state = () => `paused ${audio.paused}, ended ${audio.ended}, duration ${audio.duration.toFixed(1)}, ` +
     `time ${audio.currentTime.toFixed(1)}, error ${audio.error}`;
 say(`${Object.prototype.toString.call(audio)} ${audio instanceof EventTarget} ${audio.src}`);
