@@ -7,6 +7,7 @@
 #include "Modules/Video/VLAVVideoPlayer.h"
 #include "Modules/Video/VLAVVideoPlayerView.h"
 #include "Modules/Video/VLVideoDelegate.h"
+#include "Modules/Video/VLVideoPictureWait.h"
 #include "Platform/Foundation/VLClock.h"
 #include "Platform/Foundation/VLDelayScheduler.h"
 #include "Platform/Foundation/VLFileURL.h"
@@ -14,9 +15,7 @@
 #include "Platform/WindowServer/VLWSView.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -28,29 +27,6 @@ constexpr double kVideoShortestIdleCheck = 0.05;
 // How long a reader waits for the picture of a source that has been ready, at most: a restored item
 // decodes it in a few milliseconds; one that can't is given up on until the next source.
 constexpr double kVideoPictureWait = 1.0;
-
-// A frame reader's wait for the output's next picture: told once, from the output's thread or the main
-// thread, while the reader waits on its own thread.
-class VideoPictureWait {
-public:
-    void tell() {
-        {
-            std::lock_guard lock(_lock);
-            _told = true;
-        }
-        _toldChanged.notify_all();
-    }
-    // Whether it was told within the time.
-    bool waitFor(double seconds) {
-        std::unique_lock lock(_lock);
-        return _toldChanged.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return _told; });
-    }
-
-private:
-    std::mutex _lock; // guards _told
-    std::condition_variable _toldChanged;
-    bool _told = false;
-};
 
 std::mutex gVideoEngineFactoryLock; // guards gVideoEngineFactory; any thread
 VLVideo::EngineFactory gVideoEngineFactory;
@@ -431,8 +407,8 @@ std::shared_ptr<VLSurface> VLVideo::copyCanvasFrameWithSerial(uint64_t* serial) 
         waitsForPicture = player && !_frame && _readySince > 0 && !_pictureWaitGaveUp;
     }
     const bool switchesFramesOn = previous == 0 || now - previous >= VLVideoSourceIdleTime;
-    const std::shared_ptr<VideoPictureWait> wait =
-        waitsForPicture ? std::make_shared<VideoPictureWait>() : nullptr;
+    const std::shared_ptr<VLVideoPictureWait> wait =
+        waitsForPicture ? std::make_shared<VLVideoPictureWait>() : nullptr;
     if (switchesFramesOn || wait) {
         VLExecuteOnMainQueue([weakSelf = std::weak_ptr(sharedVideo()), switchesFramesOn, wait] {
             std::shared_ptr<VLVideo> self = weakSelf.lock();
