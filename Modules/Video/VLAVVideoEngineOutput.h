@@ -17,7 +17,10 @@ public:
     virtual std::shared_ptr<VLSurface> copyPixelBuffer(double itemTime) = 0;
     // Calls `ready` once, from any thread, when a picture newer than the last one handed out can be had,
     // with the item time it starts at; a later request replaces one still waiting. An output that can't
-    // tell never calls.
-    virtual void requestPictureNotification(std::function<void(double itemTime)> ready) { (void)ready; }
+    // tell answers false and never calls.
+    virtual bool requestPictureNotification(std::function<void(double itemTime)> ready) {
+        (void)ready;
+        return false;
+    }
     virtual void cancelPictureNotification() {}
 };

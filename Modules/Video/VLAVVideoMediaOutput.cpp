@@ -16,8 +16,9 @@ std::shared_ptr<VLSurface> VLAVVideoMediaOutput::copyPixelBuffer(double itemTime
     return _output->copyPixelBuffer(itemTime);
 }
 
-void VLAVVideoMediaOutput::requestPictureNotification(std::function<void(double itemTime)> ready) {
+bool VLAVVideoMediaOutput::requestPictureNotification(std::function<void(double itemTime)> ready) {
     _output->requestPictureNotification(std::move(ready));
+    return true;
 }
 
 void VLAVVideoMediaOutput::cancelPictureNotification() {

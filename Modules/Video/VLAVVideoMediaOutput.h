@@ -17,7 +17,7 @@ public:
     double itemTimeNow() const override;
     bool hasNewPixelBuffer(double itemTime) override;
     std::shared_ptr<VLSurface> copyPixelBuffer(double itemTime) override;
-    void requestPictureNotification(std::function<void(double itemTime)> ready) override;
+    bool requestPictureNotification(std::function<void(double itemTime)> ready) override;
     void cancelPictureNotification() override;
 
 private:

@@ -25,8 +25,8 @@ class VLUnfairLock;
 // a way on from loops that stall at their end, dropping the item while nobody needs it and bringing it back
 // where it was, and, with frames enabled, pixel buffers of the current picture.
 //
-// Threads: the main queue, but copyNewPixelBuffer, which any thread may call; it shares only the three
-// output fields with the main queue, under _outputLock.
+// Threads: the main queue, but copyNewPixelBuffer and requestPixelBufferNotification, which any thread
+// may call; they share only the three output fields with the main queue, under _outputLock.
 class VLAVVideoPlayer final : public std::enable_shared_from_this<VLAVVideoPlayer> {
 public:
     // Values reach delegates when they move by at least this much.
@@ -90,6 +90,9 @@ public:
     // The current picture when it is new, or the next item's first once the first has reached its end;
     // nullptr otherwise. Any thread.
     std::shared_ptr<VLSurface> copyNewPixelBuffer();
+    // Calls `ready` once, from any thread, when the current item's output has a new picture; false, and
+    // no call, without an output that can tell (frames are off, nothing is queued). Any thread.
+    bool requestPixelBufferNotification(std::function<void()> ready);
 
     // For the view and tests.
     const std::shared_ptr<VLAVVideoEngine>& engine() const { return _engine; }

@@ -202,3 +202,12 @@ std::shared_ptr<VLSurface> VLAVVideoPlayer::copyNewPixelBuffer() {
     }
     return nullptr;
 }
+
+bool VLAVVideoPlayer::requestPixelBufferNotification(std::function<void()> ready) {
+    std::shared_ptr<VLAVVideoEngineOutput> output;
+    {
+        std::lock_guard lock(*_outputLock);
+        output = _videoOutput;
+    }
+    return output && output->requestPictureNotification([ready = std::move(ready)](double) { ready(); });
+}

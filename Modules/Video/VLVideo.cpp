@@ -7,9 +7,11 @@
 #include "Modules/Video/VLAVVideoPlayer.h"
 #include "Modules/Video/VLAVVideoPlayerView.h"
 #include "Modules/Video/VLVideoDelegate.h"
+#include "Modules/Video/VLVideoPictureWait.h"
 #include "Platform/Foundation/VLClock.h"
 #include "Platform/Foundation/VLDelayScheduler.h"
 #include "Platform/Foundation/VLFileURL.h"
+#include "Platform/Foundation/VLMainQueueHolding.h"
 #include "Platform/WindowServer/VLWSView.h"
 
 #include <algorithm>
@@ -22,6 +24,9 @@ namespace {
 // The end of the fresh period is checked a little after it, so that the rule sees it over.
 constexpr double kVideoFreshCheckDelay = VLVideoSourceIdleTime + 0.05;
 constexpr double kVideoShortestIdleCheck = 0.05;
+// How long a reader waits for the picture of a source that has been ready, at most: a restored item
+// decodes it in a few milliseconds; one that can't is given up on until the next source.
+constexpr double kVideoPictureWait = 1.0;
 
 std::mutex gVideoEngineFactoryLock; // guards gVideoEngineFactory; any thread
 VLVideo::EngineFactory gVideoEngineFactory;
@@ -92,6 +97,7 @@ void VLVideo::setSrc(const std::optional<std::string>& src, std::shared_ptr<VLPa
         _playerConfig.packageFile = std::move(packageFile);
         _readySince = 0;
         _lastFrameRead = 0;
+        _pictureWaitGaveUp = false;
         dropped = _dropFrame();
         generation = ++_srcGeneration;
     }
@@ -391,23 +397,41 @@ std::shared_ptr<VLSurface> VLVideo::copyCanvasFrameWithSerial(uint64_t* serial) 
     const double now = videoHostSeconds();
     double previous;
     std::shared_ptr<VLAVVideoPlayer> player;
+    bool waitsForPicture;
     {
         std::lock_guard lock(*_lock);
         previous = _lastFrameRead;
         _lastFrameRead = now;
         player = _framePlayer;
+        // A source that has been ready has a picture to show: a reader that holds none waits for it.
+        waitsForPicture = player && !_frame && _readySince > 0 && !_pictureWaitGaveUp;
     }
-    if (previous == 0 || now - previous >= VLVideoSourceIdleTime) {
-        VLExecuteOnMainQueue([weakSelf = std::weak_ptr(sharedVideo())] {
+    const bool switchesFramesOn = previous == 0 || now - previous >= VLVideoSourceIdleTime;
+    const std::shared_ptr<VLVideoPictureWait> wait =
+        waitsForPicture ? std::make_shared<VLVideoPictureWait>() : nullptr;
+    if (switchesFramesOn || wait) {
+        VLExecuteOnMainQueue([weakSelf = std::weak_ptr(sharedVideo()), switchesFramesOn, wait] {
             std::shared_ptr<VLVideo> self = weakSelf.lock();
-            if (!self)
-                return;
-            self->view();
-            self->_applyPlayback();
-            self->_queueIdleCheck();
+            if (self && switchesFramesOn) {
+                self->view();
+                self->_applyPlayback();
+                self->_queueIdleCheck();
+            }
+            // Frames are on now, and the output tells when it has the picture.
+            if (wait && !(self && self->_videoPlayer &&
+                          self->_videoPlayer->requestPixelBufferNotification([wait] { wait->tell(); })))
+                wait->tell();
         });
     }
     std::shared_ptr<VLSurface> newFrame = player ? player->copyNewPixelBuffer() : nullptr;
+    if (!newFrame && wait) {
+        VLMainQueueHolding::handOver();
+        if (!wait->waitFor(kVideoPictureWait)) {
+            std::lock_guard lock(*_lock);
+            _pictureWaitGaveUp = true;
+        }
+        newFrame = player->copyNewPixelBuffer();
+    }
     std::lock_guard lock(*_lock);
     if (newFrame) {
         _frame = std::move(newFrame);

@@ -76,7 +76,8 @@ public:
     void seekTo(double seconds, std::function<void(bool finished)> completion = nullptr);
 
     // The newest frame, or nullptr, and its serial; any thread. The first read after an idle spell
-    // switches frames back on and answers what was held before.
+    // switches frames back on; a read that holds no frame of a source that has been ready waits for its
+    // picture (a second at most), so that a ready video always has one to draw.
     std::shared_ptr<VLSurface> copyCanvasFrameWithSerial(uint64_t* serial);
 
     // The player once the view is loaded; main thread.
@@ -140,6 +141,8 @@ private:
     std::shared_ptr<VLAVVideoPlayer> _framePlayer;
     std::shared_ptr<VLSurface> _frame;
     uint64_t _frameSerial = 0;
+    // A reader waited for this source's picture in vain: readers take what there is until the next source.
+    bool _pictureWaitGaveUp = false;
     // Bumped by every source: a source change handed to the main queue that a newer one overtook is
     // skipped there, so only the last of many loads.
     uint64_t _srcGeneration = 0;

@@ -21,6 +21,8 @@ namespace {
 
 // A packet of unknown length counts as this much media towards the undecodable limit.
 constexpr double kUnknownPacketSeconds = 0.02;
+// What is decoded before a seek's time, at least.
+constexpr double kSeekPreroll = 0.25;
 
 VLErrorRef limitError(const AVCodecParameters* parameters) {
     if (parameters->ch_layout.nb_channels > VLMediaAudioDecoder::kMaximumChannels)
@@ -272,7 +274,13 @@ bool VLMediaAudioDecoder::seek(double seconds, VLErrorRef* error) {
     AVStream* stream = _input.format()->streams[_stream];
     const double base = av_q2d(stream->time_base);
     const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    const auto timestamp = int64_t(std::floor(time / base)) + start;
+    // Decoding starts a little before the time, whose samples are then dropped: a frame needs what came
+    // before it (an MP3's bit reservoir, the overlap of transforms), and near the start the demuxer skips
+    // the encoder's delay only when reading from the first packet, as it did for a fresh start.
+    const AVCodecParameters* parameters = stream->codecpar;
+    const double preroll =
+        std::max(kSeekPreroll, double(parameters->seek_preroll) / std::max(parameters->sample_rate, 1));
+    const auto timestamp = int64_t(std::floor((time - preroll) / base)) + start;
     if (!_input.seekStream(_stream, timestamp, error))
         return false;
     avcodec_flush_buffers(_codec);

@@ -18,7 +18,8 @@ struct SwrContext;
 
 // Decodes the best audio stream of an opened medium into interleaved float stereo at the output's rate,
 // through libswresample, then through VLMediaTempo when the playback rate is not 1. Seeks are exact: back
-// to the key frame before the time, then what decodes before it is dropped.
+// to the key frame a little before the time, then what decodes before it is dropped, so that a seek lands
+// on the sample that playing from the start reaches there.
 //
 // Bad media: a stream with more than 64 channels or a rate outside 1…768000 Hz fails; damaged packets are
 // skipped, but more than 1 s of media without a frame that decodes fails.

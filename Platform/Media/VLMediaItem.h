@@ -115,7 +115,8 @@ public:
     // Any thread. The rate of playback: 0 (or anything not finite or not above 0) holds it. The caller
     // clamps the rate to what the engine plays.
     void setRate(double rate);
-    // The gain samples leave with, ramped over each render call; taken as is (the caller clamps it).
+    // The gain samples leave with, ramped over each render call from the last one's (the first block an
+    // output plays leaves at it); taken as is (the caller clamps it).
     void setGain(float gain);
     // Moves playback to the time (NaN and negative as 0, past the end as the end); the number that
     // seekDidFinish will carry.

@@ -7,8 +7,9 @@
 void VLMediaItem::render(float* const* channels, uint32_t channelCount, uint32_t frames) {
     if (frames == 0)
         return;
-    const float from = _renderedGain;
     const float to = _gain.load(std::memory_order_relaxed);
+    // A started output has played nothing yet to move from: its first block leaves at the gain as set.
+    const float from = _outputRendered.load(std::memory_order_relaxed) ? _renderedGain : to;
     const size_t half = _queue.capacity() / 2;
     const size_t queued = _queue.queuedFrames();
     const VLMediaAudioQueue::Regions regions = _queue.readable(frames);

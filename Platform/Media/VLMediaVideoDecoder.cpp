@@ -82,11 +82,17 @@ std::unique_ptr<VLMediaVideoDecoder> VLMediaVideoDecoder::create(VLMediaInput& i
                                                  ? "The video is in a format that can't be decoded"
                                                  : "The media has no video");
     const AVCodecParameters* parameters = format->streams[stream]->codecpar;
-    if (parameters->width < 1 || parameters->height < 1 || parameters->width > kMaximumSide ||
-        parameters->height > kMaximumSide || int64_t(parameters->width) * parameters->height > kMaximumPixels)
+    // Pixels that aren't square are converted stretched to square ones, as they are shown: the pictures
+    // are of the presentation size, and both it and the coded one are held to the limits.
+    const AVRational aspect = av_guess_sample_aspect_ratio(format, format->streams[stream], nullptr);
+    const double ratio = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0;
+    const double shownWidth = std::clamp(std::round(parameters->width * ratio), 1.0, 1e9);
+    const double widest = std::max(shownWidth, double(parameters->width));
+    if (parameters->width < 1 || parameters->height < 1 || widest > kMaximumSide ||
+        parameters->height > kMaximumSide || widest * parameters->height > double(kMaximumPixels))
         return refuse(VLMediaError::PictureTooLarge,
                       VLStringWithFormat("The video's picture, %d × %d, is larger than the engine shows",
-                                         parameters->width, parameters->height));
+                                         int(shownWidth), parameters->height));
     std::unique_ptr<VLMediaVideoDecoder> decoder(new VLMediaVideoDecoder(input, stream));
     decoder->_packet = av_packet_alloc();
     decoder->_frame = av_frame_alloc();
@@ -99,11 +105,9 @@ std::unique_ptr<VLMediaVideoDecoder> VLMediaVideoDecoder::create(VLMediaInput& i
         return nullptr;
     }
     const AVStream* video = format->streams[stream];
-    decoder->_width = parameters->width;
+    decoder->_width = int(shownWidth);
     decoder->_height = parameters->height;
-    const AVRational aspect = av_guess_sample_aspect_ratio(format, format->streams[stream], nullptr);
-    const double ratio = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0;
-    decoder->_presentationSize = VLSize(std::round(parameters->width * ratio), parameters->height);
+    decoder->_presentationSize = VLSize(shownWidth, parameters->height);
     const AVRational rate = video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;
     if (rate.num > 0 && rate.den > 0)
         decoder->_frameDuration = std::clamp(av_q2d(av_inv_q(rate)), 0.001, 10.0);

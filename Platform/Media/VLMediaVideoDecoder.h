@@ -17,8 +17,9 @@ struct SwsContext;
 // frames with libswscale into BGRA surfaces, opaque. The colour matrix and range are the stream's when it
 // tags them, else BT.601 below 720 lines and BT.709 from 720 up, limited range.
 //
-// Bad media: a picture above kMaximumSide a side or kMaximumPixels in all fails before any surface is made;
-// damaged packets are skipped, but more than 1 s of media without a frame that decodes fails.
+// Bad media: a picture above kMaximumSide a side or kMaximumPixels in all (coded or as presented) fails
+// before any surface is made; damaged packets are skipped, but more than 1 s of media without a frame that
+// decodes fails.
 //
 // Threads: the reader's thread only.
 class VLMediaVideoDecoder {
@@ -36,6 +37,7 @@ public:
     VLMediaVideoDecoder(const VLMediaVideoDecoder&) = delete;
     VLMediaVideoDecoder& operator=(const VLMediaVideoDecoder&) = delete;
 
+    // The size of the surfaces: the presentation size.
     int width() const { return _width; }
     int height() const { return _height; }
     // The coded size with the sample aspect ratio applied.
@@ -55,9 +57,9 @@ public:
     // Back to the key frame at or before the time; the frames up to it decode again.
     bool seek(double seconds, VLErrorRef* error);
 
-    // The frame into a surface of the stream's size. A surface not written before is filled through its
-    // memory file, so that showing a first picture doesn't fault in every page of its mapping (dear on a
-    // virtual machine, where each first touch of a page leaves the guest).
+    // The frame into a surface of the stream's presentation size. A surface not written before is filled
+    // through its memory file, so that showing a first picture doesn't fault in every page of its mapping
+    // (dear on a virtual machine, where each first touch of a page leaves the guest).
     bool convert(const AVFrame* frame, VLSurface& surface, bool firstWrite = false);
 
 private:

@@ -80,3 +80,12 @@ quiet=(-f lavfi -i "sine=frequency=440:sample_rate=48000:duration=3,volume=0.1")
 perl -0777 -pe 's/\xb0\x82\x01\x00/\xb0\x82\x40\x01/; s/\x9d\x01\x2a/\x00\x00\x00/g' wide.webm > huge.webm
 rm wide.webm
 
+# Pixels twice as wide as high: 80 × 60 coded, shown at 160 × 60, red on the left half and blue on the right;
+# H.264 in MP4 (the ratio in the stream) and VP8 in WebM (in the container). The video package that draws
+# it into a canvas has a copy.
+wide="color=c=red:s=80x60:r=10:d=1,drawbox=x=40:y=0:w=40:h=60:color=blue:t=fill,setsar=2,format=yuv420p"
+"${ff[@]}" -f lavfi -i "$wide" -c:v libx264 -preset veryslow -crf 30 -g 10 -movflags +faststart -map_metadata -1 \
+    wide-pixels.mp4
+"${ff[@]}" -f lavfi -i "$wide" -c:v libvpx -b:v 20k -g 10 -map_metadata -1 wide-pixels.webm
+mkdir -p ../video/first-draw
+cp wide-pixels.mp4 ../video/first-draw/clip.mp4

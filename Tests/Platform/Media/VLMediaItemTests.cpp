@@ -150,3 +150,29 @@ TEST(VLMediaItem, ResampledOutputDoesntDependOnWhatPlayedBefore) {
     EXPECT_EQ(play(0.5, 4800).first, middle);
     EXPECT_EQ(play(0, 4800).first, start);
 }
+
+// A seek lands on the sample that playing from the start reaches at that time, in each format: what the
+// encoder put before the sound (its delay, its priming) is left out after a seek as at the start, and the
+// decoder has what came before the time to decode it whole.
+TEST(VLMediaItem, SeeksLandWherePlayingFromTheStartWould) {
+    for (const char* name : {"tone.wav", "tone.mp3", "tone.m4a", "tone.ogg", "tone.opus", "tone.flac"}) {
+        for (const double time : {0.0, 0.5}) {
+            SCOPED_TRACE(testing::Message() << name << " at " << time);
+            VLMediaPlayback playback;
+            ASSERT_EQ(playback.loadFile(kFixtures + "/" + name), VLMediaItem::Status::ReadyToPlay);
+            playback.player()->play();
+            const size_t before = size_t(time * VLMediaItem::kOutputSampleRate);
+            const std::vector<float> played = VLAudioSignal::channel(playback.pull(before + 4800), 2, 0);
+            bool finished = false;
+            playback.player()->seek(time, [&](bool done) { finished = done; });
+            ASSERT_TRUE(playback.runUntil([&] { return finished; }));
+            const std::vector<float> sought = VLAudioSignal::channel(playback.pull(4800), 2, 0);
+            ASSERT_EQ(sought.size(), 4800u);
+            // The resampler starts afresh at the time: its first few frames differ a little.
+            float difference = 0;
+            for (size_t frame = 64; frame < 4800; ++frame)
+                difference = std::max(difference, std::abs(sought[frame] - played[before + frame]));
+            EXPECT_LT(difference, 1e-3);
+        }
+    }
+}

@@ -141,6 +141,41 @@ TEST_F(VLMediaPlayerTest, VolumeIsClampedAndMuteSilences) {
     }
 }
 
+// What is set before the output starts, or while it is paused, holds from the first sample it plays: no
+// fade from the gain it had before.
+TEST_F(VLMediaPlayerTest, GainSetBeforeTheOutputStartsHoldsFromItsFirstSample) {
+    struct Case {
+        float volume;
+        bool muted;
+        float gain;
+    } cases[] = {{1, true, 0}, {0.25f, false, 0.25f}, {0, false, 0}};
+    const auto scaled = [](std::vector<float> samples, float gain) {
+        for (float& sample : samples)
+            sample *= gain;
+        return samples;
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(testing::Message() << entry.volume << (entry.muted ? " muted" : ""));
+        ASSERT_EQ(loadWave(4), VLMediaItem::Status::ReadyToPlay);
+        player().setVolume(entry.volume);
+        player().setMuted(entry.muted);
+        player().play();
+        EXPECT_EQ(left(2400), scaled(expected(0, 2400), entry.gain)) << "from the start";
+
+        // Back to full volume (one render call ramps there), paused, set again and played on.
+        player().setVolume(1);
+        player().setMuted(false);
+        left(128);
+        EXPECT_EQ(left(128), expected(2528, 128));
+        player().pause();
+        ASSERT_TRUE(_playback.runUntil([&] { return !_playback.outputs().back()->isStarted(); }));
+        player().setVolume(entry.volume);
+        player().setMuted(entry.muted);
+        player().play();
+        EXPECT_EQ(left(2400), scaled(expected(2656, 2400), entry.gain)) << "after the pause";
+    }
+}
+
 TEST_F(VLMediaPlayerTest, TimeObserversTickOnlyWhilePlaying) {
     ASSERT_EQ(loadWave(4), VLMediaItem::Status::ReadyToPlay);
     std::vector<double> ticks;

@@ -92,6 +92,30 @@ TEST(VLMediaVideo, EachClipShowsItsColours) {
     }
 }
 
+// Pixels twice as wide as high are converted stretched: the picture has the presentation size, red on its
+// left half and blue on its right, whether the ratio comes in the stream or in the container.
+TEST(VLMediaVideo, PixelsThatArentSquareAreStretchedToThePresentationSize) {
+    for (const char* name : {"wide-pixels.mp4", "wide-pixels.webm"}) {
+        SCOPED_TRACE(name);
+        VideoPlayback video;
+        ASSERT_EQ(video.load(name), VLMediaItem::Status::ReadyToPlay);
+        EXPECT_EQ(video.playback.item().presentationSize(), VLSize(160, 60));
+        const std::shared_ptr<VLSurface> picture = video.waitForPicture(0);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->width(), 160u);
+        EXPECT_EQ(picture->height(), 60u);
+        const auto colourAt = [&](uint32_t x) {
+            const uint8_t* pixel = picture->baseAddress() + picture->bytesPerRow() * 30 + 4 * x;
+            return VideoColour{pixel[2], pixel[1], pixel[0], pixel[3]};
+        };
+        for (const auto& [x, colour] : {std::pair{20u, kRed}, {60u, kRed}, {100u, kBlue}, {140u, kBlue}}) {
+            SCOPED_TRACE(x);
+            EXPECT_NEAR(colourAt(x).red, colour.red, 12);
+            EXPECT_NEAR(colourAt(x).blue, colour.blue, 12);
+        }
+    }
+}
+
 // At 10 frames a second, a picture is new only when the time enters the next frame's span; a seek to or
 // past the end shows the last frame.
 TEST(VLMediaVideo, APictureIsNewOncePerFrame) {
