@@ -101,12 +101,14 @@ std::optional<VLAudioOutput::Failure> VLPulseAudioOutput::start() {
     Lock lock(_connection);
     if (!streamIsReady())
         return failure(Step::Start);
-    restartIdleNullSink();
-    _rendering = true;
-    // The silence written while corked would play first: dropped, so that the server's next request, the
-    // first that the stream answers, renders.
-    if (pa_operation* operation = pa_stream_flush(_stream, nullptr, nullptr))
-        pa_operation_unref(operation);
+    if (!_rendering) {
+        restartIdleNullSink();
+        _rendering = true;
+        // The silence written while corked would play first: dropped, so that the server's next request,
+        // the first that the stream answers, renders.
+        if (pa_operation* operation = pa_stream_flush(_stream, nullptr, nullptr))
+            pa_operation_unref(operation);
+    }
     struct Uncorking {
         VLPulseAudioConnection* connection;
         std::optional<bool> succeeded;
