@@ -79,5 +79,5 @@ private:
     VLMediaInput::Feeding _feeding;
     bool _ended = false;   // the decoder gave its last frame
     bool _flushed = false; // and the resampler its tail
-    std::stop_token _stop;
+    std::stop_token _stop; // stopped from any thread, read by the reader's
 };
