@@ -6,6 +6,12 @@
 // playing 4 s of silence, which renders nothing: what libpulse itself costs the process to stream, below
 // which the device can't go. Then the device's thread while it is stopped, for 2 s: its voluntary context
 // switches as wake-ups a second. Goal: 0.
+//
+// Then the start: a new device's start() (a script's first resume(): connecting, making the stream and
+// starting it) to the first render call, when the server takes the first quantum, in wall time, on the
+// null sink with nothing else playing on it; medians. Goal: ≤ 50 ms. Beside it, connecting to the same
+// server and asking it for the default sink (what VLAudioDevice::defaultSampleRate does), below which a
+// start can't go.
 
 #include "Modules/Audio/Device/VLAudioDevice.h"
 #include "Modules/Audio/Graph/VLAudioContext.h"
@@ -29,6 +35,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +77,30 @@ struct Graph {
             oscillator->start(0, 0, -1);
         }
     }
+};
+
+// PulseAudio's output, noting its first render call for a waiter.
+class FirstRenderOutput final : public VLAudioOutput {
+public:
+    std::optional<double> defaultSampleRate() override { return _pulse.defaultSampleRate(); }
+    std::optional<Failure> open(double sampleRate, uint32_t channels, RenderCallback render) override {
+        return _pulse.open(
+            sampleRate, channels,
+            [this, render = std::move(render)](float* const* buffers, uint32_t count, uint32_t frames) {
+                render(buffers, count, frames);
+                if (!_rendered.exchange(true))
+                    _rendered.notify_all();
+            });
+    }
+    std::optional<Failure> start() override { return _pulse.start(); }
+    void stop() override { _pulse.stop(); }
+    double latency() override { return _pulse.latency(); }
+
+    void waitForFirstRender() const { _rendered.wait(false); }
+
+private:
+    VLPulseAudioOutput _pulse;
+    std::atomic<bool> _rendered{false}; // set by the render thread, waited on by the benchmark's
 };
 
 VLPulseAudioTestServer* server() {
@@ -170,6 +201,59 @@ void BM_RenderAlone(benchmark::State& state) {
     }
 }
 
+// Wall time from start() to the first render call of a new device.
+void BM_FirstQuantum(benchmark::State& state) {
+    if (!server()->failure().empty()) {
+        state.SkipWithError(server()->failure().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        Graph graph;
+        auto output = std::make_shared<FirstRenderOutput>();
+        VLAudioDevice::setOutputFactoryForTesting([output] { return output; });
+        VLAudioDevice device(graph.context);
+        const auto began = std::chrono::steady_clock::now();
+        if (!device.start()) {
+            state.SkipWithError("the device didn't start");
+            return;
+        }
+        output->waitForFirstRender();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+        device.stop();
+        VLAudioDevice::setOutputFactoryForTesting(nullptr);
+    }
+}
+
+// Wall time of connecting to the server and asking it for the default sink.
+void BM_ServerQuery(benchmark::State& state) {
+    if (!server()->failure().empty()) {
+        state.SkipWithError(server()->failure().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        VLPulseAudioOutput output;
+        const auto began = std::chrono::steady_clock::now();
+        if (!output.defaultSampleRate()) {
+            state.SkipWithError("the server told no default sink");
+            return;
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    }
+}
+
+void printFirstQuantum(const VLBenchmarkReporter& reporter) {
+    const std::optional<double> start = reporter.median("BM_FirstQuantum", true);
+    const std::optional<double> floor = reporter.median("BM_ServerQuery", true);
+    if (!start || !floor)
+        return;
+    std::printf("start() of a new device to the first quantum the server takes, wall time: %.2f ms ±%.0f%%, "
+                "floor %.2f ms ±%.0f%% (connecting and asking for the default sink) (goal <= 50)\n",
+                *start / 1e6, reporter.spread("BM_FirstQuantum", true), *floor / 1e6,
+                reporter.spread("BM_ServerQuery", true));
+}
+
 void printStoppedWakeUps() {
     if (!server()->failure().empty())
         return;
@@ -201,6 +285,17 @@ int main(int argc, char** argv) {
     VLBenchmarkRegisterProcessCPU("BM_Device", BM_Device, 1, benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_SilentOutput", BM_SilentOutput, 1, benchmark::kMillisecond);
     VLBenchmarkRegisterProcessCPU("BM_RenderAlone", BM_RenderAlone, 1, benchmark::kMillisecond);
+    const struct {
+        const char* name;
+        void (*function)(benchmark::State&);
+    } startBenchmarks[] = {{"BM_FirstQuantum", BM_FirstQuantum}, {"BM_ServerQuery", BM_ServerQuery}};
+    for (const auto& entry : startBenchmarks)
+        benchmark::RegisterBenchmark(entry.name, entry.function)
+            ->Repetitions(VLBenchmarkReporter::kRepetitions)
+            ->ReportAggregatesOnly(true)
+            ->UseManualTime()
+            ->Iterations(5)
+            ->Unit(benchmark::kMillisecond);
     VLBenchmarkReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("4 s of 8 voices at 48 kHz through the device", "BM_Device", "BM_RenderAlone", 1.5);
@@ -208,6 +303,7 @@ int main(int argc, char** argv) {
     reporter.printRatio("4 s of silence through the same output (libpulse alone)", "BM_SilentOutput",
                         "BM_RenderAlone", 0.5);
     printWakeUps(reporter, "playing", "BM_Device");
+    printFirstQuantum(reporter);
     printStoppedWakeUps();
     benchmark::Shutdown();
     return 0;

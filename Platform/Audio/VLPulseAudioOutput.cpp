@@ -10,6 +10,8 @@
 namespace {
 
 constexpr char kStreamName[] = "Velto";
+// The driver that PulseAudio names its null sinks by.
+constexpr char kNullSinkDriver[] = "module-null-sink.c";
 
 } // namespace
 
@@ -99,7 +101,14 @@ std::optional<VLAudioOutput::Failure> VLPulseAudioOutput::start() {
     Lock lock(_connection);
     if (!streamIsReady())
         return failure(Step::Start);
-    _rendering = true;
+    if (!_rendering) {
+        restartIdleNullSink();
+        _rendering = true;
+        // The silence written while corked would play first: dropped, so that the server's next request,
+        // the first that the stream answers, renders.
+        if (pa_operation* operation = pa_stream_flush(_stream, nullptr, nullptr))
+            pa_operation_unref(operation);
+    }
     struct Uncorking {
         VLPulseAudioConnection* connection;
         std::optional<bool> succeeded;
@@ -117,6 +126,34 @@ std::optional<VLAudioOutput::Failure> VLPulseAudioOutput::start() {
         return failure(Step::Start);
     }
     return std::nullopt;
+}
+
+void VLPulseAudioOutput::restartIdleNullSink() {
+    struct Sink {
+        VLPulseAudioConnection* connection;
+        bool idleNullSink = false;
+    } sink{&_connection};
+    const uint32_t index = pa_stream_get_device_index(_stream);
+    _connection.waitFor(pa_context_get_sink_info_by_index(
+        _context, index,
+        [](pa_context*, const pa_sink_info* info, int end, void* userdata) {
+            auto& sink = *static_cast<Sink*>(userdata);
+            if (end == 0 && info)
+                sink.idleNullSink = info->state != PA_SINK_RUNNING && info->driver &&
+                                    std::strcmp(info->driver, kNullSinkDriver) == 0;
+            sink.connection->signal();
+        },
+        &sink));
+    if (!sink.idleNullSink)
+        return;
+    // A refusal leaves the sink as it was: the stream starts late, as it would have.
+    for (const int suspended : {1, 0})
+        _connection.waitFor(pa_context_suspend_sink_by_index(
+            _context, index, suspended,
+            [](pa_context*, int, void* userdata) {
+                static_cast<VLPulseAudioConnection*>(userdata)->signal();
+            },
+            &_connection));
 }
 
 void VLPulseAudioOutput::stop() {

@@ -18,6 +18,11 @@ struct pa_stream;
 // at once; every wait for the server (at most VLPulseAudioConnection::kServerTimeout) releases it. The
 // write callback runs on the loop's thread with the lock held, so the render thread never waits on the
 // owner's. The loop sleeps while the stream is corked: timing is updated only when latency() asks.
+//
+// A null sink that no stream plays on renders ahead in blocks of its longest latency (2 s) and takes a new
+// stream's audio only once the block has run out, up to 2 s after the start: start() suspends such a sink
+// and resumes it at once, which restarts its clock at the stream's latency. A null sink plays nowhere, and
+// with nothing playing on it its monitor only misses silence meanwhile.
 class VLPulseAudioOutput final : public VLAudioOutput {
 public:
     // Frames rendered per call of the render callback at most.
@@ -47,6 +52,8 @@ private:
     bool ensureConnected();
     Failure failure(Step step) const;
     bool streamIsReady() const;
+    // With the stream ready.
+    void restartIdleNullSink();
 
     // On the loop's thread, with the lock held.
     static void stateDidChange(pa_context* context, void* userdata);

@@ -238,6 +238,8 @@ int VLAudioFileDecoder::read(float* const* channels, int count) {
                     return result;
             continue;
         }
+        if (_stop.stop_requested())
+            return AVERROR_EXIT;
         const int next = _framePending ? 0 : nextFrame();
         _framePending = false;
         if (next == AVERROR_EOF) {

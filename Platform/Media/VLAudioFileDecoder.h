@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 struct AVCodecContext;
@@ -42,8 +43,10 @@ public:
 
     // Frames from now on come at this rate. FFmpeg's code on failure.
     int setOutputRate(double rate);
+    // Once the token is stopped (from any thread), reads give up before their next packet.
+    void setStopToken(std::stop_token stop) { _stop = std::move(stop); }
     // Up to `count` frames into one array per channel: how many came (0 at the end of the file), or
-    // FFmpeg's code when the decoding failed.
+    // FFmpeg's code when the decoding failed (AVERROR_EXIT when it was stopped).
     int read(float* const* channels, int count);
 
 private:
@@ -76,4 +79,5 @@ private:
     VLMediaInput::Feeding _feeding;
     bool _ended = false;   // the decoder gave its last frame
     bool _flushed = false; // and the resampler its tail
+    std::stop_token _stop; // stopped from any thread, read by the reader's
 };

@@ -1,5 +1,6 @@
 #include "Tests/Support/VLPulseAudioTestServer.h"
 
+#include <pulse/pulseaudio.h>
 #include <pulse/simple.h>
 
 #include <fcntl.h>
@@ -87,6 +88,36 @@ std::vector<float> VLPulseAudioTestServer::recordMonitor(double seconds, unsigne
         frames.clear();
     pa_simple_free(recording);
     return frames;
+}
+
+std::optional<double> VLPulseAudioTestServer::sinkLatency() const {
+    pa_mainloop* loop = pa_mainloop_new();
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "Velto test");
+    std::optional<double> latency;
+    if (pa_context_connect(context, _address.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        pa_context_state_t state;
+        while ((state = pa_context_get_state(context)) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state))
+            pa_mainloop_iterate(loop, 1, nullptr);
+        pa_operation* operation =
+            state == PA_CONTEXT_READY
+                ? pa_context_get_sink_info_by_name(
+                      context, kSinkName,
+                      [](pa_context*, const pa_sink_info* info, int end, void* userdata) {
+                          if (end == 0 && info)
+                              *static_cast<std::optional<double>*>(userdata) =
+                                  double(info->latency) / PA_USEC_PER_SEC;
+                      },
+                      &latency)
+                : nullptr;
+        while (operation && pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+            pa_mainloop_iterate(loop, 1, nullptr);
+        if (operation)
+            pa_operation_unref(operation);
+        pa_context_disconnect(context);
+    }
+    pa_context_unref(context);
+    pa_mainloop_free(loop);
+    return latency;
 }
 
 pid_t VLPulseAudioTestServer::spawn(const std::vector<std::string>& arguments,

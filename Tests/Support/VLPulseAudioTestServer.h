@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
     // Records `seconds` of the sink's monitor as interleaved float32 frames at the sink's rate, waiting
     // for them. Empty when the monitor can't be read.
     std::vector<float> recordMonitor(double seconds, unsigned channels = 2) const;
+    // How far ahead of the clock the sink has rendered, in seconds, as the server tells; nothing when it
+    // can't be asked.
+    std::optional<double> sinkLatency() const;
 
     // A program run with the given environment added (and the given standard input, unless -1), which
     // dies with the test; -1 when it can't start.

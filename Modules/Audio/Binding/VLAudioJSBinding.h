@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -246,6 +247,9 @@ private:
     std::shared_ptr<VLNotificationCenter::Observer> _volumeObserver;
     // Set when the object is made; the termination notice names the runtime by it.
     JSGlobalContextRef _observedGlobalContext = nullptr;
+    // Stopped at termination (JavaScript thread); the offline renderings and decodes on the global queue
+    // hold its tokens and end within a quantum or a packet once it is.
+    std::stop_source _backgroundWork;
 };
 
 // The argument at the index when it is a number, else the fallback; a numeric string counts as missing.

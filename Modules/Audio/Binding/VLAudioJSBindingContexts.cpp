@@ -259,10 +259,11 @@ void VLAudioJSBinding::_render(uint32_t id, const std::shared_ptr<VLAudio::Conte
     std::shared_ptr<VLJSEngine> engine = bindingContext ? bindingContext->engine() : nullptr;
     // Held until the answer has run, so a tool that runs the widget waits for it.
     VLJSEngine::PendingWork pending = engine ? engine->beginPendingWork() : nullptr;
-    VLGlobalQueue::async([hop = _hop(), id, context, channels = std::move(channels), pending]() mutable {
+    VLGlobalQueue::async([hop = _hop(), id, context, channels = std::move(channels), pending,
+                          stop = _backgroundWork.get_token()]() mutable {
         VLAudio::Bus bus(uint32_t(channels.size()));
         const uint64_t length = context->length();
-        for (uint64_t position = 0; position < length;) {
+        for (uint64_t position = 0; position < length && !stop.stop_requested();) {
             // The JavaScript thread holds the graph only briefly: try again at once.
             do
                 bus.setChannels(uint32_t(channels.size()));

@@ -42,9 +42,10 @@ JSValueRef VLAudioJSBinding::decode(JSContextRef ctx, size_t argc, const JSValue
     std::shared_ptr<VLJSEngine> engine = bindingContext() ? bindingContext()->engine() : nullptr;
     // Held until the answer has run, so that a tool running the widget waits for it.
     VLJSEngine::PendingWork pending = engine ? engine->beginPendingWork() : nullptr;
-    VLGlobalQueue::async([hop = _hop(), data = std::move(data), sampleRate, id, pending]() mutable {
+    VLGlobalQueue::async([hop = _hop(), data = std::move(data), sampleRate, id, pending,
+                          stop = _backgroundWork.get_token()]() mutable {
         DecodeOutcome outcome;
-        outcome.channels = VLAudioDecode(std::move(data), outcome.length, &outcome.error, sampleRate);
+        outcome.channels = VLAudioDecode(std::move(data), outcome.length, &outcome.error, sampleRate, stop);
         hop.now([id, sampleRate, outcome = std::move(outcome), pending](VLAudioJSBinding& binding) mutable {
             // Gone when the binding was invalidated meanwhile.
             const auto found = binding._pendingCallbacks.find(id);

@@ -109,6 +109,8 @@ void VLAudioJSBinding::_runtimeVolumeDidChange(float outputVolume, bool mutedByU
 
 void VLAudioJSBinding::_invalidate() {
     _terminated = true;
+    // Nobody will hear what they make.
+    _backgroundWork.request_stop();
     for (auto& [id, record] : _contexts)
         _closeContext(*record);
     _contexts.clear();

@@ -136,7 +136,8 @@ VLErrorRef VLAudioDecoderError(const std::string& text) {
 }
 
 std::optional<std::vector<std::shared_ptr<VLAudioSampleStorage>>>
-VLAudioDecode(VLData data, uint64_t& outLength, VLErrorRef* outError, double sampleRate) {
+VLAudioDecode(VLData data, uint64_t& outLength, VLErrorRef* outError, double sampleRate,
+              std::stop_token stop) {
     outLength = 0;
     const auto fail = [outError](const std::string& text) {
         if (outError)
@@ -161,6 +162,7 @@ VLAudioDecode(VLData data, uint64_t& outLength, VLErrorRef* outError, double sam
                         : VLStringWithFormat("Unable to decode audio data: the format isn't supported"));
     if ((status = decoder->setOutputRate(sampleRate)) < 0)
         return fail(decodeStatusText(status));
+    decoder->setStopToken(std::move(stop));
 
     const int channelCount = decoder->channels();
     const uint64_t limit = kDecodeMaximumBytes / (sizeof(float) * uint64_t(channelCount));

@@ -25,7 +25,10 @@ double compressorCurve(double input, double threshold, double knee, double ratio
     return threshold + over / ratio;
 }
 
-DynamicsCompressorNode::DynamicsCompressorNode(Context& context) : Node(context, 1, 1) {
+DynamicsCompressorNode::DynamicsCompressorNode(Context& context)
+    : Node(context, 1, 1),
+      _delayFrames(std::max<size_t>(1, size_t(std::lround(kLookAhead * double(context.sampleRate()))))),
+      _delayLine(_delayFrames * Bus::kMaximumChannels, 0.0f), _silentFrames(_delayFrames) {
     setChannelCountMode(ClampedMax);
     addParameter(-24, -100, 0, false);
     addParameter(30, 0, 40, false);
@@ -49,6 +52,7 @@ void DynamicsCompressorNode::process() {
     Bus& output = outputBus(0);
     const uint32_t channels = input.channels();
     output.setChannels(channels);
+    _followChannels(channels);
     for (size_t i = 0; i < kRenderQuantumFrames; ++i) {
         float peak = 0;
         for (uint32_t c = 0; c < channels; ++c)
@@ -58,11 +62,23 @@ void DynamicsCompressorNode::process() {
         const double coefficient = target < _envelope ? attackCoefficient : releaseCoefficient;
         _envelope = _envelope * coefficient + (1 - coefficient) * target;
         const auto gain = float(std::pow(10.0, (_envelope - makeUp) / 20));
-        for (uint32_t c = 0; c < channels; ++c)
-            output.channel(c)[i] = input.channel(c)[i] * gain;
+        for (uint32_t c = 0; c < channels; ++c) {
+            float& delayed = _delayLine[c * _delayFrames + _delayPosition];
+            output.channel(c)[i] = delayed * gain;
+            delayed = input.channel(c)[i];
+        }
+        _delayPosition = _delayPosition + 1 == _delayFrames ? 0 : _delayPosition + 1;
     }
+    _silentFrames = input.isSilent() ? std::min(_silentFrames + kRenderQuantumFrames, _delayFrames) : 0;
     _reduction.store(float(_envelope), std::memory_order_relaxed);
-    output.setSilent(std::fabs(_envelope) < 0.001 && input.isSilent());
+    output.setSilent(std::fabs(_envelope) < 0.001 && _silentFrames == _delayFrames);
+}
+
+void DynamicsCompressorNode::_followChannels(uint32_t channels) {
+    if (channels > _delayedChannels)
+        std::fill(_delayLine.begin() + std::ptrdiff_t(_delayedChannels * _delayFrames),
+                  _delayLine.begin() + std::ptrdiff_t(channels * _delayFrames), 0.0f);
+    _delayedChannels = channels;
 }
 
 } // namespace VLAudio

@@ -1,5 +1,7 @@
 #include "Modules/Audio/Binding/VLAudioSampleStorage.h"
 #include "Modules/Audio/Decoding/VLAudioDecode.h"
+#include "Platform/Media/VLAudioFileDecoder.h"
+#include "Platform/Media/VLMediaMemoryByteSource.h"
 #include "Tests/Support/VLProcStatus.h"
 #include "Tests/Support/VLSanitizers.h"
 #include "Tests/Support/VLWaveWriter.h"
@@ -13,6 +15,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <stop_token>
 #include <string>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -270,4 +273,32 @@ TEST(VLAudioDecodeTests, OpensNoFileThatTheBytesName) {
     EXPECT_LT(read(watch, &event, sizeof event), 0) << "the named file was opened";
     close(watch);
     std::remove(path);
+}
+
+// Three hours of silence in packets of 65535 frames: once stopped, the decoder gives what is left of the
+// packet it is in and no more, and a stopped decode gives up with nothing.
+TEST(VLAudioDecodeTests, AStoppedDecodeEndsWithinAPacket) {
+    int status = 0;
+    std::unique_ptr<VLAudioFileDecoder> decoder = VLAudioFileDecoder::open(
+        std::make_shared<VLMediaMemoryByteSource>(decodeFixture("silence.flac")), nullptr, status);
+    ASSERT_TRUE(decoder);
+    ASSERT_EQ(decoder->setOutputRate(8000), 0);
+    std::stop_source stop;
+    decoder->setStopToken(stop.get_token());
+    std::vector<float> samples(16384);
+    float* channels[] = {samples.data()};
+    ASSERT_EQ(decoder->read(channels, 16384), 16384);
+    stop.request_stop();
+    uint64_t afterStop = 0;
+    int read = 0;
+    while ((read = decoder->read(channels, 16384)) > 0)
+        afterStop += uint64_t(read);
+    EXPECT_LT(read, 0);
+    EXPECT_LT(afterStop, 65535u);
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    uint64_t length = 1;
+    EXPECT_FALSE(VLAudioDecode(decodeFixture("tone.flac"), length, nullptr, 44100, stopped.get_token()));
+    EXPECT_EQ(length, 0u);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using VLAudio::compressorCurve;
@@ -25,7 +26,8 @@ TEST(VLAudioDynamicsCompressorNode, FollowsItsCurveThroughTheKnee) {
 }
 
 // A constant 1 (0 dB): the envelope attacks towards -22 dB with the make-up gain of 13.2 dB on top, then,
-// in silence, releases towards 0, and the output is silent once within 0.001 dB of it.
+// in silence, releases towards 0, and the output is silent once within 0.001 dB of it. The signal comes out
+// 6 ms (288 frames) late, by which time the envelope has fallen by 19 dB.
 TEST(VLAudioDynamicsCompressorNode, AttacksReleasesAndFallsSilent) {
     Context context(kTestRate, 1, 0);
     auto compressor = VLAudioAddNode<DynamicsCompressorNode>(context);
@@ -35,10 +37,11 @@ TEST(VLAudioDynamicsCompressorNode, AttacksReleasesAndFallsSilent) {
     source->start(0, 0, -1);
     source->stop(187 * 128 / 48000.0);
 
-    const std::vector<float> attack = VLAudioRenderQuanta(context, 1, 2)[0];
-    EXPECT_NEAR(attack[0], 4.491460f, 1e-5f);
-    EXPECT_NEAR(attack[143], 0.921865f, 1e-5f);
-    const std::vector<float> settled = VLAudioRenderQuanta(context, 1, 185)[0]; // to the stop
+    const std::vector<float> attack = VLAudioRenderQuanta(context, 1, 4)[0];
+    EXPECT_EQ(attack[287], 0.0f);
+    EXPECT_NEAR(attack[288], 0.510315f, 1e-5f);
+    EXPECT_NEAR(attack[288 + 143], 0.411875f, 1e-5f);
+    const std::vector<float> settled = VLAudioRenderQuanta(context, 1, 183)[0]; // to the stop
     EXPECT_NEAR(settled.back(), 0.363078f, 1e-5f);
     EXPECT_NEAR(compressor->reduction(), -22.0f, 1e-4f);
 
@@ -55,4 +58,29 @@ TEST(VLAudioDynamicsCompressorNode, AttacksReleasesAndFallsSilent) {
     }
     EXPECT_LT(std::fabs(compressor->reduction()), 0.001f);
     EXPECT_EQ(quanta, size_t(std::ceil(std::log(0.001 / 22) / std::log(release) / 128)));
+}
+
+// A loud onset comes out reduced, not multiplied by the make-up gain: the look-ahead lets the attack take
+// the gain down by all but e^-2 of the reduction before the onset reaches the output. The steady level is
+// the static curve's.
+TEST(VLAudioDynamicsCompressorNode, LoudOnsetsComeOutNearTheirSteadyLevel) {
+    for (const float level : {0.1f, 0.5f, 0.9f, 1.9f}) {
+        Context context(kTestRate, 1, 0);
+        auto compressor = VLAudioAddNode<DynamicsCompressorNode>(context);
+        auto source = VLAudioAddNode<ConstantSourceNode>(context);
+        source->offset().setValue(level, 0);
+        source->connect(0, compressor.get(), 0);
+        compressor->connect(0, context.destination(), 0);
+        source->start(0, 0, -1);
+
+        const std::vector<float> output = VLAudioRenderQuanta(context, 1, 375)[0]; // 1 s
+        const double decibels = 20 * std::log10(double(level));
+        const double steady =
+            level * std::pow(10, (compressorCurve(decibels, -24, 30, 12) - decibels + 13.2) / 20);
+        EXPECT_NEAR(output.back(), steady, 1e-4 * steady) << level;
+        float peak = 0;
+        for (const float sample : output)
+            peak = std::max(peak, std::fabs(sample));
+        EXPECT_LE(peak, 1.6 * steady) << level;
+    }
 }

@@ -1,6 +1,8 @@
 #include "Tests/Modules/Audio/VLAudioBindingTest.h"
 
 #include "Core/Engine/Binding/VLJSBindingFunctions.h"
+#include "Core/Engine/JS/VLJSEngine.h"
+#include "Core/Engine/JS/VLJSString.h"
 #include "Core/Runtime/VLRuntime.h"
 #include "Modules/Audio/Device/VLAudioDevice.h"
 #include "Modules/Audio/Graph/VLAudioBufferData.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <map>
 #include <memory>
@@ -181,6 +184,26 @@ TEST_F(VLAudioJSBindingTest, ClosingDuringRenderingBringsNoCompletion) {
     widget->settle();
     EXPECT_EQ(widget->evaluate("log.join()"), "");
     EXPECT_EQ(context->currentFrame(), 48000u);
+    widget->perform([&] { context.reset(); });
+}
+
+// An hour of rendering stops within a quantum of the runtime's end instead of keeping a core busy.
+TEST_F(VLAudioJSBindingTest, TerminationStopsAnOfflineRendering) {
+    std::unique_ptr<VLTestWidget> widget = launch();
+    widget->evaluate("audio.createContext({sampleRate: 8000, offline: {channels: 1, length: 8000 * 3600}}, "
+                     "listener('a')); ''");
+    std::shared_ptr<VLAudio::Context> context;
+    widget->perform([&] {
+        context = _binding->contextWithId(1);
+        JSEvaluateScript(_globalContext, VLJSString("audio.startRendering(1)").get(), nullptr, nullptr, 0,
+                         nullptr);
+        VLNotificationCenter::defaultCenter().post(VLRuntimeWillTerminateNotification, nullptr,
+                                                   {{VLRuntimeGlobalContextKey, _globalContext}});
+    });
+    EXPECT_TRUE(widget->runtime()->engine()->waitUntilIdle(
+        std::chrono::steady_clock::now() + std::chrono::seconds(20), true));
+    EXPECT_LT(context->currentFrame(), context->length());
+    EXPECT_EQ(widget->evaluate("log.join()"), "");
     widget->perform([&] { context.reset(); });
 }
 

@@ -92,6 +92,20 @@ TEST_F(VLPulseAudioOutputTest, PlaysWhatItRendersAtTheServersRate) {
     }
 }
 
+// The test's sink is a null sink that nothing plays on: it renders ahead in blocks of up to 2 s and would
+// take the stream's audio only once its block has run out. Started, the stream has the sink at its own
+// latency.
+TEST_F(VLPulseAudioOutputTest, AnIdleNullSinkTakesTheStreamAtOnce) {
+    Sine sine;
+    VLPulseAudioOutput output;
+    ASSERT_EQ(output.open(kRate, 2, sine.callback()), std::nullopt);
+    ASSERT_EQ(output.start(), std::nullopt);
+    const std::optional<double> sinkLatency = _server.sinkLatency();
+    ASSERT_TRUE(sinkLatency);
+    EXPECT_LT(*sinkLatency, 0.1);
+    output.stop();
+}
+
 TEST_F(VLPulseAudioOutputTest, NoRenderCallFollowsStop) {
     Sine sine;
     VLPulseAudioOutput output;
