@@ -83,7 +83,6 @@ public:
     // Tells the context, which keeps released nodes apart.
     void setReleased(bool released);
     // Whether something outside the node's own cycle still feeds it, as the context last found.
-    bool isFed() const { return _fed; }
     void setFed(bool fed) { _fed = fed; }
     uint64_t silentFrames() const { return _silentFrames; }
     void setSilentFrames(uint64_t frames) { _silentFrames = frames; }
