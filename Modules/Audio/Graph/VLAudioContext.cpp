@@ -5,11 +5,11 @@
 #include "Modules/Audio/Graph/VLAudioListenerNode.h"
 #include "Modules/Audio/Graph/VLAudioScheduledSourceNode.h"
 #include "Modules/Audio/Nodes/VLAudioAnalyserNode.h"
+#include "Modules/Audio/Nodes/VLAudioDelayNode.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 
 namespace VLAudio {
 
@@ -17,8 +17,10 @@ namespace {
 
 // Room made on the JavaScript thread so that the render thread's lists grow only past these sizes.
 constexpr size_t kReservedGraphEntries = 64;
-// Silent frames of a released node whose tail is taken as elapsed.
-constexpr uint64_t kTailElapsed = uint64_t(std::numeric_limits<int64_t>::max());
+
+bool followsAll(const Node&) {
+    return true;
+}
 
 } // namespace
 
@@ -28,7 +30,6 @@ Context::Context(float sampleRate, uint32_t channels, uint64_t length)
     _nodes.reserve(kReservedGraphEntries);
     _activeSources.reserve(kReservedGraphEntries);
     _automaticPulls.reserve(kReservedGraphEntries);
-    _removable.reserve(kReservedGraphEntries);
     _renderNotifications.reserve(kReservedGraphEntries);
     _notifications.reserve(kReservedGraphEntries);
     auto destination = std::make_shared<DestinationNode>(*this, std::max(channels, 1u));
@@ -68,6 +69,10 @@ void Context::_insert(NodeTable::node_type entry, bool pulledAlways) {
     _nodes.insert(std::move(entry));
     if (pulledAlways)
         addAutomaticPull(node);
+    if (dynamic_cast<DelayNode*>(node)) {
+        ++_delayCount;
+        _cyclesStale = true; // it may have been connected before it joined
+    }
 }
 
 void Context::perform(Command command) {
@@ -82,7 +87,7 @@ void Context::perform(Command command) {
     std::lock_guard lock(_graphMutex);
     _drainCommands(); // commands queued while rendering go first
     command(*this);
-    _collectReleasedNodes();
+    _collectReleasedNodes(false);
 }
 
 void Context::setRendering(bool on) {
@@ -91,7 +96,7 @@ void Context::setRendering(bool on) {
         return;
     std::lock_guard lock(_graphMutex);
     _drainCommands();
-    _collectReleasedNodes();
+    _collectReleasedNodes(true);
 }
 
 Node* Context::node(uint32_t id) const {
@@ -100,13 +105,38 @@ Node* Context::node(uint32_t id) const {
 }
 
 void Context::addActiveSource(ScheduledSourceNode* source) {
-    if (std::find(_activeSources.begin(), _activeSources.end(), source) == _activeSources.end())
-        _activeSources.push_back(source);
+    if (source->isListedActive())
+        return;
+    source->setListedActive(true);
+    _activeSources.push_back(source);
 }
 
 void Context::addAutomaticPull(Node* node) {
     if (std::find(_automaticPulls.begin(), _automaticPulls.end(), node) == _automaticPulls.end())
         _automaticPulls.push_back(node);
+}
+
+void Context::releaseChanged(Node& node) {
+    if (node.isReleased())
+        _collector.track(node);
+    else
+        _collector.untrack(node);
+}
+
+void Context::inputCut(Node& node) {
+    _cyclesStale = true;
+    _collector.reconsider(node);
+}
+
+// A parameter does not know its node.
+void Context::parameterInputCut() {
+    _cyclesStale = true;
+    _collector.reconsiderAll();
+}
+
+void Context::deferInput(DelayNode& delay) {
+    delay.setNextDeferred(_deferredInputs);
+    _deferredInputs = &delay;
 }
 
 void Context::retire(std::shared_ptr<void> object) {
@@ -149,6 +179,8 @@ bool Context::renderQuantum(Bus& out) {
         return false;
     FlushToZeroScope flushToZero;
     _drainCommands();
+    if (_cyclesStale)
+        _findDelayCycles();
     const Bus* rendered = _destination->pull(0);
     out.zero();
     out.sumFrom(*rendered, ChannelInterpretation::Speakers);
@@ -159,34 +191,61 @@ bool Context::renderQuantum(Bus& out) {
         if (_activeSources[i]->outputCount() > 0)
             _activeSources[i]->pull(0);
     }
-    std::erase_if(_activeSources, [](const ScheduledSourceNode* source) {
-        return source->state() == ScheduledSourceNode::Finished;
+    _pullDeferredInputs();
+    std::erase_if(_activeSources, [](ScheduledSourceNode* source) {
+        if (source->state() != ScheduledSourceNode::Finished)
+            return false;
+        source->setListedActive(false);
+        return true;
     });
     ++_quantumIndex;
     _currentFrame.fetch_add(kRenderQuantumFrames);
-    _collectReleasedNodes();
+    _collectReleasedNodes(true);
     return true;
 }
 
-void Context::_collectReleasedNodes() {
+// A delay closes a cycle when something its output reaches feeds its input: a node of its own component.
+void Context::_findDelayCycles() {
+    _cyclesStale = false;
+    if (_delayCount == 0)
+        return;
+    _walk.begin();
+    const auto mark = [this](Node& first, Node& root) {
+        ComponentWalk::forEachMember(first, root, [&](Node& member) {
+            auto* delay = dynamic_cast<DelayNode*>(&member);
+            if (!delay)
+                return;
+            bool closes = false;
+            for (const Node::Source& source : delay->inputSources(0))
+                closes = closes || _walk.inComponent(*source.node, root);
+            delay->setBreaksCycle(closes);
+        });
+    };
+    for (const auto& [id, node] : _nodes)
+        _walk.from(*node, followsAll, mark);
+}
+
+// Pulling an input may read another delay of a cycle, which then joins the chain.
+void Context::_pullDeferredInputs() {
+    while (DelayNode* delay = _deferredInputs) {
+        _deferredInputs = delay->nextDeferred();
+        delay->pullDeferredInput();
+    }
+}
+
+// Off rendering, a removal can free what it fed: the nodes it fed are looked at again at once.
+void Context::_collectReleasedNodes(bool everyNode) {
     const bool rendering = _rendering.load();
-    do {
-        _removable.clear();
-        for (const auto& [id, node] : _nodes) {
-            if (!node->isReleased())
-                continue;
-            if (node->hasInputs())
-                node->setSilentFrames(0);
-            else
-                node->setSilentFrames(rendering ? node->silentFrames() + kRenderQuantumFrames : kTailElapsed);
-            if (node->canBeRemoved())
-                _removable.push_back(node.get());
-        }
-        for (Node* node : _removable)
+    Node* removals = _collector.findRemovable(rendering, everyNode);
+    while (removals) {
+        for (Node* node = removals; node;) {
+            Node* next = node->releaseMarks().nextRemoval;
             _remove(node);
-        // Without rendering, a removal can leave other released nodes without inputs: scan again.
-    } while (!_removable.empty() && !rendering);
-    _removable.clear();
+            node = next;
+        }
+        removals = rendering ? nullptr : _collector.findRemovable(false, false);
+    }
+    _collector.forgetCandidates();
 
     bool wake = _garbage.handOver();
     if (!_renderNotifications.empty()) {
@@ -204,8 +263,12 @@ void Context::_collectReleasedNodes() {
 
 void Context::_remove(Node* node) {
     node->disconnectAll();
-    std::erase(_activeSources, node);
+    _collector.untrack(*node);
+    if (auto* source = dynamic_cast<ScheduledSourceNode*>(node); source && source->isListedActive())
+        std::erase(_activeSources, source);
     std::erase(_automaticPulls, node);
+    if (dynamic_cast<DelayNode*>(node))
+        --_delayCount;
     const auto found = _nodes.find(node->id());
     if (found != _nodes.end() && found->second.get() == node)
         _garbage.dropNode(_nodes.extract(found)); // freed with the garbage, on the JavaScript thread

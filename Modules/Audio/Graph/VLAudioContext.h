@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Modules/Audio/Graph/VLAudioBus.h"
+#include "Modules/Audio/Graph/VLAudioComponentWalk.h"
 #include "Modules/Audio/Graph/VLAudioContextGarbage.h"
+#include "Modules/Audio/Graph/VLAudioNodeCollector.h"
 
 #include <atomic>
 #include <cstdint>
@@ -12,6 +14,7 @@
 
 namespace VLAudio {
 
+class DelayNode;
 class DestinationNode;
 class ListenerNode;
 class Node;
@@ -73,6 +76,13 @@ public:
     void addActiveSource(ScheduledSourceNode* source);
     void addAutomaticPull(Node* node);
     void notify(Notification notification) { _renderNotifications.push_back(notification); }
+    // What nodes tell the context of their own changes, for cycles and collection.
+    void releaseChanged(Node& node);
+    void connectionsChanged() { _cyclesStale = true; }
+    void inputCut(Node& node);
+    void parameterInputCut();
+    // A delay in a cycle read its output from its ring: its input is pulled at the end of the quantum.
+    void deferInput(DelayNode& delay);
     // Objects that the render thread may still be using, freed later on the JavaScript thread.
     void retire(std::shared_ptr<void> object);
     // Each buffer that owns storage; leaves `buffers` empty.
@@ -91,7 +101,10 @@ public:
 private:
     void _insert(NodeTable::node_type entry, bool pulledAlways);
     void _drainCommands();
-    void _collectReleasedNodes();
+    // Every released node, or (off rendering) only those a change concerned.
+    void _collectReleasedNodes(bool everyNode);
+    void _findDelayCycles();
+    void _pullDeferredInputs();
     void _remove(Node* node);
     void _applyOutputGain();
 
@@ -110,7 +123,11 @@ private:
     NodeTable _nodes;
     std::vector<ScheduledSourceNode*> _activeSources;
     std::vector<Node*> _automaticPulls;
-    std::vector<Node*> _removable; // scratch of _collectReleasedNodes
+    ComponentWalk _walk;
+    NodeCollector _collector{_walk};
+    bool _cyclesStale = false;            // whether delays must learn again whether they close a cycle
+    uint32_t _delayCount = 0;             // delays in the graph
+    DelayNode* _deferredInputs = nullptr; // chained through the delays
     std::vector<Notification> _renderNotifications;
     std::vector<Command> _drainingCommands;
     Bus _outputBus{2}; // and the position and gain fields below: the render thread

@@ -13,8 +13,15 @@ Node::~Node() = default;
 
 void Node::setProperty(const std::string&, const PropertyValue&) {}
 
+void Node::setReleased(bool released) {
+    if (released == _released)
+        return;
+    _released = released;
+    _context.releaseChanged(*this);
+}
+
 bool Node::canBeRemoved() {
-    return _released && !hasInputs() && double(_silentFrames) >= double(_context.sampleRate()) * tailTime();
+    return _released && !_fed && double(_silentFrames) >= double(_context.sampleRate()) * tailTime();
 }
 
 const Bus& Node::silentBus() {
@@ -85,6 +92,7 @@ void Node::connect(uint32_t output, Node* node, uint32_t input) {
     }
     _destinations.push_back({output, node, input, nullptr});
     node->_inputSources[input].push_back({this, output});
+    _context.connectionsChanged();
 }
 
 void Node::connect(uint32_t output, Param* param) {
@@ -96,6 +104,7 @@ void Node::connect(uint32_t output, Param* param) {
     }
     _destinations.push_back({output, nullptr, 0, param});
     param->inputs().push_back({this, output});
+    _context.connectionsChanged();
 }
 
 // The predicates below cut the other end of each connection they remove; erase_if calls them once each.
@@ -107,6 +116,7 @@ void Node::disconnect(int32_t output, Node* node, int32_t input) {
             if (node)
                 return false;
             removeSource(destination.param->inputs(), this, destination.output);
+            _context.parameterInputCut();
             return true;
         }
         if (node && (destination.node != node || (input >= 0 && destination.input != uint32_t(input))))
@@ -114,6 +124,7 @@ void Node::disconnect(int32_t output, Node* node, int32_t input) {
         std::erase_if(destination.node->_inputSources[destination.input], [&](const Source& source) {
             return source.node == this && source.output == destination.output;
         });
+        _context.inputCut(*destination.node);
         return true;
     });
 }
@@ -125,6 +136,7 @@ void Node::disconnect(int32_t output, Param* param) {
         if (destination.param != param || (output >= 0 && destination.output != uint32_t(output)))
             return false;
         removeSource(param->inputs(), this, destination.output);
+        _context.parameterInputCut();
         return true;
     });
 }
@@ -169,6 +181,20 @@ bool Node::hasInputs() const {
             return true;
     }
     return false;
+}
+
+Node* Node::nextPredecessor(uint32_t& slot, uint32_t& position) const {
+    const auto inputs = uint32_t(_inputSources.size());
+    for (; slot < inputs + _parameters.size(); ++slot, position = 0) {
+        if (slot < inputs) {
+            if (position < _inputSources[slot].size())
+                return _inputSources[slot][position++].node;
+        } else if (const std::vector<Param::Input>& feeding = _parameters[slot - inputs]->inputs();
+                   position < feeding.size()) {
+            return feeding[position++].node;
+        }
+    }
+    return nullptr;
 }
 
 void removeSource(std::vector<Param::Input>& inputs, Node* node, uint32_t output) {

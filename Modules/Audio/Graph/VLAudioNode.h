@@ -34,6 +34,27 @@ public:
         uint32_t input;
         Param* param; // null for a node connection
     };
+    // What a graph walk (ComponentWalk) keeps in each node, so that walking allocates nothing.
+    struct WalkMarks {
+        uint64_t pass = 0; // the walk that last reached the node
+        uint32_t index = 0;
+        uint32_t low = 0;
+        uint32_t slot = 0;     // the next predecessor to follow: an input, then a parameter
+        uint32_t position = 0; // within that input's sources or that parameter's inputs
+        Node* parent = nullptr;
+        Node* next = nullptr; // below on the walk's stack, then the next member of its component
+        Node* root = nullptr; // its component's root, once the component is finished
+        bool onStack = false;
+    };
+    // The context's bookkeeping of a released node (NodeCollector).
+    struct ReleaseMarks {
+        Node* previous = nullptr; // the released list
+        Node* next = nullptr;
+        Node* nextCandidate = nullptr;
+        Node* nextRemoval = nullptr;
+        bool candidate = false;
+        bool removing = false;
+    };
 
     Node(Context& context, uint32_t inputs, uint32_t outputs);
     virtual ~Node();
@@ -59,7 +80,10 @@ public:
     void setChannelInterpretation(uint32_t interpretation) { _channelInterpretation = interpretation; }
     const std::vector<std::unique_ptr<Param>>& parameters() const { return _parameters; }
     bool isReleased() const { return _released; }
-    void setReleased(bool released) { _released = released; }
+    // Tells the context, which keeps released nodes apart.
+    void setReleased(bool released);
+    // Whether something outside the node's own cycle still feeds it, as the context last found.
+    void setFed(bool fed) { _fed = fed; }
     uint64_t silentFrames() const { return _silentFrames; }
     void setSilentFrames(uint64_t frames) { _silentFrames = frames; }
 
@@ -82,6 +106,12 @@ public:
     // whose connections would otherwise keep cycles of nodes.
     void forgetConnections();
     bool hasInputs() const;
+    // The next node that feeds this one through an input or a parameter, from the cursor (slot,
+    // position), which it advances; null after the last. Start both at 0.
+    Node* nextPredecessor(uint32_t& slot, uint32_t& position) const;
+    WalkMarks& walkMarks() { return _walkMarks; }
+    const WalkMarks& walkMarks() const { return _walkMarks; }
+    ReleaseMarks& releaseMarks() { return _releaseMarks; }
     // The channel count of an input whose sources have at most `sourceChannels` channels.
     uint32_t computedChannels(uint32_t input, uint32_t sourceChannels) const;
     void pullInputs();
@@ -106,6 +136,7 @@ private:
     uint32_t _channelInterpretation = uint32_t(ChannelInterpretation::Speakers);
     std::vector<std::unique_ptr<Param>> _parameters;
     bool _released = false;
+    bool _fed = true;
     uint64_t _silentFrames = 0;
     std::vector<std::vector<Source>> _inputSources;
     std::vector<Destination> _destinations;
@@ -113,6 +144,8 @@ private:
     std::vector<Bus> _outputBuses;
     uint64_t _lastProcessedQuantum = std::numeric_limits<uint64_t>::max();
     bool _pulling = false;
+    WalkMarks _walkMarks;
+    ReleaseMarks _releaseMarks;
 };
 
 // Removes every input {node, output} from a parameter's input list.

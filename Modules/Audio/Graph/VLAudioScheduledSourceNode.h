@@ -30,11 +30,15 @@ public:
     bool framesToRender(uint64_t& offset, uint64_t& end);
     // Once: the source has ended, and the context will tell the script.
     void finish();
+    // Whether the context lists it among its active sources; the context's own mark.
+    bool isListedActive() const { return _listedActive; }
+    void setListedActive(bool listed) { _listedActive = listed; }
 
 private:
     State _state = Unscheduled;
     double _startTime = 0;
     double _stopTime;
+    bool _listedActive = false;
 };
 
 } // namespace VLAudio

@@ -21,6 +21,8 @@ const Bus* DelayNode::pull(uint32_t output) {
         return &silentBus();
     if (lastProcessedQuantum() == quantum)
         return &outputBus(output);
+    if (_breaksCycle)
+        return _readBeforeInput(quantum, output);
     if (!isPulling()) {
         setPulling(true);
         pullInputs();
@@ -31,7 +33,7 @@ const Bus* DelayNode::pull(uint32_t output) {
         } else {
             _write(); // read already, when the cycle came back here
         }
-        _writeIndex = (_writeIndex + kRenderQuantumFrames) % _ringSize;
+        _advance();
         setLastProcessedQuantum(quantum);
         setPulling(false);
     } else if (_preparedQuantum != quantum) {
@@ -41,6 +43,29 @@ const Bus* DelayNode::pull(uint32_t output) {
         _read(double(kRenderQuantumFrames));
     }
     return &outputBus(output);
+}
+
+// A pull that comes back while the delay time is computed is a cycle through the parameter, which has no
+// delay: it reads silence.
+const Bus* DelayNode::_readBeforeInput(uint64_t quantum, uint32_t output) {
+    if (_preparedQuantum == quantum)
+        return &silentBus();
+    _preparedQuantum = quantum;
+    _prepare();
+    _read(double(kRenderQuantumFrames));
+    setLastProcessedQuantum(quantum);
+    context().deferInput(*this);
+    return &outputBus(output);
+}
+
+void DelayNode::pullDeferredInput() {
+    pullInputs();
+    _write();
+    _advance();
+}
+
+void DelayNode::_advance() {
+    _writeIndex = (_writeIndex + kRenderQuantumFrames) % _ringSize;
 }
 
 void DelayNode::_prepare() {

@@ -10,9 +10,10 @@
 namespace VLAudio {
 
 // Delays its input by its delay time (parameter 0, a-rate, 0 to the maximum delay time) through one ring
-// per channel, interpolating linearly. It may sit inside a cycle: reached again from its own input, it
-// answers from its ring before this quantum is written, with at least one quantum of delay. Once its input
-// has been silent for a whole ring, it outputs silence marked silent. Threads as for Node.
+// per channel, interpolating linearly. It may sit inside a cycle, which it then breaks wherever the pull
+// enters the cycle: its output for a quantum comes from its ring, with at least one quantum of delay, and
+// its input is pulled once the context has pulled everything else. Once its input has been silent for a
+// whole ring, it outputs silence marked silent. Threads as for Node.
 class DelayNode final : public Node {
 public:
     // `maximumDelayTime` is finite and positive (the factory checks it); the first ring is made here.
@@ -27,9 +28,20 @@ public:
     void process() override {}
     double tailTime() const override { return _maximumDelayTime; }
 
+    // Whether what its output reaches feeds its input; the context finds it when connections change.
+    bool breaksCycle() const { return _breaksCycle; }
+    void setBreaksCycle(bool breaks) { _breaksCycle = breaks; }
+    // The input of a quantum whose output came from the ring, called by the context.
+    void pullDeferredInput();
+    // The context's chain of delays whose input waits.
+    DelayNode* nextDeferred() const { return _nextDeferred; }
+    void setNextDeferred(DelayNode* next) { _nextDeferred = next; }
+
 private:
+    const Bus* _readBeforeInput(uint64_t quantum, uint32_t output);
     void _prepare();
     void _write();
+    void _advance();
     void _read(double minimumDelay);
     // Rings for `channels` input channels; a ring coming into use is zeroed, and made when it never was.
     void _useRings(uint32_t channels);
@@ -44,6 +56,8 @@ private:
     std::array<float, kRenderQuantumFrames> _delayTimes{};
     uint64_t _preparedQuantum = std::numeric_limits<uint64_t>::max();
     uint64_t _silentInputFrames = uint64_t(std::numeric_limits<int64_t>::max());
+    bool _breaksCycle = false;
+    DelayNode* _nextDeferred = nullptr;
 };
 
 } // namespace VLAudio

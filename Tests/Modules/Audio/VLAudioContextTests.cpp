@@ -3,11 +3,14 @@
 #include "Modules/Audio/Graph/VLAudioDestinationNode.h"
 #include "Modules/Audio/Graph/VLAudioGainNode.h"
 #include "Modules/Audio/Graph/VLAudioListenerNode.h"
+#include "Modules/Audio/Nodes/VLAudioBiquadFilterNode.h"
+#include "Modules/Audio/Nodes/VLAudioDelayNode.h"
 #include "Tests/Modules/Audio/VLAudioTestGraph.h"
 #include "Tests/Support/VLAudioRenderCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -208,6 +211,66 @@ TEST(VLAudioContext, RemovesReleasedNodesOnceTheirTailHasPassed) {
     context->collectGarbage();
     EXPECT_FALSE(fed.expired());
     capture.stop();
+}
+
+// A dropped echo, source → gain → delay (0.05 s) ⇄ feedback (0.5) → filter → destination: the loop goes
+// once its source has ended and the delay's tail has played out, unless something still feeds it. Off
+// rendering, tails count as elapsed and it goes at once.
+TEST(VLAudioContext, RemovesADroppedLoopOnceNothingFeedsIt) {
+    struct Case {
+        const char* name;
+        bool rendering;
+        bool sourceEnds;
+        bool gainKept;
+        bool removed;
+    };
+    for (const Case& c :
+         {Case{"ended", true, true, false, true}, Case{"playing", true, false, false, false},
+          Case{"gain kept", true, true, true, false}, Case{"not rendering", false, true, false, true}}) {
+        auto context = std::make_shared<Context>(48000, 1, 0);
+        std::shared_ptr<GainNode> gain;
+        std::vector<std::weak_ptr<VLAudio::Node>> loop;
+        std::vector<std::shared_ptr<VLAudio::Node>> dropped;
+        {
+            auto source = VLAudioAddNode<ConstantSourceNode>(*context);
+            gain = VLAudioAddNode<GainNode>(*context);
+            auto delay = VLAudioAddNode<VLAudio::DelayNode>(*context, 0.05);
+            auto feedback = VLAudioAddNode<GainNode>(*context);
+            auto filter = VLAudioAddNode<VLAudio::BiquadFilterNode>(*context);
+            delay->delayTime().setValue(0.05f, 0);
+            feedback->gain().setValue(0.5f, 0);
+            source->connect(0, gain.get(), 0);
+            gain->connect(0, delay.get(), 0);
+            delay->connect(0, feedback.get(), 0);
+            feedback->connect(0, delay.get(), 0);
+            feedback->connect(0, filter.get(), 0);
+            filter->connect(0, context->destination(), 0);
+            if (c.rendering)
+                source->start(0, 0, -1);
+            if (c.sourceEnds)
+                source->stop(0.01);
+            loop = {delay, feedback, filter};
+            dropped = {source, delay, feedback, filter};
+        }
+        if (!c.gainKept)
+            dropped.push_back(std::move(gain));
+        context->setRendering(c.rendering);
+        context->perform([dropped = std::move(dropped)](Context&) {
+            for (const auto& node : dropped)
+                node->setReleased(true);
+        });
+        const auto present = [&] {
+            context->collectGarbage();
+            return std::count_if(loop.begin(), loop.end(), [](const auto& node) { return !node.expired(); });
+        };
+        if (c.rendering) {
+            VLAudioRenderQuanta(*context, 1, 20); // the delay's tail of 2400 frames is still playing out
+            EXPECT_EQ(present(), 3) << c.name;
+        }
+        VLAudioRenderQuanta(*context, 1, 200);
+        EXPECT_EQ(present(), c.removed ? 0 : 3) << c.name;
+        context->setRendering(false);
+    }
 }
 
 // While another thread holds the graph, a quantum is silence and time does not move.

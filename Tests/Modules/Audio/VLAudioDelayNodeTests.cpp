@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 using VLAudio::BufferSourceNode;
 using VLAudio::Context;
 using VLAudio::DelayNode;
@@ -74,6 +77,41 @@ TEST(VLAudioDelayNode, DelaysByAQuantumInsideACycle) {
     impulseInto(context, *delay);
     const auto found = sounds(VLAudioRenderQuanta(context, 1, 4)[0]);
     EXPECT_EQ(found, (std::vector<std::pair<size_t, float>>{{128, 1.0f}, {256, 0.5f}, {384, 0.25f}}));
+}
+
+// impulse → delay (0.125 s) → a → b (0.5) → delay: the delay breaks the loop wherever the pull enters it,
+// so every node of the loop hears the echoes; and a loop cut again leaves a plain delay of 0.
+TEST(VLAudioDelayNode, BreaksTheCycleItClosesWhereverThePullEnters) {
+    using Echoes = std::vector<std::pair<size_t, float>>;
+    struct Case {
+        const char* heard;
+        Echoes expected;
+    };
+    for (const Case& c : {Case{"a", {{6000, 1.0f}, {12000, 0.5f}, {18000, 0.25f}}},
+                          Case{"b", {{6000, 0.5f}, {12000, 0.25f}, {18000, 0.125f}}},
+                          Case{"delay", {{6000, 1.0f}, {12000, 0.5f}, {18000, 0.25f}}}}) {
+        Context context(kTestRate, 1, 0);
+        auto delay = VLAudioAddNode<DelayNode>(context, 1);
+        auto a = VLAudioAddNode<GainNode>(context);
+        auto b = VLAudioAddNode<GainNode>(context);
+        delay->delayTime().setValue(0.125f, 0);
+        b->gain().setValue(0.5f, 0);
+        delay->connect(0, a.get(), 0);
+        a->connect(0, b.get(), 0);
+        b->connect(0, delay.get(), 0);
+        const std::map<std::string, VLAudio::Node*> nodes{
+            {"a", a.get()}, {"b", b.get()}, {"delay", delay.get()}};
+        nodes.at(c.heard)->connect(0, context.destination(), 0);
+        impulseInto(context, *delay);
+        EXPECT_EQ(sounds(VLAudioRenderQuanta(context, 1, 145)[0]), c.expected) << c.heard;
+
+        b->disconnect(0, delay.get(), 0);
+        delay->delayTime().setValue(0, 0);
+        impulseInto(context, *delay);
+        const Echoes passed = sounds(VLAudioRenderQuanta(context, 1, 1)[0]);
+        ASSERT_FALSE(passed.empty()) << c.heard;
+        EXPECT_EQ(passed[0].first, 0u) << c.heard;
+    }
 }
 
 TEST(VLAudioDelayNode, MarksItsOutputSilentOnceTheRingHoldsOnlySilence) {

@@ -146,7 +146,8 @@ void rampFromNow(Param& param, float from, float to, double now, double seconds)
 } // namespace
 
 // Steady state on the render thread: automation running out and re-armed by commands, sources ending
-// with notifications, released nodes removed, all without an allocation or a free there.
+// with notifications, released nodes removed (a cycle among them), all without an allocation or a free
+// there.
 TEST(VLAudioRenderAllocation, RendersWithoutAllocatingOrFreeing) {
     auto context = std::make_shared<Context>(kTestRate, 2, 0);
 
@@ -172,12 +173,23 @@ TEST(VLAudioRenderAllocation, RendersWithoutAllocatingOrFreeing) {
     // has passed.
     auto tail = VLAudioAddNode<VLAudioTestNode>(*context, 1, 1, std::vector<float>{}, 1.5);
     tail->connect(0, context->destination(), 0);
+    // An echo loop on the first source, which goes once the source has ended and its tail has played out.
+    auto echo = VLAudioAddNode<DelayNode>(*context, 0.1);
+    auto echoFeedback = VLAudioAddNode<GainNode>(*context);
+    sources[0]->connect(0, echo.get(), 0);
+    echo->connect(0, echoFeedback.get(), 0);
+    echoFeedback->connect(0, echo.get(), 0);
+    echoFeedback->connect(0, context->destination(), 0);
 
     CountedRendering rendering(context);
     rendering.renderQuanta(100);
     std::weak_ptr<VLAudioTestNode> tailWatch = tail;
-    context->perform([tail = std::move(tail), sources](Context&) {
+    std::weak_ptr<DelayNode> echoWatch = echo;
+    context->perform([tail = std::move(tail), echo = std::move(echo), echoFeedback = std::move(echoFeedback),
+                      sources](Context&) {
         tail->setReleased(true);
+        echo->setReleased(true);
+        echoFeedback->setReleased(true);
         for (const auto& source : sources)
             source->setReleased(true);
     });
@@ -199,11 +211,12 @@ TEST(VLAudioRenderAllocation, RendersWithoutAllocatingOrFreeing) {
     EXPECT_EQ(gFrees, 0u);
     EXPECT_EQ(rendering.notifications, 8u);
     EXPECT_TRUE(tailWatch.expired());
+    EXPECT_TRUE(echoWatch.expired());
 }
 
 // Sources and filters with their properties changed by commands while rendering: buffers swapped between
 // mono and stereo (so the filters and the delay change channel count), waves and filter types replaced,
-// cutoffs swept frame by frame, and a delay inside a feedback cycle.
+// cutoffs swept frame by frame, and a delay inside a feedback cycle that is cut and closed again.
 TEST(VLAudioRenderAllocation, PlaysSourcesThroughFiltersAndDelaysWithoutAllocating) {
     auto context = std::make_shared<Context>(kTestRate, 2, 0);
     std::vector<float> ramp(4800);
@@ -248,6 +261,10 @@ TEST(VLAudioRenderAllocation, PlaysSourcesThroughFiltersAndDelaysWithoutAllocati
             lowpass->setProperty("type", VLAudioStringProperty(type));
             rampFromNow(lowpass->frequency(), 200, 4000, now, 0.3);
             rampFromNow(oscillator->frequency(), 110, 880, now, 0.3);
+            if (step % 2)
+                feedback->disconnect(0, delay.get(), 0);
+            else
+                feedback->connect(0, delay.get(), 0);
         });
     };
     rendering.changeAndRender(3, 12, 94, change);
