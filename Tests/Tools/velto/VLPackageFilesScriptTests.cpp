@@ -1,0 +1,49 @@
+#include "Tests/Tools/velto/VLVeltoProcess.h"
+
+#include "Tests/Support/VLTemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fixture(const std::string& path) {
+    return std::string(VELTO_FIXTURES) + "/" + path;
+}
+
+// A copy of the fixture package in the directory, into which the test puts what git can't hold.
+fs::path packageCopy(const VLTemporaryDirectory& directory, const std::string& name) {
+    const fs::path package = directory / "package";
+    fs::copy(fixture(name), package);
+    return package;
+}
+
+} // namespace
+
+// Links in a package that lead out of it, read by every reader of package files in a run without package
+// digests (as velto run launches): none of them reads what lies outside.
+TEST(VLPackageFilesScriptTests, NoReaderFollowsALinkOutOfThePackage) {
+    const VLTemporaryDirectory directory("velto-links");
+    const fs::path outside = directory / "outside";
+    const fs::path package = packageCopy(directory, "run/links-out");
+    fs::create_directories(outside);
+    std::ofstream(outside / "secret.txt") << "secret";
+    fs::copy_file(fixture("images/wide.png"), outside / "wide.png");
+    fs::copy_file(fixture("video/events/clip.mp4"), outside / "clip.mp4");
+    fs::copy_file(fixture("media/tone.wav"), outside / "tone.wav");
+    fs::create_directory_symlink(outside, package / "out");
+    fs::create_symlink(outside / "tone.wav", package / "tone.wav");
+
+    const VLVeltoProcess::Outcome outcome =
+        VLVeltoProcess::run("run --timeout 60 --payload allowsAudio=true '" + package.string() + "'");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(VLVeltoProcess::withoutLogTimes(outcome.out),
+              VLVeltoProcess::contentsOf(fixture("run/links-out/expected.txt")));
+    EXPECT_EQ(outcome.err, "");
+}
+
