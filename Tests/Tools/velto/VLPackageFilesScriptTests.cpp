@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -47,3 +48,19 @@ TEST(VLPackageFilesScriptTests, NoReaderFollowsALinkOutOfThePackage) {
     EXPECT_EQ(outcome.err, "");
 }
 
+// A FIFO that nobody writes to, as a sound's and a video's source: both refuse it, and the run (whose
+// main thread opens the players' files) goes on to its end rather than wait for a writer.
+TEST(VLPackageFilesScriptTests, AFIFOIsNoMediaSource) {
+    const VLTemporaryDirectory directory("velto-fifo");
+    const fs::path package = packageCopy(directory, "run/fifo-media");
+    ASSERT_EQ(0, ::mkfifo((package / "pipe").c_str(), 0600));
+
+    VLVeltoProcess velto({"run", "--timeout", "60", "--payload", "allowsAudio=true", package.string()});
+    // The limit only keeps a hung run from hanging the test.
+    ASSERT_EQ(std::optional(0), velto.waitForExit(std::chrono::seconds(120)));
+    std::string out;
+    for (std::string line = velto.readLine(); !line.empty(); line = velto.readLine())
+        out += line + "\n";
+    EXPECT_EQ(VLVeltoProcess::withoutLogTimes(out),
+              VLVeltoProcess::contentsOf(fixture("run/fifo-media/expected.txt")));
+}
