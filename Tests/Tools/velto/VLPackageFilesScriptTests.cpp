@@ -13,14 +13,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fixture(const std::string& path) {
+std::string fixtureFile(const std::string& path) {
     return std::string(VELTO_FIXTURES) + "/" + path;
 }
 
 // A copy of the fixture package in the directory, into which the test puts what git can't hold.
-fs::path packageCopy(const VLTemporaryDirectory& directory, const std::string& name) {
+fs::path fixturePackageCopy(const VLTemporaryDirectory& directory, const std::string& name) {
     const fs::path package = directory / "package";
-    fs::copy(fixture(name), package);
+    fs::copy(fixtureFile(name), package);
     return package;
 }
 
@@ -31,12 +31,12 @@ fs::path packageCopy(const VLTemporaryDirectory& directory, const std::string& n
 TEST(VLPackageFilesScriptTests, NoReaderFollowsALinkOutOfThePackage) {
     const VLTemporaryDirectory directory("velto-links");
     const fs::path outside = directory / "outside";
-    const fs::path package = packageCopy(directory, "run/links-out");
+    const fs::path package = fixturePackageCopy(directory, "run/links-out");
     fs::create_directories(outside);
     std::ofstream(outside / "secret.txt") << "secret";
-    fs::copy_file(fixture("images/wide.png"), outside / "wide.png");
-    fs::copy_file(fixture("video/events/clip.mp4"), outside / "clip.mp4");
-    fs::copy_file(fixture("media/tone.wav"), outside / "tone.wav");
+    fs::copy_file(fixtureFile("images/wide.png"), outside / "wide.png");
+    fs::copy_file(fixtureFile("video/events/clip.mp4"), outside / "clip.mp4");
+    fs::copy_file(fixtureFile("media/tone.wav"), outside / "tone.wav");
     fs::create_directory_symlink(outside, package / "out");
     fs::create_symlink(outside / "tone.wav", package / "tone.wav");
 
@@ -44,7 +44,7 @@ TEST(VLPackageFilesScriptTests, NoReaderFollowsALinkOutOfThePackage) {
         VLVeltoProcess::run("run --timeout 60 --payload allowsAudio=true '" + package.string() + "'");
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(VLVeltoProcess::withoutLogTimes(outcome.out),
-              VLVeltoProcess::contentsOf(fixture("run/links-out/expected.txt")));
+              VLVeltoProcess::contentsOf(fixtureFile("run/links-out/expected.txt")));
     EXPECT_EQ(outcome.err, "");
 }
 
@@ -52,7 +52,7 @@ TEST(VLPackageFilesScriptTests, NoReaderFollowsALinkOutOfThePackage) {
 // main thread opens the players' files) goes on to its end rather than wait for a writer.
 TEST(VLPackageFilesScriptTests, AFIFOIsNoMediaSource) {
     const VLTemporaryDirectory directory("velto-fifo");
-    const fs::path package = packageCopy(directory, "run/fifo-media");
+    const fs::path package = fixturePackageCopy(directory, "run/fifo-media");
     ASSERT_EQ(0, ::mkfifo((package / "pipe").c_str(), 0600));
 
     VLVeltoProcess velto({"run", "--timeout", "60", "--payload", "allowsAudio=true", package.string()});
@@ -62,5 +62,5 @@ TEST(VLPackageFilesScriptTests, AFIFOIsNoMediaSource) {
     for (std::string line = velto.readLine(); !line.empty(); line = velto.readLine())
         out += line + "\n";
     EXPECT_EQ(VLVeltoProcess::withoutLogTimes(out),
-              VLVeltoProcess::contentsOf(fixture("run/fifo-media/expected.txt")));
+              VLVeltoProcess::contentsOf(fixtureFile("run/fifo-media/expected.txt")));
 }
