@@ -123,13 +123,8 @@ void ContentHostAgent::attachForwarders(const VLDictionary& message, int64_t rid
 void ContentHostAgent::launchDidEnd(const VLDictionary& message, const std::shared_ptr<Hosted>& entry,
                                     const std::shared_ptr<VLRuntime>& runtime,
                                     const std::optional<std::string>& error) {
-    if (hosted(entry->rid) != entry) {
-        // Terminated or launched anew meanwhile: nobody waits for this runtime.
-        if (runtime)
-            _manager->terminateRuntime(runtime);
-        return;
-    }
-    if (runtime) {
+    const bool stillHosted = hosted(entry->rid) == entry;
+    if (runtime && stillHosted) {
         entry->runtime = runtime;
         VLDictionary answer{{"state", ContentRuntimeState::of(*runtime).dictionary()}};
         if (entry->previewWindow)
@@ -139,9 +134,15 @@ void ContentHostAgent::launchDidEnd(const VLDictionary& message, const std::shar
             reportSyncStorage(dataPath, false, std::nullopt);
         return;
     }
-    _hosted.erase(entry->rid);
-    if (entry->previewWindow)
-        entry->previewWindow->close();
+    // Failed, or its id was terminated (or launched anew) meanwhile: a runtime it made goes, and the
+    // application's request still hears that nothing of it runs.
+    if (runtime)
+        _manager->terminateRuntime(runtime);
+    if (stillHosted) {
+        _hosted.erase(entry->rid);
+        if (entry->previewWindow)
+            entry->previewWindow->close();
+    }
     VLDictionary answer{{"failed", true}};
     if (error)
         answer.set("error", *error);

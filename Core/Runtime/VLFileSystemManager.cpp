@@ -337,11 +337,14 @@ std::shared_ptr<VLPackageFile> VLFileSystemManager::packageFileAtPath(const std:
     auto owner = this->owner();
     // A manager that outlived its runtime refuses package files rather than read them unchecked.
     const VLValue digests = owner ? owner->packageDigests() : VLValue(VLDictionary());
-    if (digests.isNil())
-        return nullptr;
     // Inside the package by its text, it must be inside by what the disk stores too: a link out of the
-    // package is never read unchecked.
+    // package is never read, digests or not. Without digests, a path that opens nothing is left to the
+    // caller, which reports it missing.
     std::optional<StoredLocation> location = storedPackageLocation(path);
+    if (location && digests.isNil())
+        return nullptr;
+    if (!location && digests.isNil() && !VLStoredPath(path))
+        return nullptr;
     const VLValue& digest = location ? digests[location->relativePath] : VLValue::nil();
     if (!digest.isData()) {
         if (error)

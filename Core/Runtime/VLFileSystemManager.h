@@ -72,8 +72,9 @@ public:
     // maximumLength bytes, or one whose bytes find no memory, is an error.
     std::optional<VLData> contentsOfFileAtPath(const std::string& path, VLErrorRef* error = nullptr,
                                                uint64_t maximumLength = UINT64_MAX);
-    // The checked file for a path inside the package of a runtime with package digests; nothing without
-    // an error for a path outside the package or a runtime without digests.
+    // The checked file for a path inside the package of a runtime with package digests. Nothing, without
+    // an error, for a path outside the package and, in a runtime without digests, for one that stays
+    // inside it or opens nothing. A path that a link leads out of the package is an error, digests or not.
     std::shared_ptr<VLPackageFile> packageFileAtPath(const std::string& path, VLErrorRef* error = nullptr);
     // The path relative to the package root as the file system stores both (links resolved): the key
     // of its digest. Nothing for a path outside the package.

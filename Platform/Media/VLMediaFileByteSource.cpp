@@ -23,7 +23,9 @@ VLErrorRef fileError(int code, const std::string& path) {
 
 std::shared_ptr<VLMediaFileByteSource> VLMediaFileByteSource::create(const std::string& path,
                                                                      VLErrorRef* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO cannot hang the opener (the main thread, for players); it is refused
+    // below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (error)
             *error = fileError(errno, path);

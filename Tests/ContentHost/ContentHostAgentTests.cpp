@@ -76,6 +76,19 @@ TEST_F(ContentHostAgentTest, APreviewGetsAnInvisibleWindowFarOffScreen) {
     EXPECT_EQ(nullptr, agent->hosted(1));
 }
 
+TEST_F(ContentHostAgentTest, ALaunchTerminatedAfterItStartedIsStillAnswered) {
+    launched.push_back(1);
+    const int64_t request =
+        peer.request({{"op", "launch"},
+                      {"rid", 1},
+                      {"payload", VLDictionary{{"localPath", std::string(VELTO_FIXTURES) + "/host/held"}}}});
+    ASSERT_TRUE(waitForMessage(0, [](const VLDictionary& m) { return m.get("op") == VLValue("started"); }));
+    // The launch can only end after this.
+    peer.send({{"op", "terminate"}, {"rid", 1}});
+    EXPECT_EQ(VLValue(true), answer(request).get("failed"));
+    EXPECT_EQ(nullptr, agent->hosted(1));
+}
+
 TEST_F(ContentHostAgentTest, SetCallsTheSetterOfItsKeyWithTheValueOrItsDefault) {
     ASSERT_TRUE(launch(1, {}).contains("state"));
     VLRuntime& runtime = *agent->hosted(1)->runtime;

@@ -199,24 +199,41 @@ TEST_F(VLFileSystemManagerTest, ReadsContentsPlainlyOrThroughDigests) {
     EXPECT_EQ(VLTestBytes("free"), manager->contentsOfFileAtPath((tmpdir.path() / "outside.txt").string()));
 }
 
-TEST_F(VLFileSystemManagerTest, ALinkOutOfThePackageIsNeverReadUnchecked) {
-    std::ofstream(tmpdir.path() / "secret.js") << "main()";
-    fs::create_symlink(tmpdir.path() / "secret.js", package / "link.js");
+TEST_F(VLFileSystemManagerTest, ALinkOutOfThePackageIsNeverRead) {
+    fs::create_directory(tmpdir.path() / "outside");
+    std::ofstream(tmpdir.path() / "outside" / "secret.js") << "main()";
+    fs::create_symlink(tmpdir.path() / "outside" / "secret.js", package / "link.js");
+    fs::create_directory_symlink(tmpdir.path() / "outside", package / "dir");
     fs::create_symlink(package / "index.js", package / "alias.js");
     auto manager = makeManager();
-    // The link's own name carries the right digest: it must not help.
-    owner->digests = VLDictionary{{"index.js", digestOf("main()")}, {"link.js", digestOf("main()")}};
-
-    VLErrorRef error;
-    EXPECT_EQ(std::nullopt, manager->contentsOfFileAtPath((package / "link.js").string(), &error));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(2, error->code());
-    EXPECT_EQ("Not a file of the package: link.js", error->localizedDescription());
     EXPECT_EQ(std::nullopt, manager->_packageRelativePath((package / "link.js").string()));
-    // A link inside the package is the file it leads to, under that file's digest.
+    // The link's own name carries the right digest: it must not help. Without digests nothing is checked,
+    // but the package's bounds still hold.
+    const VLValue withDigests =
+        VLDictionary{{"index.js", digestOf("main()")}, {"link.js", digestOf("main()")}};
+    for (const VLValue& digests : {withDigests, VLValue()}) {
+        owner->digests = digests;
+        for (const char* name : {"link.js", "dir/secret.js"}) {
+            const std::string label = std::string(name) + " digests " + digests.description();
+            VLErrorRef error;
+            EXPECT_EQ(nullptr, manager->packageFileAtPath((package / name).string(), &error)) << label;
+            ASSERT_TRUE(error) << label;
+            EXPECT_EQ(2, error->code()) << label;
+            EXPECT_EQ(std::string("Not a file of the package: ") + name, error->localizedDescription())
+                << label;
+            EXPECT_EQ(std::nullopt, manager->contentsAtURL(VLURL(name), &error)) << label;
+            ASSERT_TRUE(error) << label;
+            EXPECT_EQ(std::string("File not found: ") + name, error->localizedDescription()) << label;
+        }
+        // A link inside the package is the file it leads to, under that file's digest.
+        EXPECT_EQ(VLTestBytes("main()"), manager->contentsAtURL(VLURL("alias.js")));
+        EXPECT_EQ(VLTestBytes("main()"), manager->contentsAtURL(VLURL("img/../index.js")));
+    }
     EXPECT_EQ("index.js", manager->_packageRelativePath((package / "alias.js").string()));
-    EXPECT_EQ(VLTestBytes("main()"), manager->contentsAtURL(VLURL("alias.js")));
-    EXPECT_EQ(VLTestBytes("main()"), manager->contentsAtURL(VLURL("img/../index.js")));
+    // Without digests, what is not there is reported missing, as any file is.
+    VLErrorRef error;
+    EXPECT_EQ(nullptr, manager->packageFileAtPath((package / "missing.js").string(), &error));
+    EXPECT_EQ(nullptr, error);
 }
 
 TEST_F(VLFileSystemManagerTest, LaysOutItsDirectoriesUnderThePrivateTemporaryDirectory) {
