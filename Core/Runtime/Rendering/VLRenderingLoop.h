@@ -156,7 +156,7 @@ private:
     std::atomic<bool> _paused{false};
     std::atomic<bool> _stopped{false};
     std::atomic<bool> _idle{false};
-    std::atomic<uint64_t> _idleSpells{0}; // counts the times the loop went idle
+    std::atomic<uint64_t> _idleSpells{0}; // the times the loop went idle; any thread
     std::atomic<uint32_t> _idleFrames{0};
     std::atomic<bool> _frameInFlight{false};
     std::atomic<uint64_t> _lastCallbackTime{0}; // nanoseconds of _clock
