@@ -8,9 +8,9 @@
 #include "Core/Engine/RunLoop/VLRunLoopThread.h"
 #include "Core/Launcher/VLManager.h"
 #include "Core/Runtime/VLProcessTemporaryDirectory.h"
+#include "Platform/Foundation/VLHeapSettings.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,10 +24,6 @@ constexpr int kConnectionDescriptor = 3;
 constexpr int kAppPortDescriptor = 4;
 // How long the runtimes' threads get to end once the connection closed.
 constexpr std::chrono::seconds kEndingGrace{5};
-// Blocks up to this long come from the heap rather than mappings of their own.
-constexpr int kLargestHeapBlock = 1 << 20;
-// Free memory at the top of a heap goes back to the system only past this much.
-constexpr int kRetainedFreeMemory = 4 << 20;
 
 int socketType(int descriptor) {
     int type = 0;
@@ -50,16 +46,6 @@ bool isConnectedStreamSocket(int descriptor) {
            getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
 }
 
-// A burst of script messages allocates a few megabytes on the engine's thread and frees them on the main
-// thread, and its frames do the same between the main thread and the writer. The allocator's defaults
-// hand that memory back to the system after every burst and fault it in again for the next, which cost
-// more than forwarding the messages did; the host keeps a few megabytes for the next burst instead. Fixed
-// figures also keep the allocator from moving them by whatever the process happened to free before.
-void keepMemoryForTheNextBurst() {
-    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
-    mallopt(M_TRIM_THRESHOLD, kRetainedFreeMemory);
-}
-
 void closeOnExec(int descriptor) {
     const int flags = fcntl(descriptor, F_GETFD);
     if (flags >= 0)
@@ -69,7 +55,9 @@ void closeOnExec(int descriptor) {
 } // namespace
 
 int main() {
-    keepMemoryForTheNextBurst();
+    // A burst of script messages allocates a few megabytes on the engine's thread and frees them on the
+    // main thread, and its frames do the same between the main thread and the writer: kept for the next.
+    VLHeapSettings::keepFreedMemoryForReuse();
     // Before anything opens a descriptor that could take number 4.
     const std::optional<int> appPort =
         isUnixSeqpacketSocket(kAppPortDescriptor) ? std::optional<int>(kAppPortDescriptor) : std::nullopt;

@@ -500,3 +500,14 @@ TEST_F(VeltoContentTest, SynchronisedStorageIsReportedAfterALaunchAndWhenApplied
                   {"op", "syncStorage"}, {"directory", "/e"}, {"items", VLDictionary{}}, {"changed", false}}),
               reports[2]);
 }
+
+// llvmpipe draws what the contexts of a display flushed one flush after another: a widget's WebGL shader
+// that runs for minutes holds back no other widget's 2D canvas.
+TEST_F(VeltoContentTest, AWidgetsLongWebGLDrawHoldsBackNoOther2DCanvas) {
+    ASSERT_TRUE(answer(host->request(launchOf(1, "host/gl-heavy", {{"console", true}}))).contains("state"));
+    ASSERT_TRUE(host->waitForMessage([](const auto& m) { return isConsole(m, 1, "queued"); }));
+    ASSERT_TRUE(answer(host->request(launchOf(2, "host/drawing-2d", {{"console", true}}))).contains("state"));
+    EXPECT_TRUE(host->waitForMessage([](const auto& m) { return isConsole(m, 2, "drawn 10"); }));
+    EXPECT_EQ(host->messages().size(), indexOf([](const auto& m) { return isConsole(m, 1, "done"); }))
+        << "the long draw ended first: nothing was held back";
+}

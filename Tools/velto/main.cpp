@@ -1,4 +1,5 @@
 #include "Core/Engine/Log/VLLogLevels.h"
+#include "Platform/Foundation/VLHeapSettings.h"
 #include "Tools/velto/VLEvalCommand.h"
 #include "Tools/velto/VLRunCommand.h"
 
@@ -18,6 +19,8 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts: a widget's frames free what the next ones need again.
+    VLHeapSettings::keepFreedMemoryForReuse();
     VLLogSetLevelFromEnvironment();
     if (argc < 2)
         return usage();

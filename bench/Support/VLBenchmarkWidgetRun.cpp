@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -67,6 +69,36 @@ bool VLBenchmarkWidgetRun::waitForLine(const char* text) {
             return true;
     }
     return false;
+}
+
+size_t VLBenchmarkWidgetRun::residentBytes() const {
+    size_t pages = 0;
+    size_t resident = 0;
+    std::ifstream("/proc/" + std::to_string(_child) + "/statm") >> pages >> resident;
+    return resident * size_t(::sysconf(_SC_PAGESIZE));
+}
+
+size_t VLBenchmarkWidgetRun::peakResidentBytes() const {
+    std::ifstream status("/proc/" + std::to_string(_child) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:"))
+            return size_t(std::stoull(line.substr(6))) * 1024;
+    }
+    return 0;
+}
+
+double VLBenchmarkWidgetRun::cpuSeconds() const {
+    std::ifstream stat("/proc/" + std::to_string(_child) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // After the name in parentheses (which may hold spaces): state, then 10 fields, then utime and stime.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int index = 0; index < 11; ++index)
+        fields >> field;
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    fields >> user >> system;
+    return double(user + system) / double(::sysconf(_SC_CLK_TCK));
 }
 
 std::map<std::pair<std::string, std::string>, long> VLBenchmarkWidgetRun::wakeUps() const {

@@ -29,6 +29,12 @@ public:
     // Reads the widget's output up to a line that holds the text; false when the output ended first.
     bool waitForLine(const char* text);
 
+    // The child's resident bytes now, and the most it has held.
+    size_t residentBytes() const;
+    size_t peakResidentBytes() const;
+    // The CPU time the child's threads have used so far, in seconds.
+    double cpuSeconds() const;
+
     // Voluntary context switches per thread of the child, by name and thread id: each is the thread
     // going to sleep, so each counts one wake-up.
     std::map<std::pair<std::string, std::string>, long> wakeUps() const;

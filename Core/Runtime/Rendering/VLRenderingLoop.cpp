@@ -9,6 +9,7 @@
 #include "Platform/Foundation/VLClock.h"
 #include "Platform/Foundation/VLDelayScheduler.h"
 #include "Platform/Foundation/VLDispatchQueue.h"
+#include "Platform/Foundation/VLHeapSettings.h"
 #include "Platform/WindowServer/VLDisplayProvider.h"
 
 #include <algorithm>
@@ -420,7 +421,8 @@ void VLRenderingLoop::holdWorkWhileAFrameIsNeeded() {
 void VLRenderingLoop::stopIfIdle() {
     if (_idleFrames.load() < 2 || _idle.exchange(true))
         return;
-    _displayLinkQueue->async([weak = weak_from_this()] {
+    const uint64_t spell = _idleSpells.fetch_add(1) + 1;
+    _displayLinkQueue->async([weak = weak_from_this(), spell] {
         std::shared_ptr<VLRenderingLoop> loop = weak.lock();
         std::shared_ptr<VLFrameSource> source = loop ? loop->currentSource() : nullptr;
         if (!source || !loop->_idle.load())
@@ -428,7 +430,19 @@ void VLRenderingLoop::stopIfIdle() {
         source->stop();
         // Work that arrived during the hand-over starts the source again at once.
         loop->performOnJavaScriptThread([](VLRenderingLoop& loop) { loop.wakeIfNeeded(); });
+        loop->giveBackMemoryIfStillIdle(spell);
     });
+}
+
+// The heap keeps what frames free for the next ones; a runtime that stopped drawing for a while hands it
+// back. Not at once: a widget that draws now and then would fault its next frame in again each time.
+void VLRenderingLoop::giveBackMemoryIfStillIdle(uint64_t spell) {
+    _displayLinkQueue->after(std::chrono::milliseconds(VLHeapSettings::kIdleDelayMilliseconds),
+                             [weak = weak_from_this(), spell] {
+                                 std::shared_ptr<VLRenderingLoop> loop = weak.lock();
+                                 if (loop && loop->_idle.load() && loop->_idleSpells.load() == spell)
+                                     VLHeapSettings::giveBackFreedMemory();
+                             });
 }
 
 void VLRenderingLoop::wakeIfNeeded() {

@@ -132,6 +132,7 @@ private:
     // Before the JavaScript thread sleeps: holds pending work while a frame is needed and the loop runs.
     void holdWorkWhileAFrameIsNeeded();
     void stopIfIdle();
+    void giveBackMemoryIfStillIdle(uint64_t spell);
     void wakeIfNeeded();
     void recordFrame(double duration, bool presented);
 
@@ -155,6 +156,7 @@ private:
     std::atomic<bool> _paused{false};
     std::atomic<bool> _stopped{false};
     std::atomic<bool> _idle{false};
+    std::atomic<uint64_t> _idleSpells{0}; // the times the loop went idle; any thread
     std::atomic<uint32_t> _idleFrames{0};
     std::atomic<bool> _frameInFlight{false};
     std::atomic<uint64_t> _lastCallbackTime{0}; // nanoseconds of _clock

@@ -114,11 +114,12 @@ std::shared_ptr<VLEGLContext> VLEGLContext::createHidden(int api,
 }
 
 void VLEGLContext::start(const std::shared_ptr<VLEGLSharegroup>& sharegroup) {
-    VLEGLDisplayAddContext();
+    _displayLane = sharegroup->displayLane();
+    VLEGLDisplayAddContext(_displayLane);
     loadEGL();
     sharegroup->addContext(shared_from_this());
     _memoryTracker = sharegroup->memoryTracker();
-    _eglDisplay = eglGetDefaultDisplay();
+    _eglDisplay = VLEGLGetDisplay(_displayLane);
     if (_eglDisplay != EGL_NO_DISPLAY)
         makeEGLContext(sharegroup);
 }
@@ -141,7 +142,7 @@ VLEGLContext::~VLEGLContext() {
         eglDestroyContext(_eglDisplay, _eglContext);
     }
     destroyDrawables();
-    VLEGLDisplayRemoveContext();
+    VLEGLDisplayRemoveContext(_displayLane);
 }
 
 std::shared_ptr<VLEGLContext> VLEGLContext::currentContext() {

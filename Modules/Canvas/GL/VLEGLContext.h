@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Engine/Support/VLUnfairLock.h"
+#include "Modules/Canvas/GL/VLEGLDisplay.h"
 #include "Modules/Canvas/GL/VLGLLogger.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 #include "Platform/Graphics/VLGLFunctions.h"
@@ -127,6 +128,7 @@ private:
 
     EGLContext _eglContext = EGL_NO_CONTEXT;
     EGLDisplay _eglDisplay = EGL_NO_DISPLAY;
+    VLEGLDisplayLane _displayLane = VLEGLDisplayLane::Engine; // its group's
     const bool _clientArraysEnabled;
     bool _pixelStoreMayDiffer = false;
     std::shared_ptr<VLEGLSharegroup> _sharegroup;   // every context but the hidden one

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -15,13 +16,20 @@ namespace {
 
 constexpr const char* kLogTag = "VLEGLContext";
 
+// One display and the contexts that live on it.
+struct Display {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    uint64_t liveContexts = 0;
+};
+
 // Everything the display functions share, under the lock; the failed flag is read without it.
 struct DisplayState {
     std::mutex lock;
-    EGLDisplay display = EGL_NO_DISPLAY;
-    uint64_t liveContexts = 0;
+    std::array<Display, 2> displays; // by VLEGLDisplayLane
     bool driverPinned = false;
     std::atomic<bool> failed{false};
+
+    Display& of(VLEGLDisplayLane lane) { return displays[size_t(lane)]; }
 };
 
 DisplayState& displayState() {
@@ -57,9 +65,12 @@ void pinDriverModule(DisplayState& state) {
         state.driverPinned = true;
 }
 
-// Under the lock.
-EGLDisplay makeDisplay(DisplayState& state) {
-    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+// Under the lock. Mesa tells surfaceless displays apart by their attribute lists alone: the engine's has
+// none, the WebGL one an empty list.
+EGLDisplay makeDisplay(DisplayState& state, VLEGLDisplayLane lane) {
+    static const EGLAttrib noAttributes[] = {EGL_NONE};
+    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY,
+                                               lane == VLEGLDisplayLane::WebGL ? noAttributes : nullptr);
     if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr)) {
         pinDriverModule(state);
         return display;
@@ -71,11 +82,11 @@ EGLDisplay makeDisplay(DisplayState& state) {
 }
 
 // Under the lock.
-void terminateDisplay(DisplayState& state) {
-    if (state.display == EGL_NO_DISPLAY)
+void terminateDisplay(Display& display) {
+    if (display.display == EGL_NO_DISPLAY)
         return;
-    eglTerminate(state.display);
-    state.display = EGL_NO_DISPLAY;
+    eglTerminate(display.display);
+    display.display = EGL_NO_DISPLAY;
 }
 
 } // namespace
@@ -95,28 +106,34 @@ bool VLEGLIsSupported() {
 }
 
 EGLDisplay eglGetDefaultDisplay() {
+    return VLEGLGetDisplay(VLEGLDisplayLane::Engine);
+}
+
+EGLDisplay VLEGLGetDisplay(VLEGLDisplayLane lane) {
     DisplayState& state = displayState();
     std::lock_guard guard(state.lock);
-    if (state.display == EGL_NO_DISPLAY && VLEGLIsSupported())
-        state.display = makeDisplay(state);
-    return state.display;
+    Display& display = state.of(lane);
+    if (display.display == EGL_NO_DISPLAY && VLEGLIsSupported())
+        display.display = makeDisplay(state, lane);
+    return display.display;
 }
 
 void eglTerminateDefaultDisplay() {
     DisplayState& state = displayState();
     std::lock_guard guard(state.lock);
-    terminateDisplay(state);
+    terminateDisplay(state.of(VLEGLDisplayLane::Engine));
 }
 
-void VLEGLDisplayAddContext() {
+void VLEGLDisplayAddContext(VLEGLDisplayLane lane) {
     DisplayState& state = displayState();
     std::lock_guard guard(state.lock);
-    ++state.liveContexts;
+    ++state.of(lane).liveContexts;
 }
 
-void VLEGLDisplayRemoveContext() {
+void VLEGLDisplayRemoveContext(VLEGLDisplayLane lane) {
     DisplayState& state = displayState();
     std::lock_guard guard(state.lock);
-    if (state.liveContexts > 0 && --state.liveContexts == 0)
-        terminateDisplay(state);
+    Display& display = state.of(lane);
+    if (display.liveContexts > 0 && --display.liveContexts == 0)
+        terminateDisplay(display);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Modules/Canvas/GL/VLEGLDisplay.h"
 #include "Modules/Canvas/GL/VLGLLogger.h"
 
 #include <functional>
@@ -19,7 +20,8 @@ class VLEGLSharegroup : public std::enable_shared_from_this<VLEGLSharegroup> {
 public:
     using LoggerProvider = std::function<std::shared_ptr<VLGLLogger>()>;
 
-    VLEGLSharegroup() = default;
+    // A group whose contexts live on the display of the lane (all of a group's must share one).
+    explicit VLEGLSharegroup(VLEGLDisplayLane lane = VLEGLDisplayLane::Engine) : _displayLane(lane) {}
     ~VLEGLSharegroup();
     VLEGLSharegroup(const VLEGLSharegroup&) = delete;
     VLEGLSharegroup& operator=(const VLEGLSharegroup&) = delete;
@@ -35,10 +37,13 @@ public:
     void vl_setLoggerProviderBlock(LoggerProvider provider);
     void vl_removeLoggerProvider();
 
+    VLEGLDisplayLane displayLane() const { return _displayLane; }
+
     // The group's memory tracker, made on first call (VLGLMemoryTracker::trackerForSharegroup).
     std::shared_ptr<VLGLMemoryTracker> memoryTracker();
 
 private:
+    const VLEGLDisplayLane _displayLane;
     // Recursive: making the hidden context joins it to this group from within addContext().
     mutable std::recursive_mutex _lock;
     std::weak_ptr<VLEGLContext> _firstContext;

@@ -38,8 +38,9 @@ VLCanvasWebGLRenderingContext::VLCanvasWebGLRenderingContext(
     // What another canvas asked of GL goes out before a new context takes over.
     if (VLEGLContext::currentContext())
         glFlush();
-    std::shared_ptr<VLEGLContext> glContext = VLEGLContext::create(version == 2 ? 3 : 2, nullptr, false);
-    // A group of its own: GL's diagnostics still reach the widget's console.
+    // A group of its own, on the scripts' display: GL's diagnostics still reach the widget's console.
+    std::shared_ptr<VLEGLContext> glContext = VLEGLContext::create(
+        version == 2 ? 3 : 2, std::make_shared<VLEGLSharegroup>(VLEGLDisplayLane::WebGL), false);
     if (std::shared_ptr<VLEGLSharegroup> sharegroup = glContext->sharegroup()) {
         auto logger = std::make_shared<VLGLLoggerImpl>(bindingContext);
         sharegroup->vl_setLoggerProviderBlock([logger] { return logger; });

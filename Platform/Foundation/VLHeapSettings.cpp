@@ -1,0 +1,25 @@
+#include "Platform/Foundation/VLHeapSettings.h"
+
+#include <malloc.h>
+
+namespace {
+
+// Blocks up to this long come from the heap rather than mappings of their own.
+constexpr int kLargestHeapBlock = 1 << 20;
+// Free memory at the top of an arena goes back to the system only past this much. llvmpipe allocates each
+// scene on the thread that draws and frees it once drawn, about a megabyte for a frame of 10,000 small
+// draws: the allocator's defaults hand it back and the next frame faults it in again. The bound leaves
+// room for scenes many times that size.
+constexpr int kRetainedFreeMemory = 32 << 20;
+
+} // namespace
+
+// Fixed figures also keep the allocator from moving them by whatever the process happened to free before.
+void VLHeapSettings::keepFreedMemoryForReuse() {
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    mallopt(M_TRIM_THRESHOLD, kRetainedFreeMemory);
+}
+
+void VLHeapSettings::giveBackFreedMemory() {
+    malloc_trim(0);
+}
