@@ -112,7 +112,8 @@ std::string VLGLSLCallChecker::finishFunction(Function& function) {
     function.chain = chain;
     function.state = Function::State::Done;
     if (tokens > kMaxInlinedTokens)
-        return VLStringWithFormat("a function with its calls inlined has more than %d tokens", int(kMaxInlinedTokens));
+        return VLStringWithFormat("a function with its calls inlined has more than %d tokens",
+                                  int(kMaxInlinedTokens));
     if (chain > kMaxCallDepth)
         return VLStringWithFormat("calls nest deeper than %d", kMaxCallDepth);
     return {};

@@ -170,7 +170,8 @@ void VLGLSLNestingChecker::close(char kind) {
         parent.operands.back() = std::max(parent.operands.back(), inner) + 1;
         within(parent.operands.back());
     } else {
-        operand(inner);
+        // Grouping makes no node, but the driver's parser nests as deep.
+        operand(inner + 1);
     }
     parent.lastOperand = true;
 }

@@ -64,6 +64,8 @@ TEST(VLGLSLSourceValidatorTest, RefusesWhatWouldOverflowStallOrExhaustTheDriver)
          "an expression nests deeper than 256"},
         {"a chain of assignments", fragmentShader("", "u" + repeated("=u", 300)), 1, "nests deeper"},
         {"a chain of unary minus", fragmentShader("", repeated("-", 300, " ") + "u"), 1, "nests deeper"},
+        {"parentheses in parentheses", fragmentShader("", repeated("(", 300) + "u" + repeated(")", 300)), 1,
+         "nests deeper"},
         {"calls inside calls", fragmentShader("", repeated("sin(", 300) + "u" + repeated(")", 300)), 1,
          "nests deeper"},
         {"statements in statements",
@@ -165,8 +167,8 @@ TEST(VLGLSLSourceValidatorTest, ExpandsMacrosOnTheScriptsLines) {
 }
 
 // Shaders near the bounds compile as written: long sums and sums of products, an else-if chain, nested
-// blocks, deep but linear calls, declared storage within the bound, and an identifier of 1024 characters in
-// WebGL 2.
+// blocks, deep but linear calls, declared storage within the bound, conditionals 10,000 deep, and an
+// identifier of 1024 characters in WebGL 2.
 TEST(VLGLSLSourceValidatorTest, AcceptsShadersWithinTheBounds) {
     std::string calls = "float f0(float x) { return x; }\n";
     for (int level = 1; level <= 200; ++level)
@@ -188,6 +190,8 @@ TEST(VLGLSLSourceValidatorTest, AcceptsShadersWithinTheBounds) {
                         "u")},
         {"a macro doubling 16 times outside the code",
          doublingMacros(16, "1", "+") + fragmentShader("", "u")},
+        {"#if 10,000 deep",
+         repeated("#if 1\n", 10000) + fragmentShader("", "u") + repeated("#endif\n", 10000)},
         {"an identifier of 1024 characters", fragmentShader("float " + std::string(1024, 'x') + ";", "u")},
     };
     for (const auto& [what, source] : accepted) {
