@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 
 namespace {
@@ -147,7 +148,7 @@ size_t VLGLSLArrayChecker::dimensions(size_t index, double& product) {
         }
         if (end > index + 1) {
             const std::optional<double> size = evaluate(index + 1, end);
-            if (!size)
+            if (!size || std::isnan(*size))
                 _error = "an array size is not a constant integer expression";
             else
                 product *= std::max(*size, 1.0);

@@ -149,9 +149,9 @@ template <typename Value>
 std::optional<Value> VLGLSLConstantEvaluator<Value>::apply(std::string_view op, Value left, Value right) {
     const int64_t a = integer(left);
     const int64_t b = integer(right);
-    if ((op == "/" || op == "%") && b == 0)
-        return std::nullopt;
     constexpr bool floating = std::is_floating_point_v<Value>;
+    if ((op == "/" && (floating ? right == Value(0) : b == 0)) || (op == "%" && b == 0))
+        return std::nullopt;
     using Arithmetic = std::conditional_t<floating, double, uint64_t>;
     if (op == "+")
         return Value(wrapped(Arithmetic(left) + Arithmetic(right)));

@@ -94,6 +94,12 @@ TEST(VLGLSLSourceValidatorTest, RefusesWhatWouldOverflowStallOrExhaustTheDriver)
              }() +
              fragmentShader("", "M300"),
          1, "macros nest too deeply"},
+        {"macro invocations 300 deep in arguments",
+         "#define F(x) x\n" + fragmentShader("", repeated("F(", 300) + "u" + repeated(")", 300)), 1,
+         "macros nest too deeply"},
+        {"a size that is not a number",
+         fragmentShader("uniform vec4 a[int(1e308 * 10.0 - 1e308 * 10.0)];", "u"), 1,
+         "an array size is not a constant integer expression"},
         {"a uniform of 100,000,000 vectors", fragmentShader("uniform vec4 a[100000000];", "a[0].x"), 1,
          "the shader declares more than 1048576 elements"},
         {"a size from constants", fragmentShader("const int N = 10000;\nuniform vec4 a[N * N];", "a[0].x"), 1,
@@ -184,6 +190,7 @@ TEST(VLGLSLSourceValidatorTest, AcceptsShadersWithinTheBounds) {
          fragmentShader("void g() {" + repeated("{", 200) + repeated("}", 200) + "}", "u")},
         {"200 calls in a chain", fragmentShader(calls, "f200(u)")},
         {"functions doubling 10 times", fragmentShader(doublingFunctions(10), "f10(u)")},
+        {"a size from a division", fragmentShader("const float H = 0.5;\nfloat a[int(4.0 / H)];", "u")},
         {"storage within the bound",
          fragmentShader(nestedStructures(8) + "uniform S8 s[16];\n"
                                               "const int N = 512; float a[N * 4];",
