@@ -1,8 +1,8 @@
 #include "Modules/WebGL/Shaders/VLWebGLShaderCompiler.h"
 
-#include "Modules/WebGL/Context/VLGLString.h"
 #include "Modules/WebGL/Shaders/VLGLSLSourceValidator.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -27,12 +27,11 @@ void VLWebGLShaderCompiler::compile(GLuint shader, uint64_t webGLVersion) {
         glCompileShader(shader);
         return;
     }
-    const std::string source =
-        VLGLString(shaderInteger(shader, GL_SHADER_SOURCE_LENGTH), [&](GLsizei size, GLchar* buffer) {
-            GLsizei written = 0;
-            glGetShaderSource(shader, size, &written, buffer);
-            return written;
-        });
+    // The bytes as they are: the script's source goes back to the shader unchanged.
+    std::string source(size_t(std::max(shaderInteger(shader, GL_SHADER_SOURCE_LENGTH), 1)), '\0');
+    GLsizei written = 0;
+    glGetShaderSource(shader, GLsizei(source.size()), &written, source.data());
+    source.resize(size_t(std::clamp(written, 0, GLsizei(source.size()) - 1)));
     const bool fragment = shaderInteger(shader, GL_SHADER_TYPE) == GL_FRAGMENT_SHADER;
     const VLGLSLSourceValidator::Result result =
         VLGLSLSourceValidator::validate(source, webGLVersion, fragment);

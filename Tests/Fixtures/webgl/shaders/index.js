@@ -62,7 +62,7 @@ for (const [what, context, vertexSource, fragmentSource] of refused) {
 }
 
 // Within the bounds: macros, conditionals and a chain of 200 terms draw red; an error on line 4 is
-// reported on line 4.
+// reported on line 4, and the source keeps its comments.
 function drawsWith(context, vertexSource, fragmentSource) {
     const { program, linked } = link(context, vertexSource, fragmentSource);
     context.useProgram(program);
@@ -83,6 +83,7 @@ console.log('WebGL 2 within the bounds:', drawsWith(gl2, vertex300,
     '#version 300 es\n#if __VERSION__ == 300 && defined(GL_FRAGMENT_PRECISION_HIGH)\n' +
     'precision highp float;\n#endif\nuniform float u;\nout vec4 c;\n#define RED vec4(1.0, 0.0, 0.0, 1.0)\n' +
     'void main() { c = RED.xyzw; }\n'));
-const broken =
-    compile(gl, gl.FRAGMENT_SHADER, 'precision mediump float;\n#define X 1\n\nvoid main() { nothing; }\n');
-console.log('log of an error on line 4:', JSON.stringify(gl.getShaderInfoLog(broken)));
+const brokenSource = 'precision mediump float; // déjà vu\n#define X 1\n\nvoid main() { nothing; }\n';
+const broken = compile(gl, gl.FRAGMENT_SHADER, brokenSource);
+console.log('log of an error on line 4:', JSON.stringify(gl.getShaderInfoLog(broken)),
+            'source kept', gl.getShaderSource(broken) === brokenSource);
