@@ -14,6 +14,7 @@
 namespace {
 
 constexpr double kMaxElements = double(1 << 20);
+constexpr int kMaxStructureNesting = 4;
 
 constexpr std::array<std::string_view, 7> kSamplerShapes = {
     "2D", "3D", "Cube", "2DShadow", "CubeShadow", "2DArray", "2DArrayShadow"};
@@ -77,7 +78,7 @@ size_t VLGLSLArrayChecker::step(size_t index) {
         const bool block = _braces == 1 && index > 1 && _tokens[index - 1].isIdentifier() &&
                            _tokens[index - 2].isIdentifier();
         if (structure || block)
-            _aggregates.push_back({_tokens[index - 1].text, _braces, 0});
+            _aggregates.push_back({_tokens[index - 1].text, _braces, 0, structure});
         return index + 1;
     }
     if (token.is("}")) {
@@ -88,8 +89,12 @@ size_t VLGLSLArrayChecker::step(size_t index) {
             _lastAggregateEnd = index;
             if (aggregate.name != "struct")
                 _structures[aggregate.name] = _lastAggregateElements;
+            if (aggregate.structure)
+                _structureNesting[aggregate.name] = aggregate.nesting;
             if (_lastAggregateElements > kMaxElements)
                 _error = VLStringWithFormat("a structure holds more than %d elements", int(kMaxElements));
+            if (aggregate.nesting > kMaxStructureNesting)
+                _error = VLStringWithFormat("structures nest deeper than %d", kMaxStructureNesting);
         }
         _braces = std::max(_braces - 1, 0);
         if (index == _lastAggregateEnd && index + 1 < _tokens.size() &&
@@ -116,6 +121,9 @@ std::optional<double> VLGLSLArrayChecker::typeWeight(size_t index) const {
 
 size_t VLGLSLArrayChecker::declaration(size_t index) {
     const double weight = *typeWeight(index);
+    const auto nested = _structureNesting.find(_tokens[index].text);
+    if (nested != _structureNesting.end() && !_aggregates.empty() && _aggregates.back().braces == _braces)
+        _aggregates.back().nesting = std::max(_aggregates.back().nesting, nested->second + 1);
     double typeProduct = 1;
     index = dimensions(index + 1, typeProduct);
     // Declarators: a name, its sizes, and an initializer skipped to the next declarator.

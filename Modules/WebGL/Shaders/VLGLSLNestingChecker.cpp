@@ -19,15 +19,15 @@ constexpr int kMaxStatementDepth = 256;
 // Assignments and the conditional operator group to the right.
 constexpr int kRightAssociative = 2;
 
-constexpr std::array<std::pair<std::string_view, int>, 33> kPrecedences = {{
+constexpr std::array<std::pair<std::string_view, int>, 33> kOperatorPrecedences = {{
     {"=", 1},  {"+=", 1}, {"-=", 1}, {"*=", 1}, {"/=", 1}, {"%=", 1},  {"<<=", 1}, {">>=", 1}, {"&=", 1},
     {"^=", 1}, {"|=", 1}, {"?", 2},  {":", 2},  {"||", 3}, {"^^", 4},  {"&&", 5},  {"|", 6},   {"^", 7},
     {"&", 8},  {"==", 9}, {"!=", 9}, {"<", 10}, {">", 10}, {"<=", 10}, {">=", 10}, {"<<", 11}, {">>", 11},
     {"+", 12}, {"-", 12}, {"*", 13}, {"/", 13}, {"%", 13}, {".", 15},
 }};
 
-int precedenceOf(std::string_view op) {
-    for (const auto& [text, precedence] : kPrecedences) {
+int operatorPrecedence(std::string_view op) {
+    for (const auto& [text, precedence] : kOperatorPrecedences) {
         if (text == op)
             return precedence;
     }
@@ -80,7 +80,7 @@ void VLGLSLNestingChecker::token(size_t index) {
     } else if ((token.is("++") || token.is("--")) && frame.lastOperand) {
         if (!frame.operands.empty())
             within(++frame.operands.back());
-    } else if (const int precedence = precedenceOf(token.text); precedence && frame.lastOperand) {
+    } else if (const int precedence = operatorPrecedence(token.text); precedence && frame.lastOperand) {
         binaryOperator(precedence);
     } else {
         // A prefix operator: + - ! ~ ++ --.

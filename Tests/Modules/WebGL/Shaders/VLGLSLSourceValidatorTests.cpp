@@ -108,7 +108,10 @@ TEST(VLGLSLSourceValidatorTest, RefusesWhatWouldOverflowStallOrExhaustTheDriver)
          "#version 300 es\nprecision mediump float;\nuniform vec4 a[2000][2000];\n"
          "out vec4 c;\nvoid main() { c = a[0][0]; }\n",
          2, "declares more than"},
-        {"structures of structures", fragmentShader(nestedStructures(24) + "uniform S24 s;", "u"), 1,
+        {"structures 5 levels deep", fragmentShader(nestedStructures(4) + "uniform S4 s;", "u"), 1,
+         "structures nest deeper than 4"},
+        {"structures of arrays of structures",
+         fragmentShader("struct A { vec4 v[2048]; };\nstruct B { A a[1024]; };\nuniform B b;", "u"), 1,
          "a structure holds more than 1048576 elements"},
         {"a size the checker cannot evaluate", fragmentShader("uniform vec4 a[int(sqrt(1e16))];", "u"), 1,
          "an array size is not a constant integer expression"},
@@ -192,7 +195,7 @@ TEST(VLGLSLSourceValidatorTest, AcceptsShadersWithinTheBounds) {
         {"functions doubling 10 times", fragmentShader(doublingFunctions(10), "f10(u)")},
         {"a size from a division", fragmentShader("const float H = 0.5;\nfloat a[int(4.0 / H)];", "u")},
         {"storage within the bound",
-         fragmentShader(nestedStructures(8) + "uniform S8 s[16];\n"
+         fragmentShader(nestedStructures(3) + "uniform S3 s[16];\n"
                                               "const int N = 512; float a[N * 4];",
                         "u")},
         {"a macro doubling 16 times outside the code",
