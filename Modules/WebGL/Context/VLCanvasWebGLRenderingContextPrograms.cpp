@@ -9,6 +9,7 @@
 #include "Modules/WebGL/Objects/VLWebGLActiveInfoJSBinding.h"
 #include "Modules/WebGL/Objects/VLWebGLNamedObjectJSBinding.h"
 #include "Modules/WebGL/Objects/VLWebGLShaderPrecisionFormatJSBinding.h"
+#include "Modules/WebGL/Shaders/VLWebGLShaderCompiler.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 
 #include <array>
@@ -26,7 +27,7 @@ void VLCanvasWebGLRenderingContext::shaderSource(JSContextRef ctx, JSValueRef sh
 
 void VLCanvasWebGLRenderingContext::compileShader(JSContextRef ctx, JSValueRef shaderRef) {
     makeCurrent();
-    glCompileShader(objectName(ctx, shaderRef));
+    VLWebGLShaderCompiler::compile(objectName(ctx, shaderRef), _version);
 }
 
 void VLCanvasWebGLRenderingContext::linkProgram(JSContextRef ctx, JSValueRef programRef) {

@@ -1,4 +1,5 @@
 #include "Core/Engine/JS/VLJSValueBridge.h"
+#include "Modules/WebGL/Objects/VLWebGLObjectJSBindingBase.h"
 #include "Tests/Modules/WebGL/VLGLGetterStandIn.h"
 #include "Tests/Modules/WebGL/VLWebGLContextTest.h"
 #include "Tests/Support/VLGLCallCounter.h"
@@ -228,10 +229,12 @@ TEST_F(VLWebGLProgramTest, ComputeWorkGroupSizeAnswersItsFirstValue) {
     onJSThread([&] {
         context = make();
         VLCanvasWebGLRenderingContext& gl = *context;
-        // OpenGL ES 3.2 compiles compute shaders, also for a version 1 context.
+        // OpenGL ES 3.2 compiles compute shaders, also for a version 1 context; WebGL refuses their
+        // version, so GL compiles this one directly.
         JSValueRef compute = shader(GL_COMPUTE_SHADER, "#version 310 es\n"
                                                        "layout(local_size_x = 7, local_size_y = 2) in;\n"
                                                        "void main() {}\n");
+        glCompileShader(VLGetWebGLObjectIndexFromJSValue(ctx(), compute));
         JSValueRef program = gl.createProgram(ctx());
         gl.attachShader(ctx(), program, compute);
         gl.linkProgram(ctx(), program);

@@ -54,8 +54,10 @@ void expectPackageWithLibraryPrintsWhatItExpects(const std::string& package, con
 // object, its 136 methods and 309 constants against WebGL 1.0's, how each kind of argument is read,
 // short and foreign calls), a textured triangle, frames cleared after each present, a sweep of every
 // method with hostile arguments that neither throws nor converts any of them, and a WebGL canvas drawn
-// upright into a 2D one, before and after its frame is presented; and WebGL 1's extensions on llvmpipe
-// (the list, names, classes and constants, vertex array objects, instanced draws, ASTC's profiles).
+// upright into a 2D one, before and after its frame is presented; WebGL 1's extensions on llvmpipe
+// (the list, names, classes and constants, vertex array objects, instanced draws, ASTC's profiles); and
+// shaders that would end the process or take gigabytes refused at compile with their reason, in both
+// versions, while shaders within the bounds draw.
 TEST(VLWebGLScriptTests, WebGLPackagesPrintWhatTheirScriptsExpect) {
     expectPackagesPrintWhatTheyExpect({
         {"class", "the WebGLRenderingContext class"},
@@ -64,6 +66,7 @@ TEST(VLWebGLScriptTests, WebGLPackagesPrintWhatTheirScriptsExpect) {
         {"sweep", "every method with hostile arguments", "--timeout 120 "},
         {"into2d", "a WebGL canvas drawn into a 2D canvas"},
         {"extensions", "WebGL 1's extensions"},
+        {"shaders", "shaders past WebGL's bounds refused, and shaders within them drawing"},
     });
 }
 

@@ -56,3 +56,35 @@ const pixel = new Uint8Array(4);
 gl.pixelStorei(gl.PACK_ALIGNMENT, 4);
 gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
 console.log('afterwards', pixel.join(), gl.isContextLost());
+
+// Shaders of a hostile widget, each past WebGL's bounds: a chain of 20,000 terms, macros doubling 16 times
+// in the code and 24 times inside #if, functions each calling the one before twice 24 levels deep, 10^8
+// uniform vectors and parentheses 100,000 deep. Each fails to compile at once; linking, using and drawing
+// with it make GL errors and nothing else.
+const doubling = (levels, make) =>
+    Array.from({ length: levels }, (_, level) => make(level + 1, level)).join('\n');
+const doublingFunctions = doubling(24, (k, j) => `float f${k}(float x) { return f${j}(x) + f${j}(x); }`);
+const hostileShaders = [
+    `uniform float u;\nvoid main() { gl_FragColor = vec4(${Array(20000).fill('u').join('+')}); }`,
+    `uniform float u;\n#define M0 u\n${doubling(16, (k, j) => `#define M${k} M${j}+M${j}`)}\n` +
+        'void main() { gl_FragColor = vec4(M16); }',
+    `#define M0 1\n${doubling(24, (k, j) => `#define M${k} M${j}+M${j}`)}\n` +
+        '#if M24 > 0\n#endif\nvoid main() {}',
+    `float f0(float x) { return x; }\n${doublingFunctions}\n` +
+        'void main() { gl_FragColor = vec4(f24(1.0)); }',
+    'uniform vec4 a[100000000];\nvoid main() { gl_FragColor = a[0]; }',
+    `void main() { gl_FragColor = vec4(${'('.repeat(100000)}1.0${')'.repeat(100000)}); }`,
+];
+let refusedShaders = 0;
+for (const source of hostileShaders) {
+    const shader = gl.createShader(gl.FRAGMENT_SHADER);
+    gl.shaderSource(shader, `precision mediump float;\n${source}`);
+    gl.compileShader(shader);
+    refusedShaders += gl.getShaderParameter(shader, gl.COMPILE_STATUS) ? 0 : 1;
+    const program = gl.createProgram();
+    gl.attachShader(program, shader);
+    gl.linkProgram(program);
+    gl.useProgram(program);
+    gl.drawArrays(gl.TRIANGLES, 0, 3);
+}
+console.log('hostile shaders', hostileShaders.length, 'refused', refusedShaders, 'lost', gl.isContextLost());

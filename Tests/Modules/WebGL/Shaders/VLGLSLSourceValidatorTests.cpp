@@ -1,0 +1,212 @@
+#include "Modules/WebGL/Shaders/VLGLSLSourceValidator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string repeated(const std::string& text, int count, const std::string& separator = "") {
+    std::string result;
+    for (int index = 0; index < count; ++index)
+        result += (index ? separator : "") + text;
+    return result;
+}
+
+std::string fragmentShader(const std::string& before, const std::string& value) {
+    return "precision mediump float;\nuniform float u;\n" + before + "\nvoid main() { gl_FragColor = vec4(" +
+           value + "); }\n";
+}
+
+// Macros Mk (k = 1 … levels) each twice the one before, from M0.
+std::string doublingMacros(int levels, const std::string& first, const std::string& join) {
+    std::string text = "#define M0 " + first + "\n";
+    for (int level = 1; level <= levels; ++level)
+        text += "#define M" + std::to_string(level) + " M" + std::to_string(level - 1) + join + "M" +
+                std::to_string(level - 1) + "\n";
+    return text;
+}
+
+// Functions fk each calling the one before twice.
+std::string doublingFunctions(int levels) {
+    std::string text = "float f0(float x) { return x * 1.5; }\n";
+    for (int level = 1; level <= levels; ++level)
+        text += "float f" + std::to_string(level) + "(float x) { return f" + std::to_string(level - 1) +
+                "(x) + f" + std::to_string(level - 1) + "(x); }\n";
+    return text;
+}
+
+std::string nestedStructures(int levels) {
+    std::string text = "struct S0 { vec4 v; };\n";
+    for (int level = 1; level <= levels; ++level)
+        text += "struct S" + std::to_string(level) + " { S" + std::to_string(level - 1) + " a; S" +
+                std::to_string(level - 1) + " b; };\n";
+    return text;
+}
+
+struct Refusal {
+    const char* what;
+    std::string source;
+    uint64_t webGLVersion;
+    const char* reason;
+};
+
+} // namespace
+
+// Each shader that would end the process, stall it or cost memory out of proportion to its text, and those
+// WebGL does not allow, is refused with its reason before the driver sees it.
+TEST(VLGLSLSourceValidatorTest, RefusesWhatWouldOverflowStallOrExhaustTheDriver) {
+    const std::vector<Refusal> refusals = {
+        {"a chain of 20,000 terms", fragmentShader("", repeated("u", 20000, "+")), 1,
+         "an expression nests deeper than 256"},
+        {"a 16-level macro expanding to such a chain", fragmentShader(doublingMacros(15, "u", "+"), "M15"), 1,
+         "an expression nests deeper than 256"},
+        {"a chain of assignments", fragmentShader("", "u" + repeated("=u", 300)), 1, "nests deeper"},
+        {"a chain of unary minus", fragmentShader("", repeated("-", 300, " ") + "u"), 1, "nests deeper"},
+        {"parentheses in parentheses", fragmentShader("", repeated("(", 300) + "u" + repeated(")", 300)), 1,
+         "nests deeper"},
+        {"calls inside calls", fragmentShader("", repeated("sin(", 300) + "u" + repeated(")", 300)), 1,
+         "nests deeper"},
+        {"statements in statements",
+         fragmentShader("void g() {" + repeated("if (u > 0.0) ", 300) + "; }", "u"), 1,
+         "statements nest deeper than 256"},
+        {"blocks in blocks",
+         fragmentShader("void g() {" + repeated("{", 300) + repeated("}", 300) + "}", "u"), 1,
+         "statements nest deeper than 256"},
+        {"functions each calling the one before twice", fragmentShader(doublingFunctions(24), "f24(u)"), 1,
+         "a function with its calls inlined has more than 65536 tokens"},
+        {"recursion through two functions",
+         fragmentShader("float g(float x);\nfloat f(float x) { return g(x); }\n"
+                        "float g(float x) { return f(x); }",
+                        "f(u)"),
+         1, "calls itself"},
+        {"a 24-level macro inside #if",
+         doublingMacros(24, "1", "+") + "#if M24 > 0\n#endif\n" + fragmentShader("", "u"), 1,
+         "macro expansion makes more than 1048576 tokens"},
+        {"a chain of 300 macros",
+         "#define M0 u\n" +
+             [] {
+                 std::string text;
+                 for (int level = 1; level <= 300; ++level)
+                     text += "#define M" + std::to_string(level) + " M" + std::to_string(level - 1) + "\n";
+                 return text;
+             }() +
+             fragmentShader("", "M300"),
+         1, "macros nest too deeply"},
+        {"macro invocations 300 deep in arguments",
+         "#define F(x) x\n" + fragmentShader("", repeated("F(", 300) + "u" + repeated(")", 300)), 1,
+         "macros nest too deeply"},
+        {"a size that is not a number",
+         fragmentShader("uniform vec4 a[int(1e308 * 10.0 - 1e308 * 10.0)];", "u"), 1,
+         "an array size is not a constant integer expression"},
+        {"a uniform of 100,000,000 vectors", fragmentShader("uniform vec4 a[100000000];", "a[0].x"), 1,
+         "the shader declares more than 1048576 elements"},
+        {"a size from constants", fragmentShader("const int N = 10000;\nuniform vec4 a[N * N];", "a[0].x"), 1,
+         "declares more than"},
+        {"arrays of arrays",
+         "#version 300 es\nprecision mediump float;\nuniform vec4 a[2000][2000];\n"
+         "out vec4 c;\nvoid main() { c = a[0][0]; }\n",
+         2, "declares more than"},
+        {"structures 5 levels deep", fragmentShader(nestedStructures(4) + "uniform S4 s;", "u"), 1,
+         "structures nest deeper than 4"},
+        {"structures of arrays of structures",
+         fragmentShader("struct A { vec4 v[2048]; };\nstruct B { A a[1024]; };\nuniform B b;", "u"), 1,
+         "a structure holds more than 1048576 elements"},
+        {"a size the checker cannot evaluate", fragmentShader("uniform vec4 a[int(sqrt(1e16))];", "u"), 1,
+         "an array size is not a constant integer expression"},
+        {"GLSL ES 3.20", "#version 320 es\nvoid main() {}\n", 2,
+         "GLSL ES version 320 es is not supported by WebGL 2"},
+        {"storage buffers", "#version 310 es\nbuffer B { float x[]; };\nvoid main() {}\n", 2,
+         "GLSL ES version 310 es is not supported by WebGL 2"},
+        {"GLSL ES 3.00 in WebGL 1", "#version 300 es\nvoid main() {}\n", 1,
+         "GLSL ES version 300 es is not supported by WebGL 1"},
+        {"a desktop version", "#version 330\nvoid main() {}\n", 2, "GLSL ES version 330 is not supported"},
+        {"an extension WebGL does not offer",
+         "#extension GL_EXT_shader_framebuffer_fetch : enable\n" + fragmentShader("", "u"), 1,
+         "extension GL_EXT_shader_framebuffer_fetch is not supported"},
+        {"a source of more than 1 MiB", fragmentShader("", "u") + std::string(1 << 20, ' '), 2,
+         "the source is longer than 1048576 bytes"},
+        {"an identifier of 257 characters in WebGL 1",
+         fragmentShader("float " + std::string(257, 'x') + ";", "u"), 1,
+         "an identifier is longer than 256 characters"},
+        {"an unknown name in #if", "#if UNKNOWN\n#endif\n" + fragmentShader("", "u"), 1,
+         "#if or #elif is not an integer expression"},
+        {"an #if left open", "#if 1\n" + fragmentShader("", "u"), 1, "#if without #endif"},
+        {"a predefined macro redefined", "#define GL_ES 2\n" + fragmentShader("", "u"), 1, "is reserved"},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        const VLGLSLSourceValidator::Result result =
+            VLGLSLSourceValidator::validate(refusal.source, refusal.webGLVersion, true);
+        EXPECT_FALSE(result.accepted);
+        EXPECT_NE(result.text.find(refusal.reason), std::string::npos) << result.text;
+    }
+}
+
+// What the driver compiles has every macro expanded, each token on the line where it was written (or
+// where its macro was invoked), and the directives the driver needs as they were.
+TEST(VLGLSLSourceValidatorTest, ExpandsMacrosOnTheScriptsLines) {
+    const std::string source = "#version 300 es\n"
+                               "// a comment\n"
+                               "#define SCALE(x, y) ((x) * y##y)\n"
+                               "#define NAME(a) colour##a\n"
+                               "#define G SCALE\n"
+                               "#if defined(GL_ES) && __VERSION__ >= 300 && GL_FRAGMENT_PRECISION_HIGH\n"
+                               "precision highp float;\n"
+                               "#elif 1\n"
+                               "precision lowp float;\n"
+                               "#endif\n"
+                               "#pragma optimize(off)\n"
+                               "const int N = 2;\n"
+                               "uniform vec4 NAME(s)[N * 3]; /* spans\n"
+                               "lines */ out vec4 c;\n"
+                               "void main() { float y = 2.0;\n"
+                               "  c = G(colours[0], y) * float(__LINE__); }\n";
+    const VLGLSLSourceValidator::Result result = VLGLSLSourceValidator::validate(source, 2, true);
+    ASSERT_TRUE(result.accepted) << result.text;
+    EXPECT_EQ(result.text, "#version 300 es\n\n\n\n\n\n"
+                           "precision highp float ;\n\n\n\n"
+                           "#pragma optimize(off)\n"
+                           "const int N = 2 ;\n"
+                           "uniform vec4 colours [ N * 3 ] ;\n"
+                           "out vec4 c ;\n"
+                           "void main ( ) { float y = 2.0 ;\n"
+                           "c = ( ( colours [ 0 ] ) * yy ) * float ( 16 ) ; }\n");
+}
+
+// Shaders near the bounds compile as written: long sums and sums of products, an else-if chain, nested
+// blocks, deep but linear calls, declared storage within the bound, conditionals 10,000 deep, and an
+// identifier of 1024 characters in WebGL 2.
+TEST(VLGLSLSourceValidatorTest, AcceptsShadersWithinTheBounds) {
+    std::string calls = "float f0(float x) { return x; }\n";
+    for (int level = 1; level <= 200; ++level)
+        calls += "float f" + std::to_string(level) + "(float x) { return f" + std::to_string(level - 1) +
+                 "(x) * 0.5; }\n";
+    const std::vector<std::pair<const char*, std::string>> accepted = {
+        {"250 terms", fragmentShader("", repeated("u", 250, "+"))},
+        {"400 products summed", fragmentShader("", repeated("u*u", 200, "+"))},
+        {"an else-if chain of 100",
+         fragmentShader(
+             "float g() {" + repeated("if (u > 1.0) return 1.0;", 100, " else ") + " return 0.0; }", "g()")},
+        {"blocks 200 deep",
+         fragmentShader("void g() {" + repeated("{", 200) + repeated("}", 200) + "}", "u")},
+        {"200 calls in a chain", fragmentShader(calls, "f200(u)")},
+        {"functions doubling 10 times", fragmentShader(doublingFunctions(10), "f10(u)")},
+        {"a size from a division", fragmentShader("const float H = 0.5;\nfloat a[int(4.0 / H)];", "u")},
+        {"storage within the bound",
+         fragmentShader(nestedStructures(3) + "uniform S3 s[16];\n"
+                                              "const int N = 512; float a[N * 4];",
+                        "u")},
+        {"a macro doubling 16 times outside the code",
+         doublingMacros(16, "1", "+") + fragmentShader("", "u")},
+        {"#if 10,000 deep",
+         repeated("#if 1\n", 10000) + fragmentShader("", "u") + repeated("#endif\n", 10000)},
+        {"an identifier of 1024 characters", fragmentShader("float " + std::string(1024, 'x') + ";", "u")},
+    };
+    for (const auto& [what, source] : accepted) {
+        SCOPED_TRACE(what);
+        const VLGLSLSourceValidator::Result result = VLGLSLSourceValidator::validate(source, 2, true);
+        EXPECT_TRUE(result.accepted) << result.text;
+    }
+}
