@@ -56,7 +56,6 @@ void VLCanvasWebGLRenderingContext::makeCurrentAgain() {
 
 VLCanvasWebGLRenderingContext::~VLCanvasWebGLRenderingContext() {
     VLGLEnterContextOfObjectsWithBlockScope(glContext(), [this] { deleteGLObjects(); });
-    _adoptedTextures.clear();
     dropScriptValues(takeScriptValues());
 }
 
@@ -318,4 +317,5 @@ void VLCanvasWebGLRenderingContext::deleteGLObjects() {
         for (GLuint name : table->names())
             deleteName(name);
     }
+    _collected.deleteAll();
 }

@@ -4,6 +4,8 @@
 #include "Modules/WebGL/Context/VLCanvasWebGLRenderingContext.h"
 
 #include "Core/Engine/Binding/VLJSBindingContext.h"
+#include "Core/Engine/Binding/VLJSBindingFunctions.h"
+#include "Core/Engine/RunLoop/VLRunLoopThread.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Modules/Canvas/GL/VLGLWrappers.h"
 #include "Modules/WebGL/Objects/VLWebGLNamedObjectJSBinding.h"
@@ -260,17 +262,52 @@ void VLCanvasWebGLRenderingContext::deleteSync(GLsync sync) {
 }
 
 void VLCanvasWebGLRenderingContext::forgetJSObject(const VLWebGLObjectJSBindingBase* wrapper, GLuint index) {
-    for (VLWebGLObjectTable* table : {&_buffers, &_framebuffers, &_renderbuffers, &_programs, &_shaders,
-                                      &_vertexArrays, &_queries, &_samplers, &_transformFeedbacks})
+    using Kind = VLWebGLCollectedObjects::Kind;
+    const std::pair<VLWebGLObjectTable*, Kind> freed[] = {{&_buffers, Kind::Buffer},
+                                                          {&_renderbuffers, Kind::Renderbuffer},
+                                                          {&_framebuffers, Kind::Framebuffer},
+                                                          {&_vertexArrays, Kind::VertexArray}};
+    for (const auto& [table, kind] : freed) {
+        if (table->forget(index, wrapper)) {
+            _collected.add(kind, index);
+            scheduleCollectedObjectsSweep();
+        }
+    }
+    // Kinds that hold no storage of the script's stay until the context goes.
+    for (VLWebGLObjectTable* table : {&_programs, &_shaders, &_queries, &_samplers, &_transformFeedbacks})
         table->forget(index, wrapper);
 }
 
 void VLCanvasWebGLRenderingContext::adoptTexture(const std::shared_ptr<VLGLTexture>& texture) {
     if (!texture)
         return;
-    _adoptedTextures.push_back(texture);
     // Another wrapper sharing the name keeps its entry.
     _textures.forgetIfCollected(texture->textureId());
+    _collected.add(texture);
+    scheduleCollectedObjectsSweep();
+}
+
+void VLCanvasWebGLRenderingContext::scheduleCollectedObjectsSweep() {
+    if (_collectedSweepScheduled)
+        return;
+    std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
+    std::shared_ptr<VLRunLoopThread> thread = bindingContext ? VLJSBindingGetThread(bindingContext) : nullptr;
+    // Posted, never run here: the collections of the turn come first.
+    _collectedSweepScheduled = thread && thread->post([weakContext = std::weak_ptr(sharedWebGLFromThis())] {
+        if (std::shared_ptr<VLCanvasWebGLRenderingContext> context = weakContext.lock())
+            context->sweepCollectedObjects();
+    });
+}
+
+void VLCanvasWebGLRenderingContext::sweepCollectedObjects() {
+    _collectedSweepScheduled = false;
+    if (_collected.empty())
+        return;
+    makeCurrent();
+    _collected.sweep({.framebuffers = _framebuffers.names(),
+                      .vertexArrays = _vertexArrays.names(),
+                      .transformFeedbacks = _transformFeedbacks.names(),
+                      .maxVertexAttribs = _maxVertexAttribs});
 }
 
 JSValueRef VLCanvasWebGLRenderingContext::isObject(JSContextRef ctx, GLuint name, GLboolean (*is)(GLuint)) {
