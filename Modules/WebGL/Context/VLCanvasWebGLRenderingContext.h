@@ -569,6 +569,9 @@ private:
     // that nothing uses any more are freed.
     void scheduleCollectedObjectsSweep();
     void sweepCollectedObjects();
+    // Tells the script's collector how much GL storage grew since the last object made: dropped
+    // wrappers are small, and what they hold must bring their collection on.
+    void reportStorageGrowth(JSContextRef ctx);
     // The global context of the binding context while it is bound, else nullptr.
     JSGlobalContextRef scriptContext() const;
     // Unprotects the value in the binding context's global context; once that is gone, the value went
@@ -731,6 +734,7 @@ private:
     VLWebGLObjectTable _transformFeedbacks;
     VLWebGLCollectedObjects _collected;
     bool _collectedSweepScheduled = false;
+    uint64_t _reportedStorageBytes = 0;
     // Handed out by getExtension, by name.
     std::map<std::string, VLWebGLHeldValue> _extensions;
     struct GLStrings {

@@ -5,7 +5,9 @@
 
 #include "Core/Engine/Binding/VLJSBindingContext.h"
 #include "Core/Engine/Binding/VLJSBindingFunctions.h"
+#include "Core/Engine/JS/VLJSExtraMemory.h"
 #include "Core/Engine/RunLoop/VLRunLoopThread.h"
+#include "Modules/Canvas/GL/VLGLMemoryTracker.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Modules/Canvas/GL/VLGLWrappers.h"
 #include "Modules/WebGL/Objects/VLWebGLNamedObjectJSBinding.h"
@@ -25,6 +27,7 @@ template <typename Wrapper, typename MakeName>
 JSValueRef VLCanvasWebGLRenderingContext::createNamed(JSContextRef ctx, VLWebGLObjectTable& table,
                                                       MakeName makeName) {
     makeCurrent();
+    reportStorageGrowth(ctx);
     const GLuint name = makeName();
     auto wrapper = std::make_shared<Wrapper>();
     wrapper->initWithRenderingContext(sharedWebGLFromThis(), name);
@@ -50,6 +53,14 @@ GLuint VLCanvasWebGLRenderingContext::objectName2(JSContextRef ctx, JSValueRef v
 std::shared_ptr<VLGLTexture> VLCanvasWebGLRenderingContext::ownTexture(JSContextRef ctx, JSValueRef value) {
     VLWebGLTextureJSBinding* wrapper = ownObject<VLWebGLTextureJSBinding>(ctx, value);
     return wrapper ? wrapper->texture() : nullptr;
+}
+
+void VLCanvasWebGLRenderingContext::reportStorageGrowth(JSContextRef ctx) {
+    std::shared_ptr<VLGLMemoryTracker> tracker = VLGLMemoryTracker::currentTracker();
+    const uint64_t bytes = tracker ? tracker->renderingMemorySize() : 0;
+    if (bytes > _reportedStorageBytes)
+        VLJSReportExtraMemoryCost(ctx, size_t(bytes - _reportedStorageBytes));
+    _reportedStorageBytes = bytes;
 }
 
 namespace {
@@ -110,6 +121,7 @@ JSValueRef VLCanvasWebGLRenderingContext::createTransformFeedback(JSContextRef c
 
 JSValueRef VLCanvasWebGLRenderingContext::createTexture(JSContextRef ctx) {
     makeCurrent();
+    reportStorageGrowth(ctx);
     auto wrapper = std::make_shared<VLWebGLTextureJSBinding>();
     wrapper->initWithRenderingContext(sharedWebGLFromThis());
     JSValueRef object = scriptObject(ctx, wrapper);
