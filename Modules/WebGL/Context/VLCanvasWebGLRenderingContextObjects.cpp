@@ -319,6 +319,9 @@ void VLCanvasWebGLRenderingContext::sweepCollectedObjects() {
     _collected.sweep({.framebuffers = _framebuffers.names(),
                       .vertexArrays = _vertexArrays.names(),
                       .transformFeedbacks = _transformFeedbacks.names(),
+                      .drawFramebuffer = _boundFrameBuffer,
+                      .readFramebuffer = _boundReadFrameBuffer,
+                      .renderbuffer = _boundRenderBuffer,
                       .maxVertexAttribs = _maxVertexAttribs});
 }
 

@@ -67,22 +67,26 @@ bool VLWebGLCollectedObjects::empty() const {
 }
 
 void VLWebGLCollectedObjects::sweep(const Holders& holders) {
-    sweepContainers();
+    sweepContainers(holders);
     if (!kept(Kind::Buffer).empty() || !kept(Kind::Renderbuffer).empty() || !_textures.empty())
         sweepStorage(holders);
 }
 
-void VLWebGLCollectedObjects::sweepContainers() {
+void VLWebGLCollectedObjects::sweepContainers(const Holders& holders) {
     if (!kept(Kind::VertexArray).empty()) {
         const GLuint bound = boundName(GL_VERTEX_ARRAY_BINDING);
         deleteWhere(
             kept(Kind::VertexArray), [&](GLuint name) { return name != bound; }, glDeleteVertexArrays);
     }
     if (!kept(Kind::Framebuffer).empty()) {
-        const GLuint draw = boundName(GL_DRAW_FRAMEBUFFER_BINDING);
-        const GLuint read = boundName(GL_READ_FRAMEBUFFER_BINDING);
+        const GLuint bound[] = {boundName(GL_DRAW_FRAMEBUFFER_BINDING),
+                                boundName(GL_READ_FRAMEBUFFER_BINDING), holders.drawFramebuffer,
+                                holders.readFramebuffer};
         deleteWhere(
-            kept(Kind::Framebuffer), [&](GLuint name) { return name != draw && name != read; },
+            kept(Kind::Framebuffer),
+            [&](GLuint name) {
+                return std::find(std::begin(bound), std::end(bound), name) == std::end(bound);
+            },
             glDeleteFramebuffers);
     }
 }
@@ -97,7 +101,7 @@ void VLWebGLCollectedObjects::sweepStorage(const Holders& holders) {
         deleteWhere(
             kept(Kind::Buffer), [&](GLuint name) { return !references.buffers.contains(name); },
             VLGLDeleteBuffers);
-    references.renderbuffers.insert(boundName(GL_RENDERBUFFER_BINDING));
+    references.renderbuffers.insert({boundName(GL_RENDERBUFFER_BINDING), holders.renderbuffer});
     deleteWhere(
         kept(Kind::Renderbuffer), [&](GLuint name) { return !references.renderbuffers.contains(name); },
         VLGLDeleteRenderbuffers);
@@ -114,7 +118,9 @@ void VLWebGLCollectedObjects::addFramebufferReferences(const Holders& holders, R
     const GLint colors = limit(GL_MAX_COLOR_ATTACHMENTS);
     for (GLint color = 0; color < colors; ++color)
         attachments.push_back(GL_COLOR_ATTACHMENT0 + GLenum(color));
-    for (GLuint framebuffer : madeObjects(holders.framebuffers, {draw, read}, glIsFramebuffer)) {
+    for (GLuint framebuffer :
+         madeObjects(holders.framebuffers, {draw, read, holders.drawFramebuffer, holders.readFramebuffer},
+                     glIsFramebuffer)) {
         // The window system's framebuffer holds nothing of the script's (and names its buffers otherwise).
         if (framebuffer == 0)
             continue;
@@ -186,13 +192,10 @@ void VLWebGLCollectedObjects::addTransformFeedbackReferences(const Holders& hold
 }
 
 void VLWebGLCollectedObjects::deleteAll() {
-    deleteWhere(
-        kept(Kind::VertexArray), [](GLuint) { return true; }, glDeleteVertexArrays);
-    deleteWhere(
-        kept(Kind::Framebuffer), [](GLuint) { return true; }, glDeleteFramebuffers);
-    deleteWhere(
-        kept(Kind::Buffer), [](GLuint) { return true; }, VLGLDeleteBuffers);
-    deleteWhere(
-        kept(Kind::Renderbuffer), [](GLuint) { return true; }, VLGLDeleteRenderbuffers);
+    const auto every = [](GLuint) { return true; };
+    deleteWhere(kept(Kind::VertexArray), every, glDeleteVertexArrays);
+    deleteWhere(kept(Kind::Framebuffer), every, glDeleteFramebuffers);
+    deleteWhere(kept(Kind::Buffer), every, VLGLDeleteBuffers);
+    deleteWhere(kept(Kind::Renderbuffer), every, VLGLDeleteRenderbuffers);
     _textures.clear();
 }

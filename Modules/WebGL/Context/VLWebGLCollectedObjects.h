@@ -24,12 +24,16 @@ class VLWebGLCollectedObjects {
 public:
     enum class Kind : uint8_t { Buffer, Renderbuffer, Framebuffer, VertexArray };
 
-    // The containers whose wrappers live, which the script may still bind and ask; names never made
-    // by a bind are skipped. Bindings are read from GL.
+    // The containers whose wrappers live, which the script may still bind and ask (names never made by
+    // a bind are skipped), and the bindings that the context records to bind again after its own GL
+    // work; GL's bindings are read from GL.
     struct Holders {
         std::vector<GLuint> framebuffers;
         std::vector<GLuint> vertexArrays;
         std::vector<GLuint> transformFeedbacks;
+        GLuint drawFramebuffer = 0;
+        GLuint readFramebuffer = 0;
+        GLuint renderbuffer = 0;
         GLint maxVertexAttribs = 0;
     };
 
@@ -57,7 +61,7 @@ private:
     };
 
     std::vector<GLuint>& kept(Kind kind) { return _names[size_t(kind)]; }
-    void sweepContainers();
+    void sweepContainers(const Holders& holders);
     void sweepStorage(const Holders& holders);
     void addFramebufferReferences(const Holders& holders, References& references);
     void addBufferReferences(const Holders& holders, References& references);
