@@ -57,7 +57,6 @@ void VLCanvasWebGLRenderingContext::makeCurrentAgain() {
 
 VLCanvasWebGLRenderingContext::~VLCanvasWebGLRenderingContext() {
     VLGLEnterContextOfObjectsWithBlockScope(glContext(), [this] { deleteGLObjects(); });
-    _adoptedTextures.clear();
     dropScriptValues(takeScriptValues());
 }
 
@@ -319,4 +318,5 @@ void VLCanvasWebGLRenderingContext::deleteGLObjects() {
         for (GLuint name : table->names())
             deleteName(name);
     }
+    _collected.deleteAll();
 }

@@ -3,6 +3,7 @@
 #include "Core/Engine/Binding/VLJSArgument.h"
 #include "Modules/Canvas/GL/VLEGLContext.h"
 #include "Modules/Canvas/VLCanvasRenderingContext.h"
+#include "Modules/WebGL/Context/VLWebGLCollectedObjects.h"
 #include "Modules/WebGL/Context/VLWebGLHeldValue.h"
 #include "Modules/WebGL/Context/VLWebGLPassThroughCalls.h"
 #include "Modules/WebGL/Context/VLWebGLQueryScratch.h"
@@ -149,9 +150,11 @@ public:
     void deleteTexture(GLuint name);
     void deleteSync(GLsync sync);
 
-    // A collected wrapper: its name leaves the tables where it is still its own; the GL object stays.
+    // A collected wrapper: its name leaves the tables where it is still its own. A buffer, renderbuffer,
+    // framebuffer or vertex array is then freed once nothing uses it (VLWebGLCollectedObjects); the other
+    // kinds stay until the context goes.
     void forgetJSObject(const VLWebGLObjectJSBindingBase* wrapper, GLuint index);
-    // A collected texture's VLGLTexture is kept until the context goes.
+    // A collected texture's VLGLTexture is kept until nothing uses it.
     void adoptTexture(const std::shared_ptr<VLGLTexture>& texture);
 
     // Binding.
@@ -499,7 +502,8 @@ public:
     GLuint boundRenderBuffer() const { return _boundRenderBuffer; }
     const VLWebGLObjectTable& buffers() const { return _buffers; }
     const VLWebGLObjectTable& textures() const { return _textures; }
-    const std::vector<std::shared_ptr<VLGLTexture>>& adoptedTextures() const { return _adoptedTextures; }
+    const std::vector<std::shared_ptr<VLGLTexture>>& adoptedTextures() const { return _collected.textures(); }
+    const VLWebGLCollectedObjects& collectedObjects() const { return _collected; }
     const std::map<std::string, VLWebGLHeldValue>& retainedBindings() const { return _retainedBindings; }
     size_t activeTextureUnit() const { return _activeTexture; }
     const VLWebGLTextureUnit& textureUnit(size_t unit) const { return _textureUnits[unit]; }
@@ -561,6 +565,13 @@ private:
     void sizeScratch();
     // Every GL name the context still holds, deleted in its context.
     void deleteGLObjects();
+    // Once per turn of the JavaScript thread, after the collections of the turn: the collected objects
+    // that nothing uses any more are freed.
+    void scheduleCollectedObjectsSweep();
+    void sweepCollectedObjects();
+    // Tells the script's collector how much GL storage grew since the last object made: dropped
+    // wrappers are small, and what they hold must bring their collection on.
+    void reportStorageGrowth(JSContextRef ctx);
     // The global context of the binding context while it is bound, else nullptr.
     JSGlobalContextRef scriptContext() const;
     // Unprotects the value in the binding context's global context; once that is gone, the value went
@@ -721,7 +732,9 @@ private:
     VLWebGLObjectTable _queries;
     VLWebGLObjectTable _samplers;
     VLWebGLObjectTable _transformFeedbacks;
-    std::vector<std::shared_ptr<VLGLTexture>> _adoptedTextures;
+    VLWebGLCollectedObjects _collected;
+    bool _collectedSweepScheduled = false;
+    uint64_t _reportedStorageBytes = 0;
     // Handed out by getExtension, by name.
     std::map<std::string, VLWebGLHeldValue> _extensions;
     struct GLStrings {

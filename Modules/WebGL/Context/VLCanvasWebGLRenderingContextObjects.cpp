@@ -4,6 +4,10 @@
 #include "Modules/WebGL/Context/VLCanvasWebGLRenderingContext.h"
 
 #include "Core/Engine/Binding/VLJSBindingContext.h"
+#include "Core/Engine/Binding/VLJSBindingFunctions.h"
+#include "Core/Engine/JS/VLJSExtraMemory.h"
+#include "Core/Engine/RunLoop/VLRunLoopThread.h"
+#include "Modules/Canvas/GL/VLGLMemoryTracker.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Modules/Canvas/GL/VLGLWrappers.h"
 #include "Modules/WebGL/Objects/VLWebGLNamedObjectJSBinding.h"
@@ -23,6 +27,7 @@ template <typename Wrapper, typename MakeName>
 JSValueRef VLCanvasWebGLRenderingContext::createNamed(JSContextRef ctx, VLWebGLObjectTable& table,
                                                       MakeName makeName) {
     makeCurrent();
+    reportStorageGrowth(ctx);
     const GLuint name = makeName();
     auto wrapper = std::make_shared<Wrapper>();
     wrapper->initWithRenderingContext(sharedWebGLFromThis(), name);
@@ -48,6 +53,14 @@ GLuint VLCanvasWebGLRenderingContext::objectName2(JSContextRef ctx, JSValueRef v
 std::shared_ptr<VLGLTexture> VLCanvasWebGLRenderingContext::ownTexture(JSContextRef ctx, JSValueRef value) {
     VLWebGLTextureJSBinding* wrapper = ownObject<VLWebGLTextureJSBinding>(ctx, value);
     return wrapper ? wrapper->texture() : nullptr;
+}
+
+void VLCanvasWebGLRenderingContext::reportStorageGrowth(JSContextRef ctx) {
+    std::shared_ptr<VLGLMemoryTracker> tracker = VLGLMemoryTracker::currentTracker();
+    const uint64_t bytes = tracker ? tracker->renderingMemorySize() : 0;
+    if (bytes > _reportedStorageBytes)
+        VLJSReportExtraMemoryCost(ctx, size_t(bytes - _reportedStorageBytes));
+    _reportedStorageBytes = bytes;
 }
 
 namespace {
@@ -108,6 +121,7 @@ JSValueRef VLCanvasWebGLRenderingContext::createTransformFeedback(JSContextRef c
 
 JSValueRef VLCanvasWebGLRenderingContext::createTexture(JSContextRef ctx) {
     makeCurrent();
+    reportStorageGrowth(ctx);
     auto wrapper = std::make_shared<VLWebGLTextureJSBinding>();
     wrapper->initWithRenderingContext(sharedWebGLFromThis());
     JSValueRef object = scriptObject(ctx, wrapper);
@@ -260,17 +274,55 @@ void VLCanvasWebGLRenderingContext::deleteSync(GLsync sync) {
 }
 
 void VLCanvasWebGLRenderingContext::forgetJSObject(const VLWebGLObjectJSBindingBase* wrapper, GLuint index) {
-    for (VLWebGLObjectTable* table : {&_buffers, &_framebuffers, &_renderbuffers, &_programs, &_shaders,
-                                      &_vertexArrays, &_queries, &_samplers, &_transformFeedbacks})
+    using Kind = VLWebGLCollectedObjects::Kind;
+    const std::pair<VLWebGLObjectTable*, Kind> freed[] = {{&_buffers, Kind::Buffer},
+                                                          {&_renderbuffers, Kind::Renderbuffer},
+                                                          {&_framebuffers, Kind::Framebuffer},
+                                                          {&_vertexArrays, Kind::VertexArray}};
+    for (const auto& [table, kind] : freed) {
+        if (table->forget(index, wrapper)) {
+            _collected.add(kind, index);
+            scheduleCollectedObjectsSweep();
+        }
+    }
+    // Kinds that hold no storage of the script's stay until the context goes.
+    for (VLWebGLObjectTable* table : {&_programs, &_shaders, &_queries, &_samplers, &_transformFeedbacks})
         table->forget(index, wrapper);
 }
 
 void VLCanvasWebGLRenderingContext::adoptTexture(const std::shared_ptr<VLGLTexture>& texture) {
     if (!texture)
         return;
-    _adoptedTextures.push_back(texture);
     // Another wrapper sharing the name keeps its entry.
     _textures.forgetIfCollected(texture->textureId());
+    _collected.add(texture);
+    scheduleCollectedObjectsSweep();
+}
+
+void VLCanvasWebGLRenderingContext::scheduleCollectedObjectsSweep() {
+    if (_collectedSweepScheduled)
+        return;
+    std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
+    std::shared_ptr<VLRunLoopThread> thread = bindingContext ? VLJSBindingGetThread(bindingContext) : nullptr;
+    // Posted, never run here: the collections of the turn come first.
+    _collectedSweepScheduled = thread && thread->post([weakContext = std::weak_ptr(sharedWebGLFromThis())] {
+        if (std::shared_ptr<VLCanvasWebGLRenderingContext> context = weakContext.lock())
+            context->sweepCollectedObjects();
+    });
+}
+
+void VLCanvasWebGLRenderingContext::sweepCollectedObjects() {
+    _collectedSweepScheduled = false;
+    if (_collected.empty())
+        return;
+    makeCurrent();
+    _collected.sweep({.framebuffers = _framebuffers.names(),
+                      .vertexArrays = _vertexArrays.names(),
+                      .transformFeedbacks = _transformFeedbacks.names(),
+                      .drawFramebuffer = _boundFrameBuffer,
+                      .readFramebuffer = _boundReadFrameBuffer,
+                      .renderbuffer = _boundRenderBuffer,
+                      .maxVertexAttribs = _maxVertexAttribs});
 }
 
 JSValueRef VLCanvasWebGLRenderingContext::isObject(JSContextRef ctx, GLuint name, GLboolean (*is)(GLuint)) {

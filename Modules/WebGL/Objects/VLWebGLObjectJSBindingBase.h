@@ -12,8 +12,8 @@ class VLCanvasWebGLRenderingContext;
 // The script face of one GL object of a WebGL context (a buffer, a program, a texture…): its GL name
 // and a weak link to the context that made it, which does the GL work. A wrapper is valid from its
 // making until invalidate() (the script's delete or the context's end), after which its index reads 0.
-// Its collection only takes it out of the context's lookup tables: the GL object stays until the
-// script deletes it through another path or the context goes.
+// Its collection takes it out of the context's lookup tables; the context frees the GL object of a kind
+// that holds storage once nothing binds, attaches or references it, the others when it goes.
 //
 // Made by the context and used on the runtime's JavaScript thread.
 class VLWebGLObjectJSBindingBase : public VLJSBinding<VLWebGLObjectJSBindingBase> {
@@ -34,7 +34,7 @@ public:
     virtual void invalidate();
     // The context drops the wrapper from its tables, then takes what the kind hands over.
     void willCollectGarbage() override;
-    // Nothing: the GL object stays with the context, under its name.
+    // Nothing: the context's tables told it the name.
     virtual void handOverToRenderingContext(VLCanvasWebGLRenderingContext& renderingContext);
 
 private:

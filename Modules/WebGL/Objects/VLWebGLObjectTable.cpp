@@ -10,10 +10,12 @@ void VLWebGLObjectTable::add(GLuint name, VLWebGLObjectJSBindingBase& wrapper) {
     entry.address = &wrapper;
 }
 
-void VLWebGLObjectTable::forget(GLuint name, const VLWebGLObjectJSBindingBase* wrapper) {
+bool VLWebGLObjectTable::forget(GLuint name, const VLWebGLObjectJSBindingBase* wrapper) {
     auto entry = _entries.find(name);
-    if (entry != _entries.end() && entry->second.wrapper.lock().get() == wrapper)
-        _entries.erase(entry);
+    if (entry == _entries.end() || entry->second.wrapper.lock().get() != wrapper)
+        return false;
+    _entries.erase(entry);
+    return true;
 }
 
 void VLWebGLObjectTable::forgetIfCollected(GLuint name) {

@@ -20,8 +20,8 @@ public:
     bool contains(GLuint name) const { return _entries.contains(name); }
     // Whether the name was there.
     bool remove(GLuint name) { return _entries.erase(name) != 0; }
-    // Removes the name only when it is the wrapper's.
-    void forget(GLuint name, const VLWebGLObjectJSBindingBase* wrapper);
+    // Removes the name only when it is the wrapper's; whether it did.
+    bool forget(GLuint name, const VLWebGLObjectJSBindingBase* wrapper);
     // Removes the name only when its wrapper's script object is gone.
     void forgetIfCollected(GLuint name);
     // The entry of one name moves to another, replacing what that held.

@@ -9,7 +9,7 @@ class VLGLTexture;
 
 // "WebGLTexture": its GL name lives in its VLGLTexture, made when the texture is first bound (the
 // index stays 0). Collected, it hands the texture to the context, which keeps it (and its GL texture)
-// until it goes. JavaScript thread only.
+// while a framebuffer holds it. JavaScript thread only.
 class VLWebGLTextureJSBinding final
     : public VLJSBinding<VLWebGLTextureJSBinding, VLWebGLObjectJSBindingBase> {
 public:

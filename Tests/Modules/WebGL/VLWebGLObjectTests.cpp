@@ -1,7 +1,9 @@
 #include "Core/Engine/Binding/VLJSBindingContext.h"
 #include "Core/Engine/JS/VLJSContext.h"
 #include "Modules/Canvas/GL/VLEGLContext.h"
+#include "Modules/Canvas/GL/VLGLMemoryTracker.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
+#include "Modules/Canvas/GL/VLGLWrappers.h"
 #include "Modules/WebGL/Objects/VLWebGLSyncJSBinding.h"
 #include "Modules/WebGL/Objects/VLWebGLTextureJSBinding.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
@@ -318,14 +320,17 @@ TEST_F(VLWebGLObjectTest, ACollectedBufferLeavesItsGLBufferAndAnswersNoBinding) 
     });
 }
 
-TEST_F(VLWebGLObjectTest, ACollectedTextureIsKeptByTheContextAndAnswersNoBinding) {
+TEST_F(VLWebGLObjectTest, ACollectedTextureAFramebufferHoldsIsKeptAndAnswersNoBinding) {
     GLuint textureName = 0;
+    JSValueRef framebuffer = nullptr;
     onJSThread([&] {
         context = make();
+        framebuffer = context->createFramebuffer(ctx());
+        JSValueProtect(ctx(), framebuffer);
+        context->bindFramebuffer(ctx(), 0, GL_FRAMEBUFFER, framebuffer, true);
         JSValueRef texture = context->createTexture(ctx());
-        context->bindTexture(ctx(), GL_TEXTURE_2D, texture);
+        context->framebufferTexture2D(ctx(), GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
         textureName = VLGetTextureFromJSValue(ctx(), texture)->textureId();
-        context->bindTexture(ctx(), GL_TEXTURE_2D, JSValueMakeNull(ctx()));
     });
     collectGarbage();
     onJSThread([&] {
@@ -334,7 +339,207 @@ TEST_F(VLWebGLObjectTest, ACollectedTextureIsKeptByTheContextAndAnswersNoBinding
         EXPECT_TRUE(glIsTexture(textureName));
         glBindTexture(GL_TEXTURE_2D, textureName);
         EXPECT_EQ(json(context->getParameter(ctx(), GL_TEXTURE_BINDING_2D)), "null");
+        JSValueUnprotect(ctx(), framebuffer);
     });
+}
+
+// The GL bindings that a sweep of collected objects must leave as they were.
+std::vector<GLint> glBindings() {
+    std::vector<GLint> bindings;
+    for (GLenum binding : {GL_ARRAY_BUFFER_BINDING, GL_ELEMENT_ARRAY_BUFFER_BINDING, GL_VERTEX_ARRAY_BINDING,
+                           GL_DRAW_FRAMEBUFFER_BINDING, GL_READ_FRAMEBUFFER_BINDING, GL_RENDERBUFFER_BINDING,
+                           GL_TRANSFORM_FEEDBACK_BINDING, GL_TEXTURE_BINDING_2D})
+        bindings.push_back(glInteger(binding));
+    return bindings;
+}
+
+// What a collected wrapper leaves is freed, storage and all, once nothing binds, attaches or references
+// it: at the sweep after its collection, or at the one after the script lets go of what held it. A
+// sweep leaves GL's bindings and error flag as they were.
+TEST_F(VLWebGLObjectTest, CollectedObjectsAreFreedOnceNothingUsesThem) {
+    using Context = VLCanvasWebGLRenderingContext;
+    struct Dropped {
+        GLuint name;
+        GLboolean (*isObject)(GLuint);
+    };
+    struct Case {
+        std::string name;
+        uint64_t version;
+        // Makes the objects dropped, and in `held` what the test keeps for the script.
+        std::function<std::vector<Dropped>(Context&, JSContextRef, JSValueRef* held)> drop;
+        // Lets go of what holds them; none when nothing does.
+        std::function<void(Context&, JSContextRef, JSValueRef held)> letGo;
+    };
+    const auto name = [](JSContextRef ctx, JSValueRef object) {
+        return VLGetWebGLObjectIndexFromJSValue(ctx, object);
+    };
+    // A 64 × 64 RGBA texture, bound to TEXTURE_2D of the active unit, and its name.
+    const auto texture = [](Context& gl, JSContextRef ctx) {
+        JSValueRef texture = gl.createTexture(ctx);
+        gl.bindTexture(ctx, GL_TEXTURE_2D, texture);
+        VLGLTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        return std::pair{texture, VLGetTextureFromJSValue(ctx, texture)->textureId()};
+    };
+    // A buffer of 64 KiB bound to the target.
+    const auto buffer = [](Context& gl, JSContextRef ctx, GLenum target) {
+        JSValueRef buffer = gl.createBuffer(ctx);
+        gl.bindBuffer(ctx, target, buffer);
+        gl.bufferData(ctx, target, GL_STATIC_DRAW, 65536, nullptr, true);
+        return buffer;
+    };
+    // Bound, then the framebuffer slot lets it go for another that stays.
+    const auto framebuffer = [](Context& gl, JSContextRef ctx) {
+        JSValueRef framebuffer = gl.createFramebuffer(ctx);
+        gl.bindFramebuffer(ctx, 0, GL_FRAMEBUFFER, framebuffer, true);
+        return framebuffer;
+    };
+    const auto unbindFramebuffer = [](Context& gl, JSContextRef ctx) {
+        gl.bindFramebuffer(ctx, 0, GL_FRAMEBUFFER, gl.createFramebuffer(ctx), true);
+        gl.bindFramebuffer(ctx, 0, GL_FRAMEBUFFER, JSValueMakeNull(ctx), true);
+    };
+    const auto deleteFramebuffer = [](Context& gl, JSContextRef ctx, JSValueRef held) {
+        gl.deleteFramebufferObject(ctx, held);
+    };
+    const std::vector<Case> cases = {
+        {"an unbound texture and buffer", 1,
+         [&](Context& gl, JSContextRef ctx, JSValueRef*) {
+             const GLuint textureName = texture(gl, ctx).second;
+             gl.bindTexture(ctx, GL_TEXTURE_2D, JSValueMakeNull(ctx));
+             JSValueRef arrayBuffer = buffer(gl, ctx, GL_ARRAY_BUFFER);
+             gl.bindBuffer(ctx, GL_ARRAY_BUFFER, JSValueMakeNull(ctx));
+             return std::vector<Dropped>{{textureName, glIsTexture}, {name(ctx, arrayBuffer), glIsBuffer}};
+         },
+         nullptr},
+        {"a texture attached to a framebuffer the script keeps", 1,
+         [&](Context& gl, JSContextRef ctx, JSValueRef* held) {
+             *held = framebuffer(gl, ctx);
+             auto [object, textureName] = texture(gl, ctx);
+             gl.framebufferTexture2D(ctx, GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, object, 0);
+             gl.bindTexture(ctx, GL_TEXTURE_2D, JSValueMakeNull(ctx));
+             unbindFramebuffer(gl, ctx);
+             return std::vector<Dropped>{{textureName, glIsTexture}};
+         },
+         deleteFramebuffer},
+        {"a renderbuffer attached to a framebuffer the script keeps", 1,
+         [&](Context& gl, JSContextRef ctx, JSValueRef* held) {
+             *held = framebuffer(gl, ctx);
+             JSValueRef renderbuffer = gl.createRenderbuffer(ctx);
+             gl.bindRenderbuffer(ctx, 0, GL_RENDERBUFFER, renderbuffer, true);
+             gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, 64, 64);
+             gl.framebufferRenderbuffer(ctx, GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                        renderbuffer);
+             gl.bindRenderbuffer(ctx, 0, GL_RENDERBUFFER, gl.createRenderbuffer(ctx), true);
+             unbindFramebuffer(gl, ctx);
+             return std::vector<Dropped>{{name(ctx, renderbuffer), glIsRenderbuffer}};
+         },
+         deleteFramebuffer},
+        {"a framebuffer dropped with its texture", 1,
+         [&](Context& gl, JSContextRef ctx, JSValueRef*) {
+             JSValueRef dropped = framebuffer(gl, ctx);
+             auto [object, textureName] = texture(gl, ctx);
+             gl.framebufferTexture2D(ctx, GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, object, 0);
+             gl.bindTexture(ctx, GL_TEXTURE_2D, JSValueMakeNull(ctx));
+             unbindFramebuffer(gl, ctx);
+             return std::vector<Dropped>{{name(ctx, dropped), glIsFramebuffer}, {textureName, glIsTexture}};
+         },
+         nullptr},
+        {"a buffer left bound to ARRAY_BUFFER", 1,
+         [&](Context& gl, JSContextRef ctx, JSValueRef*) {
+             JSValueRef arrayBuffer = buffer(gl, ctx, GL_ARRAY_BUFFER);
+             // The one buffer slot lets it go.
+             gl.bindBuffer(ctx, GL_ELEMENT_ARRAY_BUFFER, gl.createBuffer(ctx));
+             return std::vector<Dropped>{{name(ctx, arrayBuffer), glIsBuffer}};
+         },
+         [](Context& gl, JSContextRef ctx, JSValueRef) {
+             gl.bindBuffer(ctx, GL_ARRAY_BUFFER, JSValueMakeNull(ctx));
+         }},
+        {"a buffer in an attribute of the default vertex array", 1,
+         [&](Context& gl, JSContextRef ctx, JSValueRef*) {
+             JSValueRef arrayBuffer = buffer(gl, ctx, GL_ARRAY_BUFFER);
+             gl.vertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, 0);
+             gl.bindBuffer(ctx, GL_ARRAY_BUFFER, JSValueMakeNull(ctx));
+             return std::vector<Dropped>{{name(ctx, arrayBuffer), glIsBuffer}};
+         },
+         [](Context& gl, JSContextRef ctx, JSValueRef) {
+             gl.bindBuffer(ctx, GL_ARRAY_BUFFER, gl.createBuffer(ctx));
+             gl.vertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, 0);
+             gl.bindBuffer(ctx, GL_ARRAY_BUFFER, JSValueMakeNull(ctx));
+         }},
+        {"the element buffer of a vertex array the script keeps", 2,
+         [&](Context& gl, JSContextRef ctx, JSValueRef* held) {
+             *held = gl.createVertexArray(ctx);
+             gl.bindVertexArray(ctx, *held);
+             JSValueRef elements = buffer(gl, ctx, GL_ELEMENT_ARRAY_BUFFER);
+             gl.bindVertexArray(ctx, JSValueMakeNull(ctx));
+             gl.bindBuffer(ctx, GL_ARRAY_BUFFER, JSValueMakeNull(ctx));
+             return std::vector<Dropped>{{name(ctx, elements), glIsBuffer}};
+         },
+         [](Context& gl, JSContextRef ctx, JSValueRef held) { gl.deleteVertexArrayObject(ctx, held); }},
+        {"a vertex array dropped with its element buffer", 2,
+         [&](Context& gl, JSContextRef ctx, JSValueRef*) {
+             JSValueRef vertexArray = gl.createVertexArray(ctx);
+             gl.bindVertexArray(ctx, vertexArray);
+             JSValueRef elements = buffer(gl, ctx, GL_ELEMENT_ARRAY_BUFFER);
+             gl.bindVertexArray(ctx, JSValueMakeNull(ctx));
+             gl.bindBuffer(ctx, GL_ARRAY_BUFFER, JSValueMakeNull(ctx));
+             return std::vector<Dropped>{{name(ctx, vertexArray), glIsVertexArray},
+                                         {name(ctx, elements), glIsBuffer}};
+         },
+         nullptr},
+        {"a framebuffer left bound for reading", 2,
+         [&](Context& gl, JSContextRef ctx, JSValueRef*) {
+             JSValueRef read = gl.createFramebuffer(ctx);
+             gl.bindFramebuffer(ctx, 0, GL_READ_FRAMEBUFFER, read, true);
+             // The one framebuffer slot lets it go.
+             gl.bindFramebuffer(ctx, 0, GL_DRAW_FRAMEBUFFER, gl.createFramebuffer(ctx), true);
+             return std::vector<Dropped>{{name(ctx, read), glIsFramebuffer}};
+         },
+         [](Context& gl, JSContextRef ctx, JSValueRef) {
+             gl.bindFramebuffer(ctx, 0, GL_READ_FRAMEBUFFER, JSValueMakeNull(ctx), true);
+         }},
+    };
+    const auto trackedBytes = [&] {
+        return VLGLMemoryTracker::trackerForSharegroup(context->glContext()->sharegroup())
+            ->renderingMemorySize();
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::vector<Dropped> dropped;
+        JSValueRef held = nullptr;
+        uint64_t bytesBefore = 0;
+        std::vector<GLint> bindings;
+        onJSThread([&] {
+            context = make({.version = testCase.version});
+            bytesBefore = trackedBytes();
+            dropped = testCase.drop(*context, ctx(), &held);
+            if (held)
+                JSValueProtect(ctx(), held);
+            bindings = glBindings();
+        });
+        collectGarbage();
+        onJSThread([&] {
+            EXPECT_EQ(glBindings(), bindings);
+            EXPECT_EQ(glError(), GLenum(GL_NO_ERROR));
+            for (const Dropped& object : dropped)
+                EXPECT_EQ(object.isObject(object.name) != GL_FALSE, bool(testCase.letGo)) << object.name;
+            if (!testCase.letGo)
+                return;
+            testCase.letGo(*context, ctx(), held);
+            if (held)
+                JSValueUnprotect(ctx(), held);
+            // Something to collect, so that a sweep follows.
+            context->createBuffer(ctx());
+        });
+        if (testCase.letGo)
+            collectGarbage();
+        onJSThread([&] {
+            for (const Dropped& object : dropped)
+                EXPECT_FALSE(object.isObject(object.name)) << object.name;
+            EXPECT_EQ(trackedBytes(), bytesBefore);
+            EXPECT_EQ(glError(), GLenum(GL_NO_ERROR));
+            context = nullptr;
+        });
+    }
 }
 
 // Every kind with a table: what the script deleted is deleted once, what it left is deleted once when
