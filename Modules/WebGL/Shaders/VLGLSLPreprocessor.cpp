@@ -187,7 +187,7 @@ void VLGLSLPreprocessor::conditional(const std::string& name, const std::vector<
         _conditionals.push_back({enclosingActive, value, value, false});
         return;
     }
-    if (_conditionals.empty() || _conditionals.back().sawElse) {
+    if (_conditionals.empty() || (name != "endif" && _conditionals.back().sawElse)) {
         fail(VLStringWithFormat("#%@ without #if", name));
         return;
     }

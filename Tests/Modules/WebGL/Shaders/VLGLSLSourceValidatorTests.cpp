@@ -175,6 +175,28 @@ TEST(VLGLSLSourceValidatorTest, ExpandsMacrosOnTheScriptsLines) {
                            "c = ( ( colours [ 0 ] ) * yy ) * float ( 16 ) ; }\n");
 }
 
+// Each conditional keeps the one branch it chooses, whatever follows an #else or nests in a skipped branch.
+TEST(VLGLSLSourceValidatorTest, ConditionalsKeepTheBranchTheyChoose) {
+    const char* const sources[] = {
+        "#ifdef X\nfloat a;\n#else\nfloat b;\n#endif\n",
+        "#define A 2\n#if A > 2\nfloat a;\n#elif A == 2\nfloat b;\n#else\nfloat c;\n#endif\n",
+        "#ifndef X\n#if 0\nfloat a;\n#else\nfloat b;\n#endif\n#else\nfloat c;\n#endif\n",
+        "#if 0\n#elif 0\nfloat a;\n#else\nfloat b;\n#endif\n",
+        "#ifdef X\n#error skipped\n#if 1\nfloat a;\n#else\nfloat c;\n#endif\n#else\nfloat b;\n#endif\n",
+    };
+    for (const char* source : sources) {
+        const VLGLSLSourceValidator::Result result = VLGLSLSourceValidator::validate(source, 1, false);
+        ASSERT_TRUE(result.accepted) << source << result.text;
+        EXPECT_NE(result.text.find("float b ;"), std::string::npos) << source << result.text;
+        EXPECT_EQ(result.text.find("float a"), std::string::npos) << source << result.text;
+        EXPECT_EQ(result.text.find("float c"), std::string::npos) << source << result.text;
+        EXPECT_EQ(result.text.find("#error"), std::string::npos) << source << result.text;
+    }
+    for (const char* source :
+         {"#if 1\n#else\n#else\n#endif\n", "#if 1\n#else\n#elif 1\n#endif\n", "#endif\n"})
+        EXPECT_FALSE(VLGLSLSourceValidator::validate(source, 1, false).accepted) << source;
+}
+
 // Shaders near the bounds compile as written: long sums and sums of products, an else-if chain, nested
 // blocks, deep but linear calls, declared storage within the bound, conditionals 10,000 deep, and an
 // identifier of 1024 characters in WebGL 2.
