@@ -1,6 +1,10 @@
 // Every method of the context called with 0 to 10 arguments drawn from a table of hostile values: no call
 // throws, no valueOf or toString of an argument runs, and the context still draws afterwards.
+// The canvas is shown in a window and presents every frame, each frame after the calls of one method.
+const window = new Velto.Window({ style: { width: 16, height: 16 } });
 const canvas = new Velto.Canvas({ style: { width: 16, height: 16 } });
+window.appendChild(canvas);
+window.show();
 const gl = canvas.getContext('webgl');
 const other = new Velto.Canvas({ style: { width: 16, height: 16 } }).getContext('webgl');
 
@@ -26,7 +30,7 @@ function random(count) {
 const methods = Object.getOwnPropertyNames(Object.getPrototypeOf(gl)).filter(name => name !== 'constructor');
 let calls = 0;
 let thrown = 0;
-for (const name of methods) {
+function sweepMethod(name) {
     for (let count = 0; count <= 10; ++count) {
         for (let round = 0; round < 4; ++round) {
             const args = [];
@@ -42,17 +46,28 @@ for (const name of methods) {
         }
     }
 }
-while (gl.getError() !== gl.NO_ERROR)
-    ;
-console.log('methods', methods.length, 'calls', calls, 'thrown', thrown, 'conversions', conversions);
+function sweepFrom(index) {
+    if (index < methods.length) {
+        sweepMethod(methods[index]);
+        // Nothing is drawn, yet the frame is presented with what the calls left.
+        gl.clear(0);
+        requestAnimationFrame(() => sweepFrom(index + 1));
+        return;
+    }
+    while (gl.getError() !== gl.NO_ERROR)
+        ;
+    console.log('methods', methods.length, 'calls', calls, 'thrown', thrown, 'conversions', conversions);
 
-// Still a context: a red clear reads back red.
-gl.bindFramebuffer(gl.FRAMEBUFFER, null);
-gl.disable(gl.SCISSOR_TEST);
-gl.colorMask(true, true, true, true);
-gl.clearColor(1, 0, 0, 1);
-gl.clear(gl.COLOR_BUFFER_BIT);
-const pixel = new Uint8Array(4);
-gl.pixelStorei(gl.PACK_ALIGNMENT, 4);
-gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
-console.log('afterwards', pixel.join(), gl.isContextLost());
+    // Still a context: a red clear reads back red.
+    gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+    gl.disable(gl.SCISSOR_TEST);
+    gl.colorMask(true, true, true, true);
+    gl.clearColor(1, 0, 0, 1);
+    gl.clear(gl.COLOR_BUFFER_BIT);
+    const pixel = new Uint8Array(4);
+    gl.pixelStorei(gl.PACK_ALIGNMENT, 4);
+    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+    console.log('afterwards', pixel.join(), gl.isContextLost());
+    window.destroy();
+}
+sweepFrom(0);
