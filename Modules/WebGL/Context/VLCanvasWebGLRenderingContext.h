@@ -3,6 +3,7 @@
 #include "Core/Engine/Binding/VLJSArgument.h"
 #include "Modules/Canvas/GL/VLEGLContext.h"
 #include "Modules/Canvas/VLCanvasRenderingContext.h"
+#include "Modules/WebGL/Context/VLWebGLDrawLimits.h"
 #include "Modules/WebGL/Context/VLWebGLHeldValue.h"
 #include "Modules/WebGL/Context/VLWebGLPassThroughCalls.h"
 #include "Modules/WebGL/Context/VLWebGLQueryScratch.h"
@@ -283,13 +284,17 @@ public:
     void disableVertexAttribArray(GLuint index);
     JSValueRef getVertexAttrib(JSContextRef ctx, GLuint index, GLenum pname);
     JSValueRef getVertexAttribOffset(JSContextRef ctx, GLuint index, GLenum pname);
-    // A call that can change whether draws may read attributes and indices: the check is made again at
-    // the next draw.
-    void vertexStateDidChange() { _drawCheck = DrawCheck::Unknown; }
+    // The extension's, on OpenGL ES 3's own call.
+    void vertexAttribDivisorANGLE(GLuint index, GLuint divisor);
+    // A call that can change whether draws may read attributes and indices, or how many: the checks are
+    // made again at the next draw.
+    void vertexStateDidChange() {
+        _drawCheck = DrawCheck::Unknown;
+        _drawLimits.vertexStateDidChange();
+    }
 
-    // One GL call each: vertexAttrib1f … 4f, vertexAttribDivisorANGLE (the extension's, on OpenGL ES 3's
-    // own call), the fixed-function state, flush and finish, and version 2's copyBufferSubData, integer
-    // attribute values, vertexAttribDivisor and the transform feedback steps.
+    // One GL call each: vertexAttrib1f … 4f, the fixed-function state, flush and finish, and version 2's
+    // copyBufferSubData, integer attribute values, vertexAttribDivisor and the transform feedback steps.
     VL_WEBGL_PASS_THROUGH_CALLS(VL_WEBGL_DECLARE_PASS_THROUGH);
 
     // Drawing (drawing.cpp): draws and clear set needsPresenting.
@@ -602,6 +607,11 @@ private:
     // Whether a draw may run now; a refused one records INVALID_OPERATION.
     bool mayDraw(bool elements);
     void checkVertexState();
+    // mayDraw, then, in version 1, whether the draw stays within the data of the buffers it reads; a
+    // refused draw records its error.
+    bool mayDrawArrays(GLenum mode, GLint first, GLsizei count, GLsizei instances);
+    bool mayDrawElements(GLenum mode, GLsizei count, GLenum type, GLintptr offset, GLsizei instances);
+    bool acceptsDraw(GLenum error);
     // The bytes of a typed array for an upload of the size, format and type: nothing (no upload) when
     // the kind does not fit the type (silently) or the view is too small (with a warning naming the
     // function); for no data or null, zeros, or no bytes at all for a size beyond the largest texture
@@ -746,6 +756,7 @@ private:
     // Whether every enabled attribute has a buffer, and whether an element buffer is bound, as last
     // checked; Unknown after a call that can change either.
     enum class DrawCheck : uint8_t { Unknown, Refused, ArraysOnly, All } _drawCheck = DrawCheck::Unknown;
+    VLWebGLDrawLimits _drawLimits;
     VLWebGLRecentWrappers<VLWebGLTextureJSBinding> _recentTextures;
     // Uniform locations only.
     VLWebGLRecentWrappers<VLWebGLObjectJSBindingBase> _recentLocations;

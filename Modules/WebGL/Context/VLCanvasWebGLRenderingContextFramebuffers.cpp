@@ -109,14 +109,18 @@ void VLCanvasWebGLRenderingContext::bufferData(JSContextRef ctx, GLenum target, 
     makeCurrent();
     if (useSize) {
         VLGLBufferData(target, size, nullptr, usage);
+        _drawLimits.bufferDataDidChange(target, usage, nullptr, size);
     } else if (auto data = webGLBufferBytes(ctx, dataRef)) {
         VLGLBufferData(target, data->second, data->first, usage);
+        _drawLimits.bufferDataDidChange(target, usage, data->first, data->second);
     }
 }
 
 void VLCanvasWebGLRenderingContext::bufferSubData(JSContextRef ctx, GLenum target, GLintptr offset,
                                                   JSValueRef dataRef) {
     makeCurrent();
-    if (auto data = webGLBufferBytes(ctx, dataRef))
+    if (auto data = webGLBufferBytes(ctx, dataRef)) {
         glBufferSubData(target, offset, data->second, data->first);
+        _drawLimits.bufferSubDataDidChange(target, offset, data->first, data->second);
+    }
 }

@@ -192,6 +192,7 @@ void VLCanvasWebGLRenderingContext::deleteTabled(VLWebGLObjectTable& table, GLui
 void VLCanvasWebGLRenderingContext::deleteBuffer(GLuint name) {
     // GL takes a deleted buffer off the bound vertex array's attributes and element binding.
     deleteTabled(_buffers, name, [](GLuint name) { VLGLDeleteBuffers(1, &name); });
+    _drawLimits.bufferDidDelete(name);
     vertexStateDidChange();
 }
 

@@ -55,8 +55,8 @@ void expectPackageWithLibraryPrintsWhatItExpects(const std::string& package, con
 // short and foreign calls), a textured triangle, frames cleared after each present, a sweep of every
 // method with hostile arguments on a shown canvas presenting after each method's calls that neither
 // throws nor converts any of them, and a WebGL canvas drawn upright into a 2D one, before and after its
-// frame is presented; and WebGL 1's extensions on llvmpipe (the list, names, classes and constants,
-// vertex array objects, instanced draws, ASTC's profiles).
+// frame is presented; WebGL 1's extensions on llvmpipe (the list, names, classes and constants, vertex
+// array objects, instanced draws, ASTC's profiles); and draws refused past the data of their buffers.
 TEST(VLWebGLScriptTests, WebGLPackagesPrintWhatTheirScriptsExpect) {
     expectPackagesPrintWhatTheyExpect({
         {"class", "the WebGLRenderingContext class"},
@@ -65,6 +65,7 @@ TEST(VLWebGLScriptTests, WebGLPackagesPrintWhatTheirScriptsExpect) {
         {"sweep", "every method with hostile arguments", "--timeout 120 "},
         {"into2d", "a WebGL canvas drawn into a 2D canvas"},
         {"extensions", "WebGL 1's extensions"},
+        {"draws", "draws checked against their buffers"},
     });
 }
 
