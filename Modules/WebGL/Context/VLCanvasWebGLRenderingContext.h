@@ -363,6 +363,11 @@ public:
     bool isPixelBufferBound(GLenum binding);
     // Whether the draw (or, for READ_FRAMEBUFFER, the read) framebuffer is the default one.
     bool _de2_isDefaultFramebufferBound(GLenum target);
+    // Whether a call would change the drawing buffer's own attachments (the default framebuffer bound to
+    // the target) or storage (no renderbuffer of the script's bound), which the context presents and
+    // reads itself: WebGL refuses it, INVALID_OPERATION recorded.
+    bool refusesDefaultFramebufferChange(GLenum target);
+    bool refusesDefaultRenderbufferChange(GLenum target);
     // The active unit's texture for the target, bound with its pixels kept (an immutable shared storage
     // is copied first), or nullptr.
     std::shared_ptr<VLGLTexture> _de2_prepareTexture(GLenum target);

@@ -2,7 +2,8 @@
 // framebuffer what the engine's own reads and clears must not follow: a read buffer and a draw buffer of
 // NONE, the rasterizer discarding, a scissor box, a bound PIXEL_PACK_BUFFER and an odd pack state. Every
 // frame is still presented and the next one starts cleared, the canvas drawn into a 2D canvas shows its
-// frame, and the script finds its state as it left it.
+// frame, and the script finds its state as it left it. Attaching to the drawing buffer or giving it
+// storage is refused (INVALID_OPERATION, 1282), as the context presents and reads it itself.
 const window = new Velto.Window({ style: { width: 140, height: 64 } });
 const contexts = [false, true].map(antialias => {
     const canvas = new Velto.Canvas({ style: { width: 64, height: 64 } });
@@ -67,6 +68,15 @@ const steps = [
         // A frame being drawn, which the 2D canvas then reads from the drawing buffer itself.
         gl.clear(gl.COLOR_BUFFER_BIT);
         console.log('being drawn', drawnInto2D(canvas), 'drawing buffer', drawingBufferPixel(gl));
+        // The drawing buffer's own attachments and storage are not the script's to change.
+        const texture = gl.createTexture();
+        gl.bindTexture(gl.TEXTURE_2D, texture);
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 2, 2, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+        gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture, 0);
+        const attached = gl.getError();
+        gl.bindRenderbuffer(gl.RENDERBUFFER, null);
+        gl.renderbufferStorage(gl.RENDERBUFFER, gl.DEPTH_COMPONENT16, 4, 4);
+        console.log('attaching to the drawing buffer', attached, 'storage for it', gl.getError());
     },
     ({ gl }) => {
         console.log('next frame', drawingBufferPixel(gl), 'state', stateOf(gl), 'error', gl.getError());
