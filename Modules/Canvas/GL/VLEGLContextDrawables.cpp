@@ -1,6 +1,7 @@
 // VLEGLContext: the drawables that receive its renderbuffers' pictures.
 #include "Modules/Canvas/GL/VLEGLContext.h"
 
+#include "Modules/Canvas/GL/ScopedGLColorBuffer.h"
 #include "Modules/Canvas/GL/VLEGLDrawable.h"
 #include "Modules/Canvas/GL/VLGLPixelStore.h"
 #include "Modules/Canvas/GL/VLGLWrappers.h"
@@ -67,8 +68,12 @@ bool VLEGLContext::presentRenderbuffer(GLenum) {
     // After a multisample resolve the read binding is still the multisampled buffer, which cannot be read.
     _presentPixels.resize(size_t(width) * size_t(height) * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(framebuffer));
-    VLGLWithDefaultPixelStore(
-        [&] { glReadPixels(0, 0, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, _presentPixels.data()); });
+    {
+        // The picture is the colour attachment, whatever read buffer a script chose for the framebuffer.
+        const ScopedGLColorBuffer readBuffer(ScopedGLColorBuffer::Side::Read);
+        VLGLWithDefaultPixelStore(
+            [&] { glReadPixels(0, 0, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, _presentPixels.data()); });
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
     writePictureRowsUpright(_presentPixels.data(), *surface, drawable->surfacesAreOpaque());
     drawable->surfaceDidDraw();

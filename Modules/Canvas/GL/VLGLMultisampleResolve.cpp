@@ -1,6 +1,7 @@
 #include "Modules/Canvas/GL/VLGLMultisampleResolve.h"
 
 #include "Modules/Canvas/GL/ScopedGLCapability.h"
+#include "Modules/Canvas/GL/ScopedGLColorBuffer.h"
 #include "Modules/Canvas/GL/VLEGLContext.h"
 
 void glResolveMultisampleFramebufferAPPLE() {
@@ -10,6 +11,9 @@ void glResolveMultisampleFramebufferAPPLE() {
         return;
     const ScopedGLCapability scissor(GL_SCISSOR_TEST, false);
     const ScopedGLCapability dither(GL_DITHER, false);
+    // From the one colour buffer to the other, whatever buffers a script chose for either framebuffer.
+    const ScopedGLColorBuffer readBuffer(ScopedGLColorBuffer::Side::Read);
+    const ScopedGLColorBuffer drawBuffer(ScopedGLColorBuffer::Side::Draw);
     GLint width = 0, height = 0;
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);

@@ -4,6 +4,7 @@
 #include "Modules/Canvas/GL/VLEGLContext.h"
 #include "Modules/Canvas/VLCanvasRenderingContext.h"
 #include "Modules/WebGL/Context/VLWebGLCollectedObjects.h"
+#include "Modules/WebGL/Context/VLWebGLDrawLimits.h"
 #include "Modules/WebGL/Context/VLWebGLHeldValue.h"
 #include "Modules/WebGL/Context/VLWebGLPassThroughCalls.h"
 #include "Modules/WebGL/Context/VLWebGLQueryScratch.h"
@@ -286,13 +287,17 @@ public:
     void disableVertexAttribArray(GLuint index);
     JSValueRef getVertexAttrib(JSContextRef ctx, GLuint index, GLenum pname);
     JSValueRef getVertexAttribOffset(JSContextRef ctx, GLuint index, GLenum pname);
-    // A call that can change whether draws may read attributes and indices: the check is made again at
-    // the next draw.
-    void vertexStateDidChange() { _drawCheck = DrawCheck::Unknown; }
+    // The extension's, on OpenGL ES 3's own call.
+    void vertexAttribDivisorANGLE(GLuint index, GLuint divisor);
+    // A call that can change whether draws may read attributes and indices, or how many: the checks are
+    // made again at the next draw.
+    void vertexStateDidChange() {
+        _drawCheck = DrawCheck::Unknown;
+        _drawLimits.vertexStateDidChange();
+    }
 
-    // One GL call each: vertexAttrib1f … 4f, vertexAttribDivisorANGLE (the extension's, on OpenGL ES 3's
-    // own call), the fixed-function state, flush and finish, and version 2's copyBufferSubData, integer
-    // attribute values, vertexAttribDivisor and the transform feedback steps.
+    // One GL call each: vertexAttrib1f … 4f, the fixed-function state, flush and finish, and version 2's
+    // copyBufferSubData, integer attribute values, vertexAttribDivisor and the transform feedback steps.
     VL_WEBGL_PASS_THROUGH_CALLS(VL_WEBGL_DECLARE_PASS_THROUGH);
 
     // Drawing (drawing.cpp): draws and clear set needsPresenting.
@@ -361,6 +366,11 @@ public:
     bool isPixelBufferBound(GLenum binding);
     // Whether the draw (or, for READ_FRAMEBUFFER, the read) framebuffer is the default one.
     bool _de2_isDefaultFramebufferBound(GLenum target);
+    // Whether a call would change the drawing buffer's own attachments (the default framebuffer bound to
+    // the target) or storage (no renderbuffer of the script's bound), which the context presents and
+    // reads itself: WebGL refuses it, INVALID_OPERATION recorded.
+    bool refusesDefaultFramebufferChange(GLenum target);
+    bool refusesDefaultRenderbufferChange(GLenum target);
     // The active unit's texture for the target, bound with its pixels kept (an immutable shared storage
     // is copied first), or nullptr.
     std::shared_ptr<VLGLTexture> _de2_prepareTexture(GLenum target);
@@ -613,6 +623,11 @@ private:
     // Whether a draw may run now; a refused one records INVALID_OPERATION.
     bool mayDraw(bool elements);
     void checkVertexState();
+    // mayDraw, then, in version 1, whether the draw stays within the data of the buffers it reads; a
+    // refused draw records its error.
+    bool mayDrawArrays(GLenum mode, GLint first, GLsizei count, GLsizei instances);
+    bool mayDrawElements(GLenum mode, GLsizei count, GLenum type, GLintptr offset, GLsizei instances);
+    bool acceptsDraw(GLenum error);
     // The bytes of a typed array for an upload of the size, format and type: nothing (no upload) when
     // the kind does not fit the type (silently) or the view is too small (with a warning naming the
     // function); for no data or null, zeros, or no bytes at all for a size beyond the largest texture
@@ -759,6 +774,7 @@ private:
     // Whether every enabled attribute has a buffer, and whether an element buffer is bound, as last
     // checked; Unknown after a call that can change either.
     enum class DrawCheck : uint8_t { Unknown, Refused, ArraysOnly, All } _drawCheck = DrawCheck::Unknown;
+    VLWebGLDrawLimits _drawLimits;
     VLWebGLRecentWrappers<VLWebGLTextureJSBinding> _recentTextures;
     // Uniform locations only.
     VLWebGLRecentWrappers<VLWebGLObjectJSBindingBase> _recentLocations;

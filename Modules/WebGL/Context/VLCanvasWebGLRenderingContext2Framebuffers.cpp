@@ -67,6 +67,8 @@ void VLCanvasWebGLRenderingContext::framebufferTextureLayer(JSContextRef ctx, GL
                                                             GLenum attachment, JSValueRef textureRef,
                                                             GLint level, GLint layer) {
     makeCurrent();
+    if (refusesDefaultFramebufferChange(target))
+        return;
     std::shared_ptr<VLGLTexture> texture = ownTexture(ctx, textureRef);
     glFramebufferTextureLayer(target, attachment, texture ? texture->textureId() : 0, level, layer);
 }
@@ -107,6 +109,8 @@ void VLCanvasWebGLRenderingContext::renderbufferStorageMultisample(GLenum target
                                                                    GLenum internalformat, GLsizei width,
                                                                    GLsizei height) {
     makeCurrent();
+    if (refusesDefaultRenderbufferChange(target))
+        return;
     VLGLRenderbufferStorageMultisample(
         target, samples, internalformat == GL_DEPTH_STENCIL ? GL_DEPTH24_STENCIL8 : internalformat, width,
         height);

@@ -1,4 +1,5 @@
-// Vertex attributes of a WebGL context, and the check that keeps draws from reading client memory.
+// Vertex attributes of a WebGL context, and the checks that keep draws from reading client memory or
+// past their buffers.
 
 #include "Modules/WebGL/Context/VLCanvasWebGLRenderingContext.h"
 
@@ -51,6 +52,12 @@ bool VLCanvasWebGLRenderingContext::refusesClientPointer(GLintptr offset) {
         return false;
     recordError(GL_INVALID_OPERATION);
     return true;
+}
+
+void VLCanvasWebGLRenderingContext::vertexAttribDivisorANGLE(GLuint index, GLuint divisor) {
+    makeCurrent();
+    glVertexAttribDivisor(index, divisor);
+    vertexStateDidChange();
 }
 
 void VLCanvasWebGLRenderingContext::enableVertexAttribArray(GLuint index) {
@@ -107,5 +114,27 @@ bool VLCanvasWebGLRenderingContext::mayDraw(bool elements) {
     if (_drawCheck == DrawCheck::All || (_drawCheck == DrawCheck::ArraysOnly && !elements))
         return true;
     recordError(GL_INVALID_OPERATION);
+    return false;
+}
+
+bool VLCanvasWebGLRenderingContext::mayDrawArrays(GLenum mode, GLint first, GLsizei count,
+                                                  GLsizei instances) {
+    return mayDraw(false) && acceptsDraw(_version == 1 ? _drawLimits.arraysError(mode, first, count,
+                                                                                 instances, _maxVertexAttribs)
+                                                       : GL_NO_ERROR);
+}
+
+bool VLCanvasWebGLRenderingContext::mayDrawElements(GLenum mode, GLsizei count, GLenum type, GLintptr offset,
+                                                    GLsizei instances) {
+    return mayDraw(true) &&
+           acceptsDraw(_version == 1 ? _drawLimits.elementsError(mode, count, type, offset, instances,
+                                                                 _maxVertexAttribs)
+                                     : GL_NO_ERROR);
+}
+
+bool VLCanvasWebGLRenderingContext::acceptsDraw(GLenum error) {
+    if (error == GL_NO_ERROR)
+        return true;
+    recordError(error);
     return false;
 }

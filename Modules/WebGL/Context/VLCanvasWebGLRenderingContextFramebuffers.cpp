@@ -13,10 +13,28 @@
 #include <optional>
 #include <utility>
 
+bool VLCanvasWebGLRenderingContext::refusesDefaultFramebufferChange(GLenum target) {
+    const bool isTarget =
+        target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER || target == GL_READ_FRAMEBUFFER;
+    if (!isTarget || !_de2_isDefaultFramebufferBound(target))
+        return false;
+    recordError(GL_INVALID_OPERATION);
+    return true;
+}
+
+bool VLCanvasWebGLRenderingContext::refusesDefaultRenderbufferChange(GLenum target) {
+    if (target != GL_RENDERBUFFER || _boundRenderBuffer != defaultRenderbuffer())
+        return false;
+    recordError(GL_INVALID_OPERATION);
+    return true;
+}
+
 void VLCanvasWebGLRenderingContext::framebufferRenderbuffer(JSContextRef ctx, GLenum target,
                                                             GLenum attachment, GLenum renderbuffertarget,
                                                             JSValueRef renderbufferRef) {
     makeCurrent();
+    if (refusesDefaultFramebufferChange(target))
+        return;
     const GLuint name = objectName(ctx, renderbufferRef);
     if (attachment == GL_DEPTH_STENCIL_ATTACHMENT) {
         glFramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, renderbuffertarget, name);
@@ -30,6 +48,8 @@ void VLCanvasWebGLRenderingContext::framebufferTexture2D(JSContextRef ctx, GLenu
                                                          GLenum textarget, JSValueRef textureRef,
                                                          GLint level) {
     makeCurrent();
+    if (refusesDefaultFramebufferChange(target))
+        return;
     std::shared_ptr<VLGLTexture> texture = ownTexture(ctx, textureRef);
     const GLenum bindTarget = _textureBindTargetForTarget(textarget);
     if (texture) {
@@ -48,6 +68,8 @@ void VLCanvasWebGLRenderingContext::framebufferTexture2D(JSContextRef ctx, GLenu
 void VLCanvasWebGLRenderingContext::renderbufferStorage(GLenum target, GLenum internalformat, GLsizei width,
                                                         GLsizei height) {
     makeCurrent();
+    if (refusesDefaultRenderbufferChange(target))
+        return;
     VLGLRenderbufferStorage(target, internalformat == GL_DEPTH_STENCIL ? GL_DEPTH24_STENCIL8 : internalformat,
                             width, height);
 }
@@ -109,14 +131,18 @@ void VLCanvasWebGLRenderingContext::bufferData(JSContextRef ctx, GLenum target, 
     makeCurrent();
     if (useSize) {
         VLGLBufferData(target, size, nullptr, usage);
+        _drawLimits.bufferDataDidChange(target, usage, nullptr, size);
     } else if (auto data = webGLBufferBytes(ctx, dataRef)) {
         VLGLBufferData(target, data->second, data->first, usage);
+        _drawLimits.bufferDataDidChange(target, usage, data->first, data->second);
     }
 }
 
 void VLCanvasWebGLRenderingContext::bufferSubData(JSContextRef ctx, GLenum target, GLintptr offset,
                                                   JSValueRef dataRef) {
     makeCurrent();
-    if (auto data = webGLBufferBytes(ctx, dataRef))
+    if (auto data = webGLBufferBytes(ctx, dataRef)) {
         glBufferSubData(target, offset, data->second, data->first);
+        _drawLimits.bufferSubDataDidChange(target, offset, data->first, data->second);
+    }
 }

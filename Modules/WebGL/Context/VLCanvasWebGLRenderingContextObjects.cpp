@@ -206,6 +206,7 @@ void VLCanvasWebGLRenderingContext::deleteTabled(VLWebGLObjectTable& table, GLui
 void VLCanvasWebGLRenderingContext::deleteBuffer(GLuint name) {
     // GL takes a deleted buffer off the bound vertex array's attributes and element binding.
     deleteTabled(_buffers, name, [](GLuint name) { VLGLDeleteBuffers(1, &name); });
+    _drawLimits.bufferDidDelete(name);
     vertexStateDidChange();
 }
 
@@ -322,7 +323,8 @@ void VLCanvasWebGLRenderingContext::sweepCollectedObjects() {
                       .drawFramebuffer = _boundFrameBuffer,
                       .readFramebuffer = _boundReadFrameBuffer,
                       .renderbuffer = _boundRenderBuffer,
-                      .maxVertexAttribs = _maxVertexAttribs});
+                      .maxVertexAttribs = _maxVertexAttribs,
+                      .bufferDidDelete = [this](GLuint name) { _drawLimits.bufferDidDelete(name); }});
 }
 
 JSValueRef VLCanvasWebGLRenderingContext::isObject(JSContextRef ctx, GLuint name, GLboolean (*is)(GLuint)) {

@@ -33,11 +33,14 @@ void VLCanvasWebGLRenderingContext::compileShader(JSContextRef ctx, JSValueRef s
 void VLCanvasWebGLRenderingContext::linkProgram(JSContextRef ctx, JSValueRef programRef) {
     makeCurrent();
     glLinkProgram(objectName(ctx, programRef));
+    // The attributes a draw reads may have moved.
+    vertexStateDidChange();
 }
 
 void VLCanvasWebGLRenderingContext::useProgram(JSContextRef ctx, JSValueRef programRef) {
     makeCurrent();
     glUseProgram(objectName(ctx, programRef));
+    vertexStateDidChange();
 }
 
 void VLCanvasWebGLRenderingContext::validateProgram(JSContextRef ctx, JSValueRef programRef) {

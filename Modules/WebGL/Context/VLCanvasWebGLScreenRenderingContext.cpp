@@ -1,5 +1,7 @@
 #include "Modules/WebGL/Context/VLCanvasWebGLScreenRenderingContext.h"
 
+#include "Modules/Canvas/GL/ScopedGLCapability.h"
+#include "Modules/Canvas/GL/ScopedGLColorBuffer.h"
 #include "Modules/Canvas/GL/VLEGLContext.h"
 #include "Modules/Canvas/GL/VLEGLLayer.h"
 #include "Modules/Canvas/GL/VLGLMultisampleResolve.h"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <vector>
 
 VLCanvasWebGLScreenRenderingContext::VLCanvasWebGLScreenRenderingContext(
@@ -40,18 +43,23 @@ bool VLCanvasWebGLScreenRenderingContext::present() {
     }
     bindViewBuffers();
     const bool presented = glContext()->presentRenderbuffer(GL_RENDERBUFFER);
-    // The next frame starts from the script's clear values and masks, over the whole buffer.
-    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebuffer());
-    const bool scissored = glIsEnabled(GL_SCISSOR_TEST);
-    if (scissored)
-        glDisable(GL_SCISSOR_TEST);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    if (scissored)
-        glEnable(GL_SCISSOR_TEST);
+    clearDrawingBuffer();
     prepare();
     // A frame that found no surface is dropped, not kept for the next present.
     setNeedsPresenting(false);
     return presented;
+}
+
+void VLCanvasWebGLScreenRenderingContext::clearDrawingBuffer() {
+    // The next frame starts from the script's clear values and masks, over the whole buffer: neither the
+    // scissor box nor a draw buffer of NONE or a discard of every fragment that the script left keeps it.
+    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebuffer());
+    const ScopedGLCapability scissor(GL_SCISSOR_TEST, false);
+    std::optional<ScopedGLCapability> discard;
+    if (version() == 2)
+        discard.emplace(GL_RASTERIZER_DISCARD, false);
+    const ScopedGLColorBuffer drawBuffer(ScopedGLColorBuffer::Side::Draw);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void VLCanvasWebGLScreenRenderingContext::didLoseContext(int reset) {
@@ -157,6 +165,7 @@ void VLCanvasWebGLScreenRenderingContext::readDrawingBuffer(int32_t width, int32
                                                             std::vector<uint8_t>& pixels) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, defaultFramebuffer());
     _readFramebufferWithBlock([&] {
+        const ScopedGLColorBuffer readBuffer(ScopedGLColorBuffer::Side::Read);
         VLGLWithDefaultPixelStore(
             [&] { glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()); });
     });

@@ -53,6 +53,8 @@ private:
     SavedBindings saveBindings() const;
     void restoreBindings(const SavedBindings& saved);
     void bindViewBuffers() const;
+    // Clears the default framebuffer for the next frame, the script's state around it kept.
+    void clearDrawingBuffer();
     // The frame presented last, as upright RGBA rows; false when no surface of the size shows one.
     bool copyPresentedFrame(int32_t width, int32_t height, std::vector<uint8_t>& pixels) const;
     // The drawing buffer (resolved when multisampled), as upright RGBA rows.

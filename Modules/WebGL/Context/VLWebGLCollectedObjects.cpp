@@ -40,13 +40,16 @@ std::vector<GLuint> madeObjects(const std::vector<GLuint>& names, std::initializ
     return made;
 }
 
-// Deletes and drops every name that the test lets go.
+// Deletes and drops every name that the test lets go; the names deleted.
 template <typename LetsGo>
-void deleteWhere(std::vector<GLuint>& names, LetsGo letsGo, void (*deleteNames)(GLsizei, const GLuint*)) {
+std::vector<GLuint> deleteWhere(std::vector<GLuint>& names, LetsGo letsGo,
+                                void (*deleteNames)(GLsizei, const GLuint*)) {
     auto kept = std::stable_partition(names.begin(), names.end(), [&](GLuint name) { return !letsGo(name); });
-    if (kept != names.end())
-        deleteNames(GLsizei(names.end() - kept), &*kept);
+    std::vector<GLuint> deleted(kept, names.end());
+    if (!deleted.empty())
+        deleteNames(GLsizei(deleted.size()), deleted.data());
     names.erase(kept, names.end());
+    return deleted;
 }
 
 } // namespace
@@ -97,10 +100,13 @@ void VLWebGLCollectedObjects::sweepStorage(const Holders& holders) {
         addFramebufferReferences(holders, references);
     if (!kept(Kind::Buffer).empty())
         addBufferReferences(holders, references);
-    if (!references.buffersUnknown)
-        deleteWhere(
+    if (!references.buffersUnknown) {
+        const std::vector<GLuint> deleted = deleteWhere(
             kept(Kind::Buffer), [&](GLuint name) { return !references.buffers.contains(name); },
             VLGLDeleteBuffers);
+        if (holders.bufferDidDelete)
+            std::for_each(deleted.begin(), deleted.end(), holders.bufferDidDelete);
+    }
     references.renderbuffers.insert({boundName(GL_RENDERBUFFER_BINDING), holders.renderbuffer});
     deleteWhere(
         kept(Kind::Renderbuffer), [&](GLuint name) { return !references.renderbuffers.contains(name); },

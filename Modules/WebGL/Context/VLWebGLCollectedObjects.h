@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -35,6 +36,8 @@ public:
         GLuint readFramebuffer = 0;
         GLuint renderbuffer = 0;
         GLint maxVertexAttribs = 0;
+        // Told of each buffer the sweep deletes, so that what is kept of its data goes too.
+        std::function<void(GLuint)> bufferDidDelete;
     };
 
     void add(Kind kind, GLuint name);

@@ -9,7 +9,6 @@
     X(vertexAttrib3f, glVertexAttrib3f, (GLuint indx, GLfloat x, GLfloat y, GLfloat z), (indx, x, y, z))     \
     X(vertexAttrib4f, glVertexAttrib4f, (GLuint indx, GLfloat x, GLfloat y, GLfloat z, GLfloat w),           \
       (indx, x, y, z, w))                                                                                    \
-    X(vertexAttribDivisorANGLE, glVertexAttribDivisor, (GLuint index, GLuint divisor), (index, divisor))     \
     X(blendColor, glBlendColor, (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha),                   \
       (red, green, blue, alpha))                                                                             \
     X(blendEquation, glBlendEquation, (GLenum mode), (mode))                                                 \

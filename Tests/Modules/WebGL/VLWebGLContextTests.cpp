@@ -54,6 +54,7 @@ TEST_F(VLWebGLAttributesTest, TheContextsOwnErrorComesBeforeGLsAndALossReadsCont
     onJSThread([&] {
         context = make();
         const auto error = [&] { return number(context->getError(ctx())); };
+        context->bindRenderbuffer(ctx(), 0, GL_RENDERBUFFER, context->createRenderbuffer(ctx()), true);
         context->bindBuffer(ctx(), GL_PIXEL_PACK_BUFFER, context->createBuffer(ctx())); // refused here
         context->renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, -1, 1);                 // refused by GL
         EXPECT_EQ(error(), GL_INVALID_ENUM);

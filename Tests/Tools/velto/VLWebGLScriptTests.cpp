@@ -53,9 +53,10 @@ void expectPackageWithLibraryPrintsWhatItExpects(const std::string& package, con
 // WebGL packages run as a widget runs them, on llvmpipe, each printing what it saw: the class (its
 // object, its 136 methods and 309 constants against WebGL 1.0's, how each kind of argument is read,
 // short and foreign calls), a textured triangle, frames cleared after each present, a sweep of every
-// method with hostile arguments that neither throws nor converts any of them, and a WebGL canvas drawn
-// upright into a 2D one, before and after its frame is presented; WebGL 1's extensions on llvmpipe
-// (the list, names, classes and constants, vertex array objects, instanced draws, ASTC's profiles); and
+// method with hostile arguments on a shown canvas presenting after each method's calls that neither
+// throws nor converts any of them, and a WebGL canvas drawn upright into a 2D one, before and after its
+// frame is presented; WebGL 1's extensions on llvmpipe (the list, names, classes and constants, vertex
+// array objects, instanced draws, ASTC's profiles); draws refused past the data of their buffers; and
 // shaders that would end the process or take gigabytes refused at compile with their reason, in both
 // versions, while shaders within the bounds draw.
 TEST(VLWebGLScriptTests, WebGLPackagesPrintWhatTheirScriptsExpect) {
@@ -67,19 +68,22 @@ TEST(VLWebGLScriptTests, WebGLPackagesPrintWhatTheirScriptsExpect) {
         {"into2d", "a WebGL canvas drawn into a 2D canvas"},
         {"extensions", "WebGL 1's extensions"},
         {"shaders", "shaders past WebGL's bounds refused, and shaders within them drawing"},
+        {"draws", "draws checked against their buffers"},
     });
 }
 
 // WebGL 2 packages: the class (its object, its 224 methods and 572 constants against the published lists,
 // calls across the two classes), its own argument rules a case a line, a scene of a vertex array, a uniform
-// block, an immutable texture and two instances, and a sweep of every method but clientWaitSync with 0 to
-// 12 hostile arguments.
+// block, an immutable texture and two instances, a sweep of every method but clientWaitSync with 0 to 12
+// hostile arguments on a shown, presenting canvas, and shown canvases that present, clear and are drawn
+// into a 2D canvas whatever read and draw buffers, pack state and discard their script left.
 TEST(VLWebGLScriptTests, WebGL2PackagesPrintWhatTheirScriptsExpect) {
     expectPackagesPrintWhatTheyExpect({
         {"class2", "the WebGL2RenderingContext class"},
         {"edges2", "WebGL 2's argument rules"},
         {"scene2", "a WebGL 2 scene"},
         {"sweep2", "every WebGL 2 method with hostile arguments", "--timeout 120 "},
+        {"present2", "presents whatever state the script left"},
     });
 }
 

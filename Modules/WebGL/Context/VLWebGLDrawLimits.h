@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Platform/Graphics/VLGLFunctions.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+// What the buffers bound for a WebGL 1 draw hold, so that a draw reading past them is refused with
+// INVALID_OPERATION instead of reaching the driver: how many vertices and instances the enabled
+// attributes that the current program consumes can give, and the largest index of a range of an element
+// buffer, kept from a copy of the data scripts give element buffers. Both are cached: the attributes'
+// limits until the vertex state, the program or a buffer's size changes, each range's largest index
+// until its buffer's data changes. Owned by one context and used with it current, on its JavaScript
+// thread.
+class VLWebGLDrawLimits {
+public:
+    // Forgets the attributes' limits.
+    void vertexStateDidChange() { _vertices.reset(); }
+    // The data given to the buffer bound to the target (nullptr for zeros), after GL took it; an element
+    // buffer keeps a copy of it.
+    void bufferDataDidChange(GLenum target, GLenum usage, const void* data, int64_t size);
+    void bufferSubDataDidChange(GLenum target, int64_t offset, const void* data, int64_t size);
+    void bufferDidDelete(GLuint buffer);
+
+    // The error of a draw of `count` vertices from `first`, `instances` times; GL_NO_ERROR when it may
+    // run, and also for the arguments GL itself refuses (a mode, a negative count).
+    GLenum arraysError(GLenum mode, GLint first, GLsizei count, GLsizei instances, GLint maxVertexAttribs);
+    // The same for `count` indices of the type at the offset into the bound element buffer.
+    GLenum elementsError(GLenum mode, GLsizei count, GLenum type, int64_t offset, GLsizei instances,
+                         GLint maxVertexAttribs);
+
+private:
+    // How many vertices the attributes without a divisor give, and how many instances those with one
+    // give; all of them where no attribute limits.
+    struct Vertices {
+        uint64_t vertices = UINT64_MAX;
+        uint64_t instances = UINT64_MAX;
+    };
+    const Vertices& vertices(GLint maxVertexAttribs);
+    static Vertices readVertices(GLint maxVertexAttribs);
+    // The largest index of the range, or nothing when the range is not within the element buffer's data.
+    std::optional<uint32_t> maxIndex(GLenum type, uint64_t offset, uint64_t count);
+    // The copy kept for the buffer bound to the target, or nullptr.
+    struct Shadow;
+    Shadow* boundShadow(GLenum target);
+
+    struct Shadow {
+        std::vector<uint8_t> bytes;
+        // Type, offset and count of a range → its largest index.
+        std::map<std::tuple<GLenum, uint64_t, uint64_t>, uint32_t> maxIndices;
+    };
+    std::optional<Vertices> _vertices;
+    std::unordered_map<GLuint, Shadow> _shadows;
+};
