@@ -20,9 +20,9 @@ uint8_t VLShadowBlurByte(float value) {
     return uint8_t(std::clamp(value, 0.0f, 1.0f) * 255 + 0.5f);
 }
 
-// One output row of a pass: out[x] = taps[x] w0 + sum over i of (taps[x + i] + taps[x - i]) wi, where
-// tap(x, i) gives the row of values i taps away. Summed in the kernel's order, as the shader did, and
-// across the row so that the loop vectorises.
+// One output row of a pass: out[x] = v0[x] w0 + the sum over i of (v+i[x] + v-i[x]) wi, where tap(i, after)
+// gives the row of values v+i (after) or v-i. Each sum runs in the kernel's order, and the loops run along
+// the row so that they vectorise.
 template <typename Tap>
 void VLShadowBlurRow(std::span<const float> weights, std::span<float> out, Tap tap) {
     const float* centre = tap(0, false);
