@@ -37,7 +37,6 @@ VLCanvas2DRenderingContext::~VLCanvas2DRenderingContext() {
         }
         // Framebuffer objects belong to this context: they go while it is entered.
         _shadowFbo.reset();
-        _shadowBlurFbo.reset();
         _layerFbo.reset();
         _destinationFbo.reset();
         _vertexStream.reset();
@@ -91,7 +90,6 @@ void VLCanvas2DRenderingContext::resetFramebuffer() {
         _stencilBuffer = 0;
     }
     _shadowFbo.reset();
-    _shadowBlurFbo.reset();
     _layerFbo.reset();
     _destinationFbo.reset();
     if (msaaEnabled() && _msaaFrameBuffer && _msaaRenderBuffer) {

@@ -27,6 +27,7 @@ class VLGLProgram2DConicGradient;
 class VLGLProgram2DLinearGradient;
 class VLGLProgram2DRadialGradient;
 class VLGLProgram2DShadow;
+struct VLCanvasShadowBlur;
 class VLFont;
 class VLFontDescriptor;
 class VLGLStreamBuffer;
@@ -365,11 +366,10 @@ private:
     VLRect drawnRectIn(const VLGLFrameBufferObject& framebuffer, const VLRect& rect, bool open,
                        float margin) const;
     void markDrawnIn(VLGLFrameBufferObject& framebuffer, const VLRect& rect, bool open, float margin) const;
-    // The two passes: the first, across, within `firstPass`; the second, down, within `texels`.
-    void blurShadow(VLGLFrameBufferObject& framebuffer, int32_t radius, double sigma, const VLRect& firstPass,
-                    const VLRect& texels);
-    void blurShadowPass(VLGLFrameBufferObject& target, const std::shared_ptr<VLGLTexture>& source,
-                        float deltaX, float deltaY, const VLRect& texels, uint32_t color);
+    // Blurs the silhouette in the framebuffer in place: the first pass, across, within `firstPass`; the
+    // second, down, within `texels`, which then hold the blurred shadow.
+    void blurShadow(VLGLFrameBufferObject& framebuffer, const VLCanvasShadowBlur& blur,
+                    const VLRect& firstPass, const VLRect& texels);
     // A rectangle of a shadow framebuffer's texture, its coordinates with rows running as the canvas's.
     void pushShadowTexturedRect(const VLRect& rect, const VLRect& texture, uint32_t color);
     // Runs the block with the recorded path (replayed with that precision) as the current path, or with
@@ -430,7 +430,6 @@ private:
     // The texture the last setImageData drew from, written over by the next one of its size.
     std::shared_ptr<VLGLTexture> _imageDataTexture;
     std::unique_ptr<VLGLFrameBufferObject> _shadowFbo;
-    std::unique_ptr<VLGLFrameBufferObject> _shadowBlurFbo;
     bool _drawingShadow = false;
     float _shadowMargin = 0;
     VLRect _shadowBounds = VLRectNull;

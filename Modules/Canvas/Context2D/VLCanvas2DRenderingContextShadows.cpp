@@ -1,5 +1,5 @@
 // Shadows of VLCanvas2DRenderingContext: the shadow's path, the hard shadow, and the blurred one, drawn
-// into a framebuffer of reduced resolution and blurred there by a separable Gaussian.
+// into a framebuffer of reduced resolution and blurred by a separable Gaussian on the CPU.
 
 #include "Modules/Canvas/Context2D/VLCanvas2DRenderingContext.h"
 
@@ -8,6 +8,7 @@
 #include "Modules/Canvas/Context2D/VLGLProgram2DShadow.h"
 #include "Modules/Canvas/Context2D/VLPath.h"
 #include "Modules/Canvas/GL/VLGLFrameBufferObject.h"
+#include "Modules/Canvas/GL/VLGLPixelStore.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 
 #include <algorithm>
@@ -33,7 +34,6 @@ void VLCanvas2DRenderingContext::updateShadow() {
     if (!shouldDrawShadow()) {
         _shadowPath.reset();
         _shadowFbo.reset();
-        _shadowBlurFbo.reset();
         return;
     }
     const VLVector2 offset(_state->shadowOffsetX, _state->shadowOffsetY);
@@ -90,10 +90,8 @@ void VLCanvas2DRenderingContext::drawBlurShadow(const std::function<void()>& blo
         VLCanvasShadowBlur::forBlur(_state->shadowBlur, _bufferWidth, _bufferHeight);
     const auto fboWidth = float(blur.width);
     const auto fboHeight = float(blur.height);
-    if (!_shadowFbo || _shadowFbo->width() != fboWidth || _shadowFbo->height() != fboHeight) {
+    if (!_shadowFbo || _shadowFbo->width() != fboWidth || _shadowFbo->height() != fboHeight)
         _shadowFbo = std::make_unique<VLGLFrameBufferObject>(fboWidth, fboHeight);
-        _shadowBlurFbo.reset();
-    }
     const auto margin = float(blur.radius * blur.scale);
     drawShadowSilhouette(block, margin);
 
@@ -126,7 +124,7 @@ void VLCanvas2DRenderingContext::drawBlurShadow(const std::function<void()>& blo
         firstPass = VLRect(texels.minX(), bottom, texels.width(), std::max(top - bottom, 0.0));
     }
     const VLRect layerBounds = _layerBounds;
-    blurShadow(*_shadowFbo, blur.radius, blur.sigma / blur.scale, firstPass, texels);
+    blurShadow(*_shadowFbo, blur, firstPass, texels);
     _layerBounds = layerBounds;
 
     prepare();
@@ -169,36 +167,33 @@ void VLCanvas2DRenderingContext::endShadowSilhouette() {
     _drawingShadow = false;
 }
 
-void VLCanvas2DRenderingContext::blurShadow(VLGLFrameBufferObject& framebuffer, int32_t radius, double sigma,
-                                            const VLRect& firstPass, const VLRect& texels) {
-    const std::shared_ptr<VLGLProgram2DShadow>& program = programShadow();
-    setProgram(program);
-    const std::vector<float> weights = VLCanvasShadowBlur::weights(radius, sigma);
-    program->setBlurRadius(radius);
-    program->setWeight(weights.data(), int32_t(weights.size()));
+void VLCanvas2DRenderingContext::blurShadow(VLGLFrameBufferObject& framebuffer,
+                                            const VLCanvasShadowBlur& blur, const VLRect& firstPass,
+                                            const VLRect& texels) {
+    const VLCanvasShadowBlur::Texels out{GLint(texels.minX()), GLint(texels.minY()), GLsizei(texels.width()),
+                                         GLsizei(texels.height())};
+    if (out.width <= 0 || out.height <= 0)
+        return;
+    // Every column a tap of the first pass reaches, on the rows it runs over.
+    const int32_t left = std::max(out.x - blur.radius, 0);
+    const int32_t right = std::min(out.x + out.width + blur.radius, blur.width);
+    const VLCanvasShadowBlur::Texels read{left, GLint(firstPass.minY()), right - left,
+                                          std::max(GLsizei(firstPass.height()), 0)};
+    std::vector<uint8_t> silhouette(size_t(read.width) * size_t(read.height) * 4);
+    if (read.height > 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.fbo());
+        VLGLWithDefaultPixelStore([&] {
+            glReadPixels(read.x, read.y, read.width, read.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                         silhouette.data());
+        });
+    }
+    const std::vector<float> weights = VLCanvasShadowBlur::weights(blur.radius, blur.sigma / blur.scale);
     const VLColorRGBA shadow = _state->shadowColor;
-    const uint32_t color = VLColorRGBA(shadow.red, shadow.green, shadow.blue, 255).packed();
-    if (!_shadowBlurFbo)
-        _shadowBlurFbo = std::make_unique<VLGLFrameBufferObject>(framebuffer.width(), framebuffer.height());
-    blurShadowPass(*_shadowBlurFbo, framebuffer.texture(), 1 / framebuffer.width(), 0, firstPass, color);
-    blurShadowPass(framebuffer, _shadowBlurFbo->texture(), 0, 1 / framebuffer.height(), texels, color);
-}
-
-void VLCanvas2DRenderingContext::blurShadowPass(VLGLFrameBufferObject& target,
-                                                const std::shared_ptr<VLGLTexture>& source, float deltaX,
-                                                float deltaY, const VLRect& texels, uint32_t color) {
-    clearForDrawing(target);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(GLint(texels.origin.x), GLint(texels.origin.y), GLsizei(texels.size.width),
-              GLsizei(texels.size.height));
-    programShadow()->setDeltaX(deltaX, deltaY);
-    setTexture(source);
-    // Without a margin the canvas rectangle covers the framebuffer, texel for texel.
-    pushShadowTexturedRect(VLRect(0, 0, _bufferWidth, _bufferHeight), VLRect(0, 0, 1, 1), color);
-    flushBuffers();
-    glDisable(GL_SCISSOR_TEST);
-    target.markDrawn(GLint(texels.origin.x), GLint(texels.origin.y), GLsizei(texels.size.width),
-                     GLsizei(texels.size.height));
+    const std::vector<uint8_t> blurred =
+        blur.blurredTexels(weights, silhouette, read, out, shadow.red, shadow.green, shadow.blue);
+    // The silhouette lies within the texels written over: nothing of it stays.
+    framebuffer.texture()->updateWithPixels(blurred, out.x, out.y, out.width, out.height);
+    framebuffer.markDrawn(out.x, out.y, out.width, out.height);
 }
 
 void VLCanvas2DRenderingContext::clearForDrawing(VLGLFrameBufferObject& framebuffer) {

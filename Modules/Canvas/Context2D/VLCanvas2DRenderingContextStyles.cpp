@@ -167,8 +167,10 @@ void VLCanvas2DRenderingContext::pushGradientRectX(float x, float y, float w, fl
         const uint8_t white[] = {255, 255, 255, 255};
         _whiteTexture = VLGLTexture::createWithWidth(1, 1, white);
     }
-    // The program multiplies by the texture's alpha: 1 here, a glyph's coverage for text.
+    // The program multiplies by the texture's alpha: 1 here, a glyph's coverage for text. One texel
+    // samples the same unfiltered, and llvmpipe's nearest sampling is far cheaper than its bilinear.
     setTexture(_whiteTexture);
+    _whiteTexture->bindWithFilter(GL_NEAREST);
     pushTexturedRectX(x, y, w, h, x, y, w, h, color, transform);
 }
 

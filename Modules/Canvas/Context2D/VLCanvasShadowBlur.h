@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // How a shadow's blur is done on a drawing buffer: the Gaussian's deviation, the framebuffer of reduced
@@ -23,4 +24,22 @@ struct VLCanvasShadowBlur {
     // The kernel's weights for offsets 0 to radius, normalised so that the whole kernel (each weight
     // but the centre's counted on both sides) sums to 1; summed in double precision.
     static std::vector<float> weights(int32_t radius, double sigma);
+
+    // A rectangle of framebuffer texels, rows counted as the framebuffer's.
+    struct Texels {
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+
+    // Both passes of the blur on the CPU, where llvmpipe's many texture reads per texel cost far more:
+    // `silhouette` holds the RGBA texels of `read`, the silhouette's rows with every column a tap of
+    // `texels` reaches; rows outside `read` count as transparent. Taps past the framebuffer's edges take
+    // the edge texel, as a clamped texture does, and each pass rounds to bytes as drawing into a
+    // framebuffer would. Gives the RGBA texels of `texels`: `red`, `green` and `blue` premultiplied by
+    // the blurred alpha.
+    std::vector<uint8_t> blurredTexels(std::span<const float> weights, std::span<const uint8_t> silhouette,
+                                       const Texels& read, const Texels& texels, uint8_t red, uint8_t green,
+                                       uint8_t blue) const;
 };

@@ -170,16 +170,19 @@ void main() {
     "}\n"                                                                                                    \
     "vec4 stopColor(float t) {\n"                                                                            \
     "    vec4 color = u_stopColorsBefore[0];\n"                                                              \
-    "    for (int i = 0; i < 64; ++i) {\n"                                                                   \
-    "        if (i >= u_stopCount)\n"                                                                        \
-    "            break;\n"                                                                                   \
-    "        if (t >= u_stops[i]) {\n"                                                                       \
+    "    float lower = u_stops[0];\n"                                                                        \
+    "    if (t >= lower) {\n"                                                                                \
+    "        color = u_stopColors[0];\n"                                                                     \
+    "        for (int i = 1; i < 64; ++i) {\n"                                                               \
+    "            if (i >= u_stopCount)\n"                                                                    \
+    "                break;\n"                                                                               \
+    "            float upper = u_stops[i];\n"                                                                \
+    "            if (t < upper) {\n"                                                                         \
+    "                color = mix(color, u_stopColorsBefore[i], (t - lower) / (upper - lower));\n"            \
+    "                break;\n"                                                                               \
+    "            }\n"                                                                                        \
     "            color = u_stopColors[i];\n"                                                                 \
-    "        } else {\n"                                                                                     \
-    "            if (i > 0)\n"                                                                               \
-    "                color = mix(u_stopColors[i - 1], u_stopColorsBefore[i],\n"                              \
-    "                            (t - u_stops[i - 1]) / (u_stops[i] - u_stops[i - 1]));\n"                   \
-    "            break;\n"                                                                                   \
+    "            lower = upper;\n"                                                                           \
     "        }\n"                                                                                            \
     "    }\n"                                                                                                \
     "    return vec4(color.rgb * color.a, color.a);\n"                                                       \

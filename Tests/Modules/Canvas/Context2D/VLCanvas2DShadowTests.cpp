@@ -352,4 +352,50 @@ TEST(VLCanvasShadowBlur, TheKernelSumsToOneWithItsSidesCountedTwice) {
     EXPECT_NEAR(weights[3] / weights[0], std::exp(-4.5), 1e-6);
 }
 
+// A kernel of weights 1/2 and 1/4 on an 8 x 8 framebuffer: each pass gives bytes (0.25 is 64, its
+// half 32 after the second pass), rows outside those read are clear, and taps past an edge take the edge
+// texel (in the corner, 3/4 across, 191, then 3/4 of that down).
+TEST(VLCanvasShadowBlur, TheCPUBlurSpreadsByTheKernelAcrossThenDownAndClampsAtTheEdges) {
+    struct Texel {
+        int32_t x, y;
+        uint8_t alpha;
+    };
+    struct Case {
+        const char* name;
+        VLCanvasShadowBlur::Texels read;
+        Texel opaque;
+        std::vector<Texel> expected;
+    };
+    const Case cases[] = {
+        {"one texel inside",
+         {0, 3, 8, 1},
+         {3, 3, 255},
+         {{3, 3, 64}, {2, 3, 32}, {3, 2, 32}, {3, 4, 32}, {2, 2, 16}, {4, 4, 16}, {1, 3, 0}, {3, 5, 0}}},
+        {"one texel in the corner",
+         {0, 0, 8, 2},
+         {0, 0, 255},
+         {{0, 0, 143}, {1, 0, 48}, {0, 1, 48}, {1, 1, 16}, {2, 0, 0}}},
+    };
+    VLCanvasShadowBlur blur;
+    blur.radius = 1;
+    blur.width = 8;
+    blur.height = 8;
+    const std::vector<float> weights = {0.5f, 0.25f};
+    const VLCanvasShadowBlur::Texels all{0, 0, 8, 8};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> silhouette(size_t(c.read.width * c.read.height) * 4);
+        silhouette[size_t((c.opaque.y - c.read.y) * c.read.width + c.opaque.x - c.read.x) * 4 + 3] = 255;
+        const std::vector<uint8_t> out = blur.blurredTexels(weights, silhouette, c.read, all, 255, 0, 0);
+        ASSERT_EQ(out.size(), 8u * 8 * 4);
+        for (const Texel& texel : c.expected) {
+            SCOPED_TRACE(testing::Message() << texel.x << ", " << texel.y);
+            const uint8_t* pixel = &out[size_t(texel.y * 8 + texel.x) * 4];
+            EXPECT_EQ(pixel[3], texel.alpha);
+            EXPECT_EQ(pixel[0], texel.alpha) << "red, premultiplied";
+            EXPECT_EQ(pixel[1], 0);
+        }
+    }
+}
+
 } // namespace
