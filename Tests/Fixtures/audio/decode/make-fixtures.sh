@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Makes the decoding fixtures with ffmpeg (only here: the tests read the files): 0.5 s of a 441 Hz sine at
-# 44100 Hz, left at 0.5 and right at 0.25, in each lossy format, 0.25 s of the left channel alone as
-# FLAC, and 3 hours of mono silence at 8000 Hz as FLAC in packets of 65535 frames (26 KB). Run from
-# anywhere; writes beside itself.
+# 44100 Hz, left at 0.5 and right at 0.25, in each lossy format, and 0.25 s of the left channel alone as
+# FLAC. Run from anywhere; writes beside itself.
 set -euo pipefail
 cd "$(dirname "$0")"
 ff=(ffmpeg -hide_banner -loglevel error -y -bitexact)
@@ -15,5 +14,3 @@ mono=(-f lavfi -i "aevalsrc=exprs=0.5*sin(2*PI*441*t):s=44100:d=0.25" -map_metad
 "${ff[@]}" "${stereo[@]}" -c:a libvorbis -q:a 1 tone.ogg
 "${ff[@]}" "${stereo[@]}" -c:a libopus -b:a 48k tone.opus
 "${ff[@]}" "${mono[@]}" -sample_fmt s16 -c:a flac tone.flac
-"${ff[@]}" -f lavfi -i "anullsrc=r=8000:cl=mono" -t 10800 -map_metadata -1 -sample_fmt s16 -c:a flac \
-    -frame_size 65535 silence.flac
