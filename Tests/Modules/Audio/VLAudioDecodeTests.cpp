@@ -280,7 +280,8 @@ TEST(VLAudioDecodeTests, OpensNoFileThatTheBytesName) {
 TEST(VLAudioDecodeTests, AStoppedDecodeEndsWithinAPacket) {
     int status = 0;
     std::unique_ptr<VLAudioFileDecoder> decoder = VLAudioFileDecoder::open(
-        std::make_shared<VLMediaMemoryByteSource>(decodeFixture("../long-decode/silence.flac")), nullptr, status);
+        std::make_shared<VLMediaMemoryByteSource>(decodeFixture("../long-decode/silence.flac")), nullptr,
+        status);
     ASSERT_TRUE(decoder);
     ASSERT_EQ(decoder->setOutputRate(8000), 0);
     std::stop_source stop;
