@@ -620,14 +620,27 @@ private:
     template <typename Value>
     void clearBufferValues(JSContextRef ctx, GLenum buffer, GLint drawbuffer, JSValueRef valuesRef,
                            uint64_t srcOffset, void (*clear)(GLenum, GLint, const Value*));
-    // Whether a draw may run now; a refused one records INVALID_OPERATION.
-    bool mayDraw(bool elements);
+    // Whether a draw may run now; a refused one records INVALID_OPERATION. The checks of array draws are
+    // defined here, as every draw passes them: out of line, each was a call through the library's PLT.
+    bool mayDraw(bool elements) {
+        if (_drawCheck == DrawCheck::Unknown)
+            checkVertexState();
+        return _drawCheck == DrawCheck::All || (_drawCheck == DrawCheck::ArraysOnly && !elements) ||
+               refuseDraw(GL_INVALID_OPERATION);
+    }
     void checkVertexState();
     // mayDraw, then, in version 1, whether the draw stays within the data of the buffers it reads; a
     // refused draw records its error.
-    bool mayDrawArrays(GLenum mode, GLint first, GLsizei count, GLsizei instances);
+    bool mayDrawArrays(GLenum mode, GLint first, GLsizei count, GLsizei instances) {
+        return mayDraw(false) &&
+               acceptsDraw(_version == 1
+                               ? _drawLimits.arraysError(mode, first, count, instances, _maxVertexAttribs)
+                               : GL_NO_ERROR);
+    }
     bool mayDrawElements(GLenum mode, GLsizei count, GLenum type, GLintptr offset, GLsizei instances);
-    bool acceptsDraw(GLenum error);
+    bool acceptsDraw(GLenum error) { return error == GL_NO_ERROR || refuseDraw(error); }
+    // Records the error; false.
+    bool refuseDraw(GLenum error);
     // The bytes of a typed array for an upload of the size, format and type: nothing (no upload) when
     // the kind does not fit the type (silently) or the view is too small (with a warning naming the
     // function); for no data or null, zeros, or no bytes at all for a size beyond the largest texture

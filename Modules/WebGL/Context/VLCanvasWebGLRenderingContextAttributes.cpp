@@ -108,22 +108,6 @@ void VLCanvasWebGLRenderingContext::checkVertexState() {
     _drawCheck = !buffered ? DrawCheck::Refused : elementBuffer ? DrawCheck::All : DrawCheck::ArraysOnly;
 }
 
-bool VLCanvasWebGLRenderingContext::mayDraw(bool elements) {
-    if (_drawCheck == DrawCheck::Unknown)
-        checkVertexState();
-    if (_drawCheck == DrawCheck::All || (_drawCheck == DrawCheck::ArraysOnly && !elements))
-        return true;
-    recordError(GL_INVALID_OPERATION);
-    return false;
-}
-
-bool VLCanvasWebGLRenderingContext::mayDrawArrays(GLenum mode, GLint first, GLsizei count,
-                                                  GLsizei instances) {
-    return mayDraw(false) && acceptsDraw(_version == 1 ? _drawLimits.arraysError(mode, first, count,
-                                                                                 instances, _maxVertexAttribs)
-                                                       : GL_NO_ERROR);
-}
-
 bool VLCanvasWebGLRenderingContext::mayDrawElements(GLenum mode, GLsizei count, GLenum type, GLintptr offset,
                                                     GLsizei instances) {
     return mayDraw(true) &&
@@ -132,9 +116,7 @@ bool VLCanvasWebGLRenderingContext::mayDrawElements(GLenum mode, GLsizei count, 
                                      : GL_NO_ERROR);
 }
 
-bool VLCanvasWebGLRenderingContext::acceptsDraw(GLenum error) {
-    if (error == GL_NO_ERROR)
-        return true;
+bool VLCanvasWebGLRenderingContext::refuseDraw(GLenum error) {
     recordError(error);
     return false;
 }

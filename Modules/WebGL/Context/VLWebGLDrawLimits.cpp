@@ -8,10 +8,6 @@ namespace {
 
 constexpr size_t kMaxCachedRanges = 64;
 
-bool isDrawMode(GLenum mode) {
-    return mode <= GL_TRIANGLE_FAN;
-}
-
 bool isBufferUsage(GLenum usage) {
     switch (usage) {
     case GL_STREAM_DRAW:
@@ -171,19 +167,6 @@ void VLWebGLDrawLimits::bufferDidDelete(GLuint buffer) {
     _vertices.reset();
 }
 
-GLenum VLWebGLDrawLimits::arraysError(GLenum mode, GLint first, GLsizei count, GLsizei instances,
-                                      GLint maxVertexAttribs) {
-    // OpenGL ES takes a negative first, and reads before the buffers.
-    if (first < 0)
-        return GL_INVALID_VALUE;
-    if (!isDrawMode(mode) || count <= 0 || instances <= 0)
-        return GL_NO_ERROR;
-    const Vertices& limits = vertices(maxVertexAttribs);
-    const bool fits =
-        uint64_t(first) + uint64_t(count) <= limits.vertices && uint64_t(instances) <= limits.instances;
-    return fits ? GL_NO_ERROR : GL_INVALID_OPERATION;
-}
-
 GLenum VLWebGLDrawLimits::elementsError(GLenum mode, GLsizei count, GLenum type, int64_t offset,
                                         GLsizei instances, GLint maxVertexAttribs) {
     const uint64_t bytes = indexBytes(type);
@@ -199,12 +182,6 @@ GLenum VLWebGLDrawLimits::elementsError(GLenum mode, GLsizei count, GLenum type,
     const Vertices& limits = vertices(maxVertexAttribs);
     const bool fits = uint64_t(*largest) < limits.vertices && uint64_t(instances) <= limits.instances;
     return fits ? GL_NO_ERROR : GL_INVALID_OPERATION;
-}
-
-const VLWebGLDrawLimits::Vertices& VLWebGLDrawLimits::vertices(GLint maxVertexAttribs) {
-    if (!_vertices)
-        _vertices = readVertices(maxVertexAttribs);
-    return *_vertices;
 }
 
 VLWebGLDrawLimits::Vertices VLWebGLDrawLimits::readVertices(GLint maxVertexAttribs) {

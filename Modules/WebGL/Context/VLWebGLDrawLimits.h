@@ -27,8 +27,19 @@ public:
     void bufferDidDelete(GLuint buffer);
 
     // The error of a draw of `count` vertices from `first`, `instances` times; GL_NO_ERROR when it may
-    // run, and also for the arguments GL itself refuses (a mode, a negative count).
-    GLenum arraysError(GLenum mode, GLint first, GLsizei count, GLsizei instances, GLint maxVertexAttribs);
+    // run, and also for the arguments GL itself refuses (a mode, a negative count). Defined here, as
+    // every array draw of a script asks it.
+    GLenum arraysError(GLenum mode, GLint first, GLsizei count, GLsizei instances, GLint maxVertexAttribs) {
+        // OpenGL ES takes a negative first, and reads before the buffers.
+        if (first < 0)
+            return GL_INVALID_VALUE;
+        if (!isDrawMode(mode) || count <= 0 || instances <= 0)
+            return GL_NO_ERROR;
+        const Vertices& limits = vertices(maxVertexAttribs);
+        const bool fits =
+            uint64_t(first) + uint64_t(count) <= limits.vertices && uint64_t(instances) <= limits.instances;
+        return fits ? GL_NO_ERROR : GL_INVALID_OPERATION;
+    }
     // The same for `count` indices of the type at the offset into the bound element buffer.
     GLenum elementsError(GLenum mode, GLsizei count, GLenum type, int64_t offset, GLsizei instances,
                          GLint maxVertexAttribs);
@@ -40,7 +51,12 @@ private:
         uint64_t vertices = UINT64_MAX;
         uint64_t instances = UINT64_MAX;
     };
-    const Vertices& vertices(GLint maxVertexAttribs);
+    static bool isDrawMode(GLenum mode) { return mode <= GL_TRIANGLE_FAN; }
+    const Vertices& vertices(GLint maxVertexAttribs) {
+        if (!_vertices)
+            _vertices = readVertices(maxVertexAttribs);
+        return *_vertices;
+    }
     static Vertices readVertices(GLint maxVertexAttribs);
     // The largest index of the range, or nothing when the range is not within the element buffer's data.
     std::optional<uint32_t> maxIndex(GLenum type, uint64_t offset, uint64_t count);
