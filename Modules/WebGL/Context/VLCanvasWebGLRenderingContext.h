@@ -291,10 +291,7 @@ public:
     void vertexAttribDivisorANGLE(GLuint index, GLuint divisor);
     // A call that can change whether draws may read attributes and indices, or how many: the checks are
     // made again at the next draw.
-    void vertexStateDidChange() {
-        _drawCheck = DrawCheck::Unknown;
-        _drawLimits.vertexStateDidChange();
-    }
+    void vertexStateDidChange() { _drawLimits.vertexStateDidChange(); }
 
     // One GL call each: vertexAttrib1f … 4f, the fixed-function state, flush and finish, and version 2's
     // copyBufferSubData, integer attribute values, vertexAttribDivisor and the transform feedback steps.
@@ -513,7 +510,6 @@ public:
     const VLWebGLObjectTable& buffers() const { return _buffers; }
     const VLWebGLObjectTable& textures() const { return _textures; }
     const std::vector<std::shared_ptr<VLGLTexture>>& adoptedTextures() const { return _collected.textures(); }
-    const VLWebGLCollectedObjects& collectedObjects() const { return _collected; }
     const std::map<std::string, VLWebGLHeldValue>& retainedBindings() const { return _retainedBindings; }
     size_t activeTextureUnit() const { return _activeTexture; }
     const VLWebGLTextureUnit& textureUnit(size_t unit) const { return _textureUnits[unit]; }
@@ -620,15 +616,11 @@ private:
     template <typename Value>
     void clearBufferValues(JSContextRef ctx, GLenum buffer, GLint drawbuffer, JSValueRef valuesRef,
                            uint64_t srcOffset, void (*clear)(GLenum, GLint, const Value*));
-    // Whether a draw may run now; a refused one records INVALID_OPERATION. The checks of array draws are
-    // defined here, as every draw passes them: out of line, each was a call through the library's PLT.
+    // Whether a draw may run now; a refused one records INVALID_OPERATION. Array draws' checks are inline:
+    // every draw passes them.
     bool mayDraw(bool elements) {
-        if (_drawCheck == DrawCheck::Unknown)
-            checkVertexState();
-        return _drawCheck == DrawCheck::All || (_drawCheck == DrawCheck::ArraysOnly && !elements) ||
-               refuseDraw(GL_INVALID_OPERATION);
+        return _drawLimits.readsOnlyBuffers(elements, _maxVertexAttribs) || refuseDraw(GL_INVALID_OPERATION);
     }
-    void checkVertexState();
     // mayDraw, then, in version 1, whether the draw stays within the data of the buffers it reads; a
     // refused draw records its error.
     bool mayDrawArrays(GLenum mode, GLint first, GLsizei count, GLsizei instances) {
@@ -784,9 +776,6 @@ private:
     bool _lossReported = false;
     VLWebGLQueryScratch _scratch;
     GLint _maxVertexAttribs = 0;
-    // Whether every enabled attribute has a buffer, and whether an element buffer is bound, as last
-    // checked; Unknown after a call that can change either.
-    enum class DrawCheck : uint8_t { Unknown, Refused, ArraysOnly, All } _drawCheck = DrawCheck::Unknown;
     VLWebGLDrawLimits _drawLimits;
     VLWebGLRecentWrappers<VLWebGLTextureJSBinding> _recentTextures;
     // Uniform locations only.

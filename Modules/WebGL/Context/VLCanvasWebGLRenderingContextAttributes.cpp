@@ -93,21 +93,6 @@ JSValueRef VLCanvasWebGLRenderingContext::getVertexAttribOffset(JSContextRef ctx
     return JSValueMakeNumber(ctx, double(reinterpret_cast<uintptr_t>(pointer)));
 }
 
-void VLCanvasWebGLRenderingContext::checkVertexState() {
-    bool buffered = true;
-    for (GLint index = 0; index < _maxVertexAttribs && buffered; ++index) {
-        GLint enabled = 0;
-        glGetVertexAttribiv(GLuint(index), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
-        GLint buffer = 0;
-        if (enabled)
-            glGetVertexAttribiv(GLuint(index), GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
-        buffered = !enabled || buffer != 0;
-    }
-    GLint elementBuffer = 0;
-    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
-    _drawCheck = !buffered ? DrawCheck::Refused : elementBuffer ? DrawCheck::All : DrawCheck::ArraysOnly;
-}
-
 bool VLCanvasWebGLRenderingContext::mayDrawElements(GLenum mode, GLsizei count, GLenum type, GLintptr offset,
                                                     GLsizei instances) {
     return mayDraw(true) &&

@@ -184,6 +184,21 @@ GLenum VLWebGLDrawLimits::elementsError(GLenum mode, GLsizei count, GLenum type,
     return fits ? GL_NO_ERROR : GL_INVALID_OPERATION;
 }
 
+VLWebGLDrawLimits::Buffered VLWebGLDrawLimits::readBuffered(GLint maxVertexAttribs) {
+    bool buffered = true;
+    for (GLint index = 0; index < maxVertexAttribs && buffered; ++index) {
+        GLint enabled = 0;
+        glGetVertexAttribiv(GLuint(index), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        GLint buffer = 0;
+        if (enabled)
+            glGetVertexAttribiv(GLuint(index), GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+        buffered = !enabled || buffer != 0;
+    }
+    GLint elementBuffer = 0;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+    return !buffered ? Buffered::Refused : elementBuffer ? Buffered::All : Buffered::ArraysOnly;
+}
+
 VLWebGLDrawLimits::Vertices VLWebGLDrawLimits::readVertices(GLint maxVertexAttribs) {
     Vertices limits;
     GLint program = 0;

@@ -9,23 +9,33 @@
 #include <unordered_map>
 #include <vector>
 
-// What the buffers bound for a WebGL 1 draw hold, so that a draw reading past them is refused with
-// INVALID_OPERATION instead of reaching the driver: how many vertices and instances the enabled
-// attributes that the current program consumes can give, and the largest index of a range of an element
-// buffer, kept from a copy of the data scripts give element buffers. Both are cached: the attributes'
-// limits until the vertex state, the program or a buffer's size changes, each range's largest index
-// until its buffer's data changes. Owned by one context and used with it current, on its JavaScript
-// thread.
+// Whether a WebGL draw reads only buffers, and what the buffers bound for a WebGL 1 draw hold, so that a
+// draw reading past them is refused with INVALID_OPERATION instead of reaching the driver: how many
+// vertices and instances the enabled attributes that the current program consumes can give, and the
+// largest index of a range of an element buffer, kept from a copy of the data scripts give element
+// buffers. All are cached: the attributes' until the vertex state, the program or a buffer's size
+// changes, each range's largest index until its buffer's data changes. Owned by one context and used with
+// it current, on its JavaScript thread.
 class VLWebGLDrawLimits {
 public:
-    // Forgets the attributes' limits.
-    void vertexStateDidChange() { _vertices.reset(); }
+    // Forgets what was read of the vertex state.
+    void vertexStateDidChange() {
+        _buffered = Buffered::Unknown;
+        _vertices.reset();
+    }
     // The data given to the buffer bound to the target (nullptr for zeros), after GL took it; an element
     // buffer keeps a copy of it.
     void bufferDataDidChange(GLenum target, GLenum usage, const void* data, int64_t size);
     void bufferSubDataDidChange(GLenum target, int64_t offset, const void* data, int64_t size);
     void bufferDidDelete(GLuint buffer);
 
+    // Whether a draw may run at all, in either version: every enabled attribute has a buffer (no draw reads
+    // client memory), and an element draw has an element buffer bound. Defined here, as every draw asks it.
+    bool readsOnlyBuffers(bool elements, GLint maxVertexAttribs) {
+        if (_buffered == Buffered::Unknown)
+            _buffered = readBuffered(maxVertexAttribs);
+        return _buffered == Buffered::All || (_buffered == Buffered::ArraysOnly && !elements);
+    }
     // The error of a draw of `count` vertices from `first`, `instances` times; GL_NO_ERROR when it may
     // run, and also for the arguments GL itself refuses (a mode, a negative count). Defined here, as
     // every array draw of a script asks it.
@@ -45,6 +55,9 @@ public:
                          GLint maxVertexAttribs);
 
 private:
+    // Whether every enabled attribute has a buffer, and whether an element buffer is bound, as last read.
+    enum class Buffered : uint8_t { Unknown, Refused, ArraysOnly, All };
+    static Buffered readBuffered(GLint maxVertexAttribs);
     // How many vertices the attributes without a divisor give, and how many instances those with one
     // give; all of them where no attribute limits.
     struct Vertices {
@@ -69,6 +82,7 @@ private:
         // Type, offset and count of a range → its largest index.
         std::map<std::tuple<GLenum, uint64_t, uint64_t>, uint32_t> maxIndices;
     };
+    Buffered _buffered = Buffered::Unknown;
     std::optional<Vertices> _vertices;
     std::unordered_map<GLuint, Shadow> _shadows;
 };
