@@ -131,7 +131,7 @@ VLCanvas2DRenderingContext::blurredShadow(const VLCanvasShadowBlur& blur,
     const VLColorRGBA shadow = _state->shadowColor;
     // Away from the edges, a rectangle's shadow is the same wherever it lies.
     std::optional<RectShadowKey> key;
-    if (covered && blur.reachesNoEdge(texels)) {
+    if (covered && blur.clearOfEdges(*covered)) {
         const VLCanvasShadowBlur::Texels relative{covered->x - texels.x, covered->y - texels.y,
                                                   covered->width, covered->height};
         const uint32_t alpha = vertexColor(shadow) >> 24;

@@ -129,9 +129,9 @@ std::optional<VLCanvasShadowBlur::Texels> VLCanvasShadowBlur::coveredTexels(cons
     return texels;
 }
 
-bool VLCanvasShadowBlur::reachesNoEdge(const Texels& texels) const {
-    return texels.x >= radius && texels.y >= radius && texels.x + texels.width + radius <= width &&
-           texels.y + texels.height + radius <= height;
+bool VLCanvasShadowBlur::clearOfEdges(const Texels& texels) const {
+    return texels.x > 0 && texels.y > 0 && texels.x + texels.width < width &&
+           texels.y + texels.height < height;
 }
 
 std::vector<uint8_t> VLCanvasShadowBlur::blurredTexels(std::span<const float> weights,

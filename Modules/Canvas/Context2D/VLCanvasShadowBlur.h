@@ -45,9 +45,9 @@ struct VLCanvasShadowBlur {
     std::optional<Texels> coveredTexels(const VLRect& rect, int32_t bufferWidth, int32_t bufferHeight,
                                         bool upsideDown) const;
 
-    // Whether the blur of `texels` takes no tap past the framebuffer's edges: then it gives the same
-    // texels for the same silhouette wherever the two lie.
-    bool reachesNoEdge(const Texels& texels) const;
+    // Whether the texels keep off the framebuffer's outermost ones, which the blur's taps past its edges
+    // read: a silhouette within such texels blurs the same wherever it lies.
+    bool clearOfEdges(const Texels& texels) const;
 
     // Both passes of the blur on the CPU, where llvmpipe's many texture reads per texel cost far more:
     // `silhouette` holds the RGBA texels of `read`, the silhouette's rows with every column a tap of
