@@ -5,8 +5,8 @@
 //   one streaming buffer and drawn with one draw per program and texture (one in all of these).
 // - linear gradients: the same, the gradient's uniforms set once.
 // - paths: each random polygon's stencil fans and cover, drawn with plain GL calls from arrays made once.
-// - shadows: every silhouette in one draw, one separable blur over the union of their areas, one
-//   composite, then every rectangle in one draw.
+// - shadows: every silhouette found on the CPU, one separable blur on the CPU over the union of their
+//   areas, one upload and one composite, then every rectangle in one draw.
 // - getImageData and putImageData of the whole canvas: glReadPixels and glTexSubImage2D of the same bytes,
 //   and the texture drawn back.
 // - Chart.js: the update() of a line chart of 1,000 points, replayed from the calls it made
@@ -31,9 +31,7 @@
 #include "Modules/Canvas/Context2D/VLCanvasShadowBlur.h"
 #include "Modules/Canvas/Context2D/VLGLProgram2D.h"
 #include "Modules/Canvas/Context2D/VLGLProgram2DLinearGradient.h"
-#include "Modules/Canvas/Context2D/VLGLProgram2DShadow.h"
 #include "Modules/Canvas/GL/VLEGLContext.h"
-#include "Modules/Canvas/GL/VLGLFrameBufferObject.h"
 #include "Modules/Canvas/GL/VLGLMultisampleResolve.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Platform/Graphics/VLBitmap.h"
@@ -248,8 +246,6 @@ struct Canvas {
     std::array<std::vector<CapturedGroup>, kBatches.size()> captured;
     GLuint streamingBuffer = 0;
     std::shared_ptr<VLGLTexture> readBackTexture;
-    std::unique_ptr<VLGLFrameBufferObject> shadowSilhouette;
-    std::unique_ptr<VLGLFrameBufferObject> shadowPass;
     std::vector<uint8_t> pixels;
 };
 
@@ -399,72 +395,52 @@ void floorPaths(Canvas& canvas) {
     readOnePixel(canvas);
 }
 
-// Every silhouette in one draw, one separable blur of the union of their areas, one composite, then the
-// rectangles in one draw.
+// The silhouette of every rectangle found on the CPU, one blur on the CPU of the union of their areas,
+// one upload, one composite, then the rectangles in one draw.
 void floorShadows(Canvas& canvas) {
     VLOffscreenCanvas2DContext& context = *canvas.context;
+    // At full resolution: framebuffer texels are canvas pixels moved by the margin, which is the radius.
     const VLCanvasShadowBlur blur = VLCanvasShadowBlur::forBlur(10, kSide, kSide);
-    if (!canvas.shadowSilhouette) {
-        canvas.shadowSilhouette = std::make_unique<VLGLFrameBufferObject>(blur.width, blur.height);
-        canvas.shadowPass = std::make_unique<VLGLFrameBufferObject>(blur.width, blur.height);
-    }
-    const auto margin = float(blur.radius * blur.scale);
+    const int32_t radius = blur.radius;
     const std::vector<float>& places = workload().shadowed;
-    std::vector<VLCanvas2DVertex> vertices;
-    const uint32_t shadow = VLColorRGBA(0, 0, 0, 127).packed();
-    float minX = kSide, minY = kSide, maxX = 0, maxY = 0;
+    constexpr int32_t kOffset = 5;
+    constexpr int32_t kRect = 30;
+    int32_t minX = kSide, minY = kSide, maxX = 0, maxY = 0;
     for (size_t i = 0; i < places.size(); i += 2) {
-        pushRect(vertices, places[i] + 5, places[i + 1] + 5, 30, 30, 0, 0, 0, 0, shadow);
-        minX = std::min(minX, places[i] + 5);
-        minY = std::min(minY, places[i + 1] + 5);
-        maxX = std::max(maxX, places[i] + 35);
-        maxY = std::max(maxY, places[i + 1] + 35);
+        minX = std::min(minX, int32_t(places[i]) + kOffset);
+        minY = std::min(minY, int32_t(places[i + 1]) + kOffset);
+        maxX = std::max(maxX, int32_t(places[i]) + kOffset + kRect);
+        maxY = std::max(maxY, int32_t(places[i + 1]) + kOffset + kRect);
     }
-    canvas.shadowSilhouette->prepare();
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_TEST);
-    useProgram(context.programFlat()->program(), kSide, kSide, margin);
-    drawVertices(canvas, vertices.data(), vertices.size());
+    // The union's texels, grown by the kernel, and the columns its taps reach.
+    const VLCanvasShadowBlur::Texels texels{minX, minY, maxX - minX + 2 * radius, maxY - minY + 2 * radius};
+    const int32_t left = std::max(texels.x - radius, 0);
+    const int32_t right = std::min(texels.x + texels.width + radius, blur.width);
+    const VLCanvasShadowBlur::Texels read{left, texels.y, right - left, texels.height};
+    std::vector<uint8_t> silhouette(size_t(read.width) * size_t(read.height) * 4);
+    for (size_t i = 0; i < places.size(); i += 2) {
+        const int32_t x = int32_t(places[i]) + kOffset + radius - read.x;
+        const int32_t y = int32_t(places[i + 1]) + kOffset + radius - read.y;
+        for (int32_t row = y; row < y + kRect; ++row)
+            for (int32_t column = x; column < x + kRect; ++column)
+                silhouette[(size_t(row) * size_t(read.width) + size_t(column)) * 4 + 3] = 127;
+    }
+    const std::vector<float> weights = VLCanvasShadowBlur::weights(radius, blur.sigma / blur.scale);
+    const std::vector<uint8_t> blurred = blur.blurredTexels(weights, silhouette, read, texels, 0, 0, 0);
+    const std::shared_ptr<VLGLTexture> texture =
+        VLGLTexture::createWithWidth(texels.width, texels.height, blurred);
 
-    // The union's texels, grown by the kernel.
-    const float fboWidth = canvas.shadowSilhouette->width();
-    const float fboHeight = canvas.shadowSilhouette->height();
-    const float scaleX = fboWidth / (kSide + 2 * margin);
-    const float scaleY = fboHeight / (kSide + 2 * margin);
-    const auto x0 = GLint(std::floor((minX - margin) * scaleX + margin * scaleX));
-    const auto y0 = GLint(std::floor((minY - margin) * scaleY + margin * scaleY));
-    const auto x1 = GLint(std::ceil((maxX + 2 * margin) * scaleX));
-    const auto y1 = GLint(std::ceil((maxY + 2 * margin) * scaleY));
-    const std::shared_ptr<VLGLProgram2DShadow>& program = context.programShadow();
-    const std::vector<float> weights = VLCanvasShadowBlur::weights(blur.radius, blur.sigma / blur.scale);
-    useProgram(program->program(), kSide, kSide, 0);
-    program->setBlurRadius(blur.radius);
-    program->setWeight(weights.data(), int32_t(weights.size()));
-    vertices.clear();
-    pushRect(vertices, 0, 0, kSide, kSide, 0, 0, 1, 1, VLColorRGBA(0, 0, 0, 255).packed());
-    for (const bool horizontal : {true, false}) {
-        VLGLFrameBufferObject& target = horizontal ? *canvas.shadowPass : *canvas.shadowSilhouette;
-        VLGLFrameBufferObject& source = horizontal ? *canvas.shadowSilhouette : *canvas.shadowPass;
-        target.prepare();
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(x0, y0, x1 - x0, y1 - y0);
-        program->setDeltaX(horizontal ? 1 / fboWidth : 0, horizontal ? 0 : 1 / fboHeight);
-        glBindTexture(GL_TEXTURE_2D, source.texture()->textureId());
-        drawVertices(canvas, vertices.data(), vertices.size());
-        glDisable(GL_SCISSOR_TEST);
-    }
     context.prepare();
     useProgram(context.programTexture()->program(), kSide, kSide, 0);
-    glBindTexture(GL_TEXTURE_2D, canvas.shadowSilhouette->texture()->textureId());
-    vertices.clear();
-    const float width = kSide + 2 * margin;
-    pushRect(vertices, 0, 0, kSide, kSide, margin / width, margin / width, kSide / width, kSide / width,
-             VLColorRGBA(255, 255, 255, 255).packed());
+    texture->bindWithFilter(GL_NEAREST);
+    std::vector<VLCanvas2DVertex> vertices;
+    pushRect(vertices, float(texels.x - radius), float(texels.y - radius), float(texels.width),
+             float(texels.height), 0, 0, 1, 1, VLColorRGBA(255, 255, 255, 255).packed());
     drawVertices(canvas, vertices.data(), vertices.size());
     vertices.clear();
     const uint32_t fill = context.vertexColor({250, 200, 0, 255});
     for (size_t i = 0; i < places.size(); i += 2)
-        pushRect(vertices, places[i], places[i + 1], 30, 30, 0, 0, 0, 0, fill);
+        pushRect(vertices, places[i], places[i + 1], kRect, kRect, 0, 0, 0, 0, fill);
     useProgram(context.programFlat()->program(), kSide, kSide, 0);
     drawVertices(canvas, vertices.data(), vertices.size());
     context.prepare();
@@ -584,8 +560,6 @@ int main(int argc, char** argv) {
             canvas.context->makeContextCurrent();
             glDeleteBuffers(1, &canvas.streamingBuffer);
             canvas.readBackTexture.reset();
-            canvas.shadowSilhouette.reset();
-            canvas.shadowPass.reset();
             JSValueUnprotect(canvas.script, canvas.batches);
             canvas.context.reset();
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Modules/Canvas/Context2D/VLCanvas2DPathBuilding.h"
+#include "Modules/Canvas/Context2D/VLCanvasShadowBlur.h"
 #include "Modules/Canvas/Context2D/VLCanvasState.h"
 #include "Modules/Canvas/VLCanvasRenderingContext.h"
 #include "Platform/Foundation/VLRect.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class VLCanvas2DFillable;
@@ -27,7 +29,6 @@ class VLGLProgram2DConicGradient;
 class VLGLProgram2DLinearGradient;
 class VLGLProgram2DRadialGradient;
 class VLGLProgram2DShadow;
-struct VLCanvasShadowBlur;
 class VLFont;
 class VLFontDescriptor;
 class VLGLStreamBuffer;
@@ -209,10 +210,17 @@ public:
     // Shadows. One is drawn when its colour is not transparent and it is offset or blurred (a NaN blur
     // counts as a blur).
     bool shouldDrawShadow() const;
+    // A rectangle as fillRect takes it, in user space.
+    struct FilledRect {
+        float x;
+        float y;
+        float w;
+        float h;
+    };
     // Draws the shadow of an operation whose block draws its geometry with the state current when it runs:
     // in the shadow's colour with no style, at the offset, blurred when asked. The state is put back,
-    // even when the block throws.
-    void drawShadow(const std::function<void()>& block);
+    // even when the block throws. `rect`, when given, is all that the block fills, in a solid colour.
+    void drawShadow(const std::function<void()>& block, const FilledRect* rect = nullptr);
     const std::shared_ptr<VLGLProgram2DShadow>& programShadow();
     // Strokes the rectangle as a closed path of its own; the current path stays.
     void strokeRectX(float x, float y, float w, float h);
@@ -348,15 +356,40 @@ private:
     // line width.
     std::shared_ptr<VLFont> textFont(bool fill);
     void drawText(JSContextRef ctx, JSValueRef text, float x, float y, float maxWidth, bool fill);
-    // Runs a drawing under the composite operation; it learns whether it draws the shadow's pass.
-    void drawShape(const std::function<void(bool shadowPass)>& draw);
+    // Runs a drawing under the composite operation; it learns whether it draws the shadow's pass. `rect`:
+    // as drawShadow takes it.
+    void drawShape(const std::function<void(bool shadowPass)>& draw, const FilledRect* rect = nullptr);
     // The hard shadow draws the silhouette onto the current target; the blurred one draws it into the
-    // shadow framebuffer, blurs it there in two passes limited to the texels that can reach the canvas,
-    // and draws the result onto the target.
+    // shadow framebuffer (a filled rectangle's is found without drawing), blurs it on the CPU over the
+    // texels that can reach the canvas, and draws the result onto the target.
     void drawPureShadow(const std::function<void()>& block);
-    void drawBlurShadow(const std::function<void()>& block);
-    void drawShadowSilhouette(const std::function<void()>& block, float margin);
+    void drawBlurShadow(const std::function<void()>& block, const FilledRect* rect);
+    void drawShadowSilhouette(const std::function<void()>& block, const VLCanvasShadowBlur& blur);
     void endShadowSilhouette();
+    // The shadow framebuffer's texels that the rectangle's silhouette covers, as drawing it would fill
+    // them, with the shadow's bounds set as drawing would set them; nothing when that is not sure (a
+    // turned rectangle, an edge on a row or column of texel centres).
+    std::optional<VLCanvasShadowBlur::Texels> rectSilhouette(const FilledRect& rect,
+                                                             const VLCanvasShadowBlur& blur);
+    // Pushes a rectangle in the solid colour through the texture of the shadow drawn last while it is
+    // still bound, so that it joins its draw; false otherwise.
+    bool fillOverShadow(float x, float y, float w, float h, uint32_t color);
+    // A texture of the blurred shadow in the texels of the shadow framebuffer, the silhouette read back
+    // from it or, when given, the texels a rectangle covers. The last rectangle's is kept and given again
+    // for the same rectangle, blur and colour, moved along with its texels, away from the edges.
+    std::shared_ptr<VLGLTexture> blurredShadow(const VLCanvasShadowBlur& blur,
+                                               const VLCanvasShadowBlur::Texels& texels,
+                                               const std::optional<VLCanvasShadowBlur::Texels>& covered);
+    // The silhouette's texels in `read`, narrowed to the framebuffer's rows that may hold it: read back
+    // from the shadow framebuffer, or the texels a rectangle covers, when given.
+    std::vector<uint8_t> silhouetteTexels(VLCanvasShadowBlur::Texels& read,
+                                          const std::optional<VLCanvasShadowBlur::Texels>& covered,
+                                          const VLCanvasShadowBlur& blur);
+    // Draws the texture of blurred texels of the shadow framebuffer onto the target over the visible
+    // rectangle of canvas pixels.
+    void drawBlurredShadow(const std::shared_ptr<VLGLTexture>& texture,
+                           const VLCanvasShadowBlur::Texels& texels, const VLCanvasShadowBlur& blur,
+                           const VLRect& visible);
     // Binds a layer or shadow framebuffer cleared: only where it was drawn last, unless the fast ways are
     // off.
     void clearForDrawing(VLGLFrameBufferObject& framebuffer);
@@ -366,12 +399,6 @@ private:
     VLRect drawnRectIn(const VLGLFrameBufferObject& framebuffer, const VLRect& rect, bool open,
                        float margin) const;
     void markDrawnIn(VLGLFrameBufferObject& framebuffer, const VLRect& rect, bool open, float margin) const;
-    // Blurs the silhouette in the framebuffer in place: the first pass, across, within `firstPass`; the
-    // second, down, within `texels`, which then hold the blurred shadow.
-    void blurShadow(VLGLFrameBufferObject& framebuffer, const VLCanvasShadowBlur& blur,
-                    const VLRect& firstPass, const VLRect& texels);
-    // A rectangle of a shadow framebuffer's texture, its coordinates with rows running as the canvas's.
-    void pushShadowTexturedRect(const VLRect& rect, const VLRect& texture, uint32_t color);
     // Runs the block with the recorded path (replayed with that precision) as the current path, or with
     // the current path when there is none; the current path and its transform stay.
     void withPath(const VLCanvasPath2D* path, bool precise, const std::function<void()>& block);
@@ -435,6 +462,24 @@ private:
     VLRect _shadowBounds = VLRectNull;
     // A vertex with no place (not finite) was drawn: the bounds do not hold all that was.
     bool _shadowBoundsOpen = false;
+    // What the last rectangle's blurred shadow was made of, its covered texels counted from its texels,
+    // and its texture.
+    struct RectShadowKey {
+        double sigma = 0;
+        int32_t scale = 0;
+        int32_t radius = 0;
+        VLCanvasShadowBlur::Texels covered;
+        int32_t width = 0;
+        int32_t height = 0;
+        // The shadow's red, green and blue, and the silhouette's alpha.
+        uint32_t color = 0;
+        bool operator==(const RectShadowKey&) const = default;
+    };
+    RectShadowKey _rectShadowKey;
+    std::shared_ptr<VLGLTexture> _rectShadowTexture;
+    // The last blurred shadow's texture, and where its column of white lies.
+    std::shared_ptr<VLGLTexture> _shadowTexture;
+    VLVector2 _shadowWhiteTexel;
     // The offset the shadow's path has moved the current path's points by.
     VLVector2 _shadowPathOffset;
     std::unique_ptr<VLGLFrameBufferObject> _layerFbo;

@@ -15,11 +15,12 @@ constexpr int32_t kVLClipTarget = 1;
 
 } // namespace
 
-void VLCanvas2DRenderingContext::drawShape(const std::function<void(bool shadowPass)>& draw) {
+void VLCanvas2DRenderingContext::drawShape(const std::function<void(bool shadowPass)>& draw,
+                                           const FilledRect* rect) {
     makeContextCurrent();
     // The shadow first, under the shape; each goes through the composite operation on its own.
     if (shouldDrawShadow())
-        drawComposited([&] { drawShadow([&] { draw(true); }); });
+        drawComposited([&] { drawShadow([&] { draw(true); }, rect); });
     drawComposited([&] { draw(false); });
 }
 

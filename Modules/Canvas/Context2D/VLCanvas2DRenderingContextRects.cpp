@@ -10,15 +10,21 @@ constexpr int32_t kCanvasClearOperation = 5;
 } // namespace
 
 void VLCanvas2DRenderingContext::fillRectX(float x, float y, float w, float h) {
-    drawShape([this, x, y, w, h](bool shadowPass) {
-        // The shadow takes the rectangle's shape in the fill colour, whatever the style.
-        if (!shadowPass && _state->fillObject) {
-            pushFilledRectX(x, y, w, h, _state->fillObject, textureVertexColor(), _state->transform);
-            return;
-        }
-        setProgram(programFlat());
-        pushRectX(x, y, w, h, vertexColor(_state->fillColor), _state->transform);
-    });
+    const FilledRect rect{x, y, w, h};
+    drawShape(
+        [this, x, y, w, h](bool shadowPass) {
+            // The shadow takes the rectangle's shape in the fill colour, whatever the style.
+            if (!shadowPass && _state->fillObject) {
+                pushFilledRectX(x, y, w, h, _state->fillObject, textureVertexColor(), _state->transform);
+                return;
+            }
+            const uint32_t color = vertexColor(_state->fillColor);
+            if (shadowPass || !fillOverShadow(x, y, w, h, color)) {
+                setProgram(programFlat());
+                pushRectX(x, y, w, h, color, _state->transform);
+            }
+        },
+        &rect);
 }
 
 void VLCanvas2DRenderingContext::clearRectX(float x, float y, float w, float h) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Platform/Foundation/VLRect.h"
+
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -31,7 +34,20 @@ struct VLCanvasShadowBlur {
         int32_t y = 0;
         int32_t width = 0;
         int32_t height = 0;
+        bool operator==(const Texels&) const = default;
     };
+
+    // The texels that a rasteriser fills for a rectangle of canvas pixels drawn into the framebuffer with
+    // the margin (radius × scale) on every side, those whose centres lie inside it, clipped to the
+    // framebuffer; rows counted as the framebuffer's, from the canvas's last row when `upsideDown`.
+    // Nothing when a side is not finite or an edge lies so near a row or column of centres that the
+    // rasteriser's rounding decides.
+    std::optional<Texels> coveredTexels(const VLRect& rect, int32_t bufferWidth, int32_t bufferHeight,
+                                        bool upsideDown) const;
+
+    // Whether the texels keep off the framebuffer's outermost ones, which the blur's taps past its edges
+    // read: a silhouette within such texels blurs the same wherever it lies.
+    bool clearOfEdges(const Texels& texels) const;
 
     // Both passes of the blur on the CPU, where llvmpipe's many texture reads per texel cost far more:
     // `silhouette` holds the RGBA texels of `read`, the silhouette's rows with every column a tap of

@@ -176,6 +176,49 @@ TEST_F(VLCanvas2DFastPathTest, ShadowsAndLayersDrawTheSamePixelsAsWithWholeClear
              c.setShadowBlur(60);
              c.fillRectX(30, 30, 6, 6);
          }},
+        {"blurred shadows of rectangles in many places, colours, transforms and fills",
+         [&](VLOffscreenCanvas2DContext& c) {
+             c.state()->shadowColor = {20, 0, 120, 200};
+             c.setShadowBlur(6);
+             c.setShadowOffsetX(3);
+             c.setShadowOffsetY(-2);
+             // The same rectangle across the canvas and past its edges, where the blur's taps clamp.
+             for (int i = 0; i < 14; ++i) {
+                 c.state()->fillColor = {uint8_t(18 * i), 160, 60, 255};
+                 c.fillRectX(float(i * 8 - 10), float(i * 29 % 110 - 10), 14, 10);
+             }
+             // Another colour and another alpha of the same shadow.
+             c.state()->shadowColor = {200, 0, 0, 255};
+             c.fillRectX(20, 20, 14, 10);
+             c.setGlobalAlpha(0.5f);
+             c.fillRectX(40, 60, 14, 10);
+             c.setGlobalAlpha(1);
+             // Edges between texel centres and on them, and scaled, flipped and turned transforms.
+             c.fillRectX(10.25f, 70.75f, 12.5f, 9.3f);
+             c.fillRectX(60.5f, 10, 10, 10.5f);
+             c.save();
+             c.translateX(70, 50);
+             c.scaleX(-1.5f, 2);
+             c.fillRectX(0, 0, 10, 8);
+             c.rotate(0.3f);
+             c.fillRectX(0, 0, 10, 8);
+             c.restore();
+             // Fills over the shadow in a gradient and through a layered operation, then another shape.
+             auto gradient = VLCanvasGradient::initLinearGradientWithP1({0, 0}, {96, 0});
+             gradient->addStopWithColor({255, 200, 0, 255}, 0);
+             gradient->addStopWithColor({0, 90, 255, 200}, 1);
+             c.state()->fillObject = gradient;
+             c.fillRectX(50, 70, 20, 12);
+             c.state()->fillObject = nullptr;
+             c.setGlobalCompositeOperation(14); // multiply
+             c.fillRectX(70, 70, 16, 16);
+             c.setGlobalCompositeOperation(0);
+             circle(c, 20, 40, 8);
+             c.fill(ctx(), nullptr);
+             // A large blur, at reduced resolution.
+             c.setShadowBlur(40);
+             c.fillRectX(30, 30, 20, 20);
+         }},
         {"layered operations and a shadow drawn into a layer",
          [&](VLOffscreenCanvas2DContext& c) {
              c.state()->fillColor = {40, 90, 200, 255};

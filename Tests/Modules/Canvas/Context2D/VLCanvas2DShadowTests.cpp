@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -338,6 +339,52 @@ TEST(VLCanvasShadowBlur, TheReductionKeepsTheRadiusAndTheWorkWithinBounds) {
         EXPECT_EQ(blur.radius, c.radius);
         EXPECT_EQ(blur.width, c.width);
         EXPECT_EQ(blur.height, c.height);
+    }
+}
+
+// A buffer of 10 × 8 with a margin of 2 on every side (a framebuffer of 14 × 12), and one of 20 × 16 at
+// half resolution, its margin of 2 one texel.
+TEST(VLCanvasShadowBlur, ARectangleCoversTheTexelsWhoseCentresItHoldsUnlessAnEdgeNearsACentre) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    using Texels = VLCanvasShadowBlur::Texels;
+    struct Case {
+        const char* name;
+        int32_t scale;
+        VLRect rect;
+        bool upsideDown;
+        std::optional<Texels> covered;
+    };
+    const Case cases[] = {
+        {"whole pixels", 1, {1, 2, 3, 2}, false, Texels{3, 4, 3, 2}},
+        {"upside down", 1, {1, 2, 3, 2}, true, Texels{3, 6, 3, 2}},
+        {"edges between centres", 1, {1.25, 2, 2.5, 1.75}, false, Texels{3, 4, 3, 2}},
+        {"an edge on a centre", 1, {1.5, 2, 3, 2}, false, std::nullopt},
+        {"an edge too near a centre", 1, {1, 2, 3, 2.495}, false, std::nullopt},
+        {"past the framebuffer", 1, {-10, -10, 13, 40}, false, Texels{0, 0, 5, 12}},
+        {"no width", 1, {2, 2, 0, 3}, false, Texels{4, 4, 0, 3}},
+        {"a NaN corner", 1, {nan, 2, 3, 3}, false, std::nullopt},
+        {"an infinite side", 1, {2, 2, 3, infinity}, false, std::nullopt},
+        {"half resolution", 2, {2, 2, 4, 6}, false, Texels{2, 2, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VLCanvasShadowBlur blur;
+        blur.scale = c.scale;
+        blur.radius = 2 / c.scale;
+        blur.width = 10 + 2 * blur.radius;
+        blur.height = 8 + 2 * blur.radius;
+        const int32_t bufferWidth = 10 * c.scale;
+        const int32_t bufferHeight = 8 * c.scale;
+        const std::optional<Texels> covered =
+            blur.coveredTexels(c.rect, bufferWidth, bufferHeight, c.upsideDown);
+        ASSERT_EQ(covered.has_value(), c.covered.has_value());
+        if (covered) {
+            EXPECT_EQ(covered->x, c.covered->x);
+            EXPECT_EQ(covered->y, c.covered->y);
+            EXPECT_EQ(covered->width, c.covered->width);
+            EXPECT_EQ(covered->height, c.covered->height);
+        }
     }
 }
 
