@@ -87,7 +87,9 @@ void VLCanvasWebGLRenderingContext::create() {
         _boundFrameBuffer = _boundReadFrameBuffer = defaultFramebuffer();
         _boundRenderBuffer = defaultRenderbuffer();
         sizeScratch();
-        glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &_maxVertexAttribs);
+        GLint maxVertexAttribs = 0;
+        glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &maxVertexAttribs);
+        _drawLimits.configure(maxVertexAttribs, _version == 1);
         resizeToWidth(width(), height());
     });
 }

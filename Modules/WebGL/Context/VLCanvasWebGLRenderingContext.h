@@ -573,11 +573,8 @@ private:
     void deleteGLObjects();
     // Once per turn of the JavaScript thread, after the collections of the turn: the collected objects
     // that nothing uses any more are freed.
-    void scheduleCollectedObjectsSweep();
+    void sweepCollectedObjectsLater();
     void sweepCollectedObjects();
-    // Tells the script's collector how much GL storage grew since the last object made: dropped
-    // wrappers are small, and what they hold must bring their collection on.
-    void reportStorageGrowth(JSContextRef ctx);
     // The global context of the binding context while it is bound, else nullptr.
     JSGlobalContextRef scriptContext() const;
     // Unprotects the value in the binding context's global context; once that is gone, the value went
@@ -616,22 +613,8 @@ private:
     template <typename Value>
     void clearBufferValues(JSContextRef ctx, GLenum buffer, GLint drawbuffer, JSValueRef valuesRef,
                            uint64_t srcOffset, void (*clear)(GLenum, GLint, const Value*));
-    // Whether a draw may run now; a refused one records INVALID_OPERATION. Array draws' checks are inline:
-    // every draw passes them.
-    bool mayDraw(bool elements) {
-        return _drawLimits.readsOnlyBuffers(elements, _maxVertexAttribs) || refuseDraw(GL_INVALID_OPERATION);
-    }
-    // mayDraw, then, in version 1, whether the draw stays within the data of the buffers it reads; a
-    // refused draw records its error.
-    bool mayDrawArrays(GLenum mode, GLint first, GLsizei count, GLsizei instances) {
-        return mayDraw(false) &&
-               acceptsDraw(_version == 1
-                               ? _drawLimits.arraysError(mode, first, count, instances, _maxVertexAttribs)
-                               : GL_NO_ERROR);
-    }
-    bool mayDrawElements(GLenum mode, GLsizei count, GLenum type, GLintptr offset, GLsizei instances);
+    // Whether a draw may run with the error its checks found; a refused one records it.
     bool acceptsDraw(GLenum error) { return error == GL_NO_ERROR || refuseDraw(error); }
-    // Records the error; false.
     bool refuseDraw(GLenum error);
     // The bytes of a typed array for an upload of the size, format and type: nothing (no upload) when
     // the kind does not fit the type (silently) or the view is too small (with a warning naming the
@@ -753,8 +736,6 @@ private:
     VLWebGLObjectTable _samplers;
     VLWebGLObjectTable _transformFeedbacks;
     VLWebGLCollectedObjects _collected;
-    bool _collectedSweepScheduled = false;
-    uint64_t _reportedStorageBytes = 0;
     // Handed out by getExtension, by name.
     std::map<std::string, VLWebGLHeldValue> _extensions;
     struct GLStrings {
@@ -775,7 +756,6 @@ private:
     GLenum _syntheticError = GL_NO_ERROR;
     bool _lossReported = false;
     VLWebGLQueryScratch _scratch;
-    GLint _maxVertexAttribs = 0;
     VLWebGLDrawLimits _drawLimits;
     VLWebGLRecentWrappers<VLWebGLTextureJSBinding> _recentTextures;
     // Uniform locations only.

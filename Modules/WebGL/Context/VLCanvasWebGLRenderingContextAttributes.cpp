@@ -93,14 +93,6 @@ JSValueRef VLCanvasWebGLRenderingContext::getVertexAttribOffset(JSContextRef ctx
     return JSValueMakeNumber(ctx, double(reinterpret_cast<uintptr_t>(pointer)));
 }
 
-bool VLCanvasWebGLRenderingContext::mayDrawElements(GLenum mode, GLsizei count, GLenum type, GLintptr offset,
-                                                    GLsizei instances) {
-    return mayDraw(true) &&
-           acceptsDraw(_version == 1 ? _drawLimits.elementsError(mode, count, type, offset, instances,
-                                                                 _maxVertexAttribs)
-                                     : GL_NO_ERROR);
-}
-
 bool VLCanvasWebGLRenderingContext::refuseDraw(GLenum error) {
     recordError(error);
     return false;

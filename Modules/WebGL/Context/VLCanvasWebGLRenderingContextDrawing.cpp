@@ -4,7 +4,7 @@
 
 void VLCanvasWebGLRenderingContext::drawArrays(GLenum mode, GLint first, GLsizei count) {
     makeCurrent();
-    if (!mayDrawArrays(mode, first, count, 1))
+    if (!acceptsDraw(_drawLimits.arraysError(mode, first, count, 1)))
         return;
     setNeedsPresenting(true);
     glDrawArrays(mode, first, count);
@@ -12,7 +12,7 @@ void VLCanvasWebGLRenderingContext::drawArrays(GLenum mode, GLint first, GLsizei
 
 void VLCanvasWebGLRenderingContext::drawElements(GLenum mode, GLsizei count, GLenum type, GLintptr offset) {
     makeCurrent();
-    if (!mayDrawElements(mode, count, type, offset, 1))
+    if (!acceptsDraw(_drawLimits.elementsError(mode, count, type, offset, 1)))
         return;
     setNeedsPresenting(true);
     glDrawElements(mode, count, type, reinterpret_cast<const void*>(offset));
@@ -21,7 +21,7 @@ void VLCanvasWebGLRenderingContext::drawElements(GLenum mode, GLsizei count, GLe
 void VLCanvasWebGLRenderingContext::drawArraysInstancedANGLE(GLenum mode, GLint first, GLsizei count,
                                                              GLsizei instanceCount) {
     makeCurrent();
-    if (!mayDrawArrays(mode, first, count, instanceCount))
+    if (!acceptsDraw(_drawLimits.arraysError(mode, first, count, instanceCount)))
         return;
     setNeedsPresenting(true);
     glDrawArraysInstanced(mode, first, count, instanceCount);
@@ -30,7 +30,7 @@ void VLCanvasWebGLRenderingContext::drawArraysInstancedANGLE(GLenum mode, GLint 
 void VLCanvasWebGLRenderingContext::drawElementsInstancedANGLE(GLenum mode, GLsizei count, GLenum type,
                                                                GLintptr indices, GLsizei instanceCount) {
     makeCurrent();
-    if (!mayDrawElements(mode, count, type, indices, instanceCount))
+    if (!acceptsDraw(_drawLimits.elementsError(mode, count, type, indices, instanceCount)))
         return;
     setNeedsPresenting(true);
     glDrawElementsInstanced(mode, count, type, reinterpret_cast<const void*>(indices), instanceCount);

@@ -5,9 +5,7 @@
 
 #include "Core/Engine/Binding/VLJSBindingContext.h"
 #include "Core/Engine/Binding/VLJSBindingFunctions.h"
-#include "Core/Engine/JS/VLJSExtraMemory.h"
 #include "Core/Engine/RunLoop/VLRunLoopThread.h"
-#include "Modules/Canvas/GL/VLGLMemoryTracker.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Modules/Canvas/GL/VLGLWrappers.h"
 #include "Modules/WebGL/Objects/VLWebGLNamedObjectJSBinding.h"
@@ -27,7 +25,7 @@ template <typename Wrapper, typename MakeName>
 JSValueRef VLCanvasWebGLRenderingContext::createNamed(JSContextRef ctx, VLWebGLObjectTable& table,
                                                       MakeName makeName) {
     makeCurrent();
-    reportStorageGrowth(ctx);
+    _collected.reportStorageGrowth(ctx);
     const GLuint name = makeName();
     auto wrapper = std::make_shared<Wrapper>();
     wrapper->initWithRenderingContext(sharedWebGLFromThis(), name);
@@ -53,14 +51,6 @@ GLuint VLCanvasWebGLRenderingContext::objectName2(JSContextRef ctx, JSValueRef v
 std::shared_ptr<VLGLTexture> VLCanvasWebGLRenderingContext::ownTexture(JSContextRef ctx, JSValueRef value) {
     VLWebGLTextureJSBinding* wrapper = ownObject<VLWebGLTextureJSBinding>(ctx, value);
     return wrapper ? wrapper->texture() : nullptr;
-}
-
-void VLCanvasWebGLRenderingContext::reportStorageGrowth(JSContextRef ctx) {
-    std::shared_ptr<VLGLMemoryTracker> tracker = VLGLMemoryTracker::currentTracker();
-    const uint64_t bytes = tracker ? tracker->renderingMemorySize() : 0;
-    if (bytes > _reportedStorageBytes)
-        VLJSReportExtraMemoryCost(ctx, size_t(bytes - _reportedStorageBytes));
-    _reportedStorageBytes = bytes;
 }
 
 namespace {
@@ -121,7 +111,7 @@ JSValueRef VLCanvasWebGLRenderingContext::createTransformFeedback(JSContextRef c
 
 JSValueRef VLCanvasWebGLRenderingContext::createTexture(JSContextRef ctx) {
     makeCurrent();
-    reportStorageGrowth(ctx);
+    _collected.reportStorageGrowth(ctx);
     auto wrapper = std::make_shared<VLWebGLTextureJSBinding>();
     wrapper->initWithRenderingContext(sharedWebGLFromThis());
     JSValueRef object = scriptObject(ctx, wrapper);
@@ -283,7 +273,7 @@ void VLCanvasWebGLRenderingContext::forgetJSObject(const VLWebGLObjectJSBindingB
     for (const auto& [table, kind] : freed) {
         if (table->forget(index, wrapper)) {
             _collected.add(kind, index);
-            scheduleCollectedObjectsSweep();
+            sweepCollectedObjectsLater();
         }
     }
     // Kinds that hold no storage of the script's stay until the context goes.
@@ -297,34 +287,34 @@ void VLCanvasWebGLRenderingContext::adoptTexture(const std::shared_ptr<VLGLTextu
     // Another wrapper sharing the name keeps its entry.
     _textures.forgetIfCollected(texture->textureId());
     _collected.add(texture);
-    scheduleCollectedObjectsSweep();
+    sweepCollectedObjectsLater();
 }
 
-void VLCanvasWebGLRenderingContext::scheduleCollectedObjectsSweep() {
-    if (_collectedSweepScheduled)
-        return;
-    std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
-    std::shared_ptr<VLRunLoopThread> thread = bindingContext ? VLJSBindingGetThread(bindingContext) : nullptr;
-    // Posted, never run here: the collections of the turn come first.
-    _collectedSweepScheduled = thread && thread->post([weakContext = std::weak_ptr(sharedWebGLFromThis())] {
-        if (std::shared_ptr<VLCanvasWebGLRenderingContext> context = weakContext.lock())
-            context->sweepCollectedObjects();
+void VLCanvasWebGLRenderingContext::sweepCollectedObjectsLater() {
+    _collected.sweepLater([this] {
+        std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
+        std::shared_ptr<VLRunLoopThread> thread =
+            bindingContext ? VLJSBindingGetThread(bindingContext) : nullptr;
+        return thread && thread->post([weakContext = std::weak_ptr(sharedWebGLFromThis())] {
+            if (std::shared_ptr<VLCanvasWebGLRenderingContext> context = weakContext.lock())
+                context->sweepCollectedObjects();
+        });
     });
 }
 
 void VLCanvasWebGLRenderingContext::sweepCollectedObjects() {
-    _collectedSweepScheduled = false;
-    if (_collected.empty())
-        return;
-    makeCurrent();
-    _collected.sweep({.framebuffers = _framebuffers.names(),
-                      .vertexArrays = _vertexArrays.names(),
-                      .transformFeedbacks = _transformFeedbacks.names(),
-                      .drawFramebuffer = _boundFrameBuffer,
-                      .readFramebuffer = _boundReadFrameBuffer,
-                      .renderbuffer = _boundRenderBuffer,
-                      .maxVertexAttribs = _maxVertexAttribs,
-                      .bufferDidDelete = [this](GLuint name) { _drawLimits.bufferDidDelete(name); }});
+    _collected.sweep([this] {
+        makeCurrent();
+        return VLWebGLCollectedObjects::Holders{
+            .framebuffers = _framebuffers.names(),
+            .vertexArrays = _vertexArrays.names(),
+            .transformFeedbacks = _transformFeedbacks.names(),
+            .drawFramebuffer = _boundFrameBuffer,
+            .readFramebuffer = _boundReadFrameBuffer,
+            .renderbuffer = _boundRenderBuffer,
+            .maxVertexAttribs = _drawLimits.maxVertexAttribs(),
+            .bufferDidDelete = [this](GLuint name) { _drawLimits.bufferDidDelete(name); }};
+    });
 }
 
 JSValueRef VLCanvasWebGLRenderingContext::isObject(JSContextRef ctx, GLuint name, GLboolean (*is)(GLuint)) {

@@ -1,5 +1,7 @@
 #include "Modules/WebGL/Context/VLWebGLCollectedObjects.h"
 
+#include "Core/Engine/JS/VLJSExtraMemory.h"
+#include "Modules/Canvas/GL/VLGLMemoryTracker.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Modules/Canvas/GL/VLGLWrappers.h"
 
@@ -69,10 +71,22 @@ bool VLWebGLCollectedObjects::empty() const {
                                             [](const std::vector<GLuint>& names) { return names.empty(); });
 }
 
-void VLWebGLCollectedObjects::sweep(const Holders& holders) {
+void VLWebGLCollectedObjects::sweep(const std::function<Holders()>& readHolders) {
+    _sweepPosted = false;
+    if (empty())
+        return;
+    const Holders holders = readHolders();
     sweepContainers(holders);
     if (!kept(Kind::Buffer).empty() || !kept(Kind::Renderbuffer).empty() || !_textures.empty())
         sweepStorage(holders);
+}
+
+void VLWebGLCollectedObjects::reportStorageGrowth(JSContextRef ctx) {
+    std::shared_ptr<VLGLMemoryTracker> tracker = VLGLMemoryTracker::currentTracker();
+    const uint64_t bytes = tracker ? tracker->renderingMemorySize() : 0;
+    if (bytes > _reportedStorageBytes)
+        VLJSReportExtraMemoryCost(ctx, size_t(bytes - _reportedStorageBytes));
+    _reportedStorageBytes = bytes;
 }
 
 void VLWebGLCollectedObjects::sweepContainers(const Holders& holders) {

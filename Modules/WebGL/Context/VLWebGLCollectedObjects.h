@@ -2,6 +2,8 @@
 
 #include "Platform/Graphics/VLGLFunctions.h"
 
+#include <JavaScriptCore/JavaScript.h>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -17,7 +19,8 @@ class VLGLTexture;
 // more; the others wait for a later sweep. Vertex arrays and framebuffers go first, so that what only
 // they held goes in the same sweep. Objects still referenced by a container whose wrapper lives stay
 // too, although GL would keep their storage: their name must not come back to the script for another
-// object through that container's queries.
+// object through that container's queries. It also tells the script's collector of the GL storage made,
+// which brings on the collection of small wrappers that hold large storage.
 //
 // Owned by its context; used on the context's JavaScript thread, with the context's GL context current
 // for sweep() and deleteAll().
@@ -45,8 +48,18 @@ public:
     void add(std::shared_ptr<VLGLTexture> texture);
     bool empty() const;
 
-    // Frees what nothing uses, leaving GL's bindings and errors as they were.
-    void sweep(const Holders& holders);
+    // A sweep after the turn's collections, unless one waits already: `post` posts to the JavaScript
+    // thread a task that calls sweep() (never running it at once) and answers whether it could.
+    void sweepLater(const std::function<bool()>& post) {
+        if (!_sweepPosted)
+            _sweepPosted = post();
+    }
+    // Frees what nothing uses, leaving GL's bindings and errors as they were. The holders are read (the
+    // owner's GL context made current) only when something waits.
+    void sweep(const std::function<Holders()>& readHolders);
+    // Tells the script's collector how much the GL storage of the current share group grew since the last
+    // report.
+    void reportStorageGrowth(JSContextRef ctx);
     // Deletes every name kept and lets every texture go: the context ends.
     void deleteAll();
 
@@ -73,4 +86,6 @@ private:
 
     std::array<std::vector<GLuint>, 4> _names;
     std::vector<std::shared_ptr<VLGLTexture>> _textures;
+    bool _sweepPosted = false;
+    uint64_t _reportedStorageBytes = 0;
 };

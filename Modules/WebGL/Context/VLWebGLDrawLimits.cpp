@@ -168,7 +168,9 @@ void VLWebGLDrawLimits::bufferDidDelete(GLuint buffer) {
 }
 
 GLenum VLWebGLDrawLimits::elementsError(GLenum mode, GLsizei count, GLenum type, int64_t offset,
-                                        GLsizei instances, GLint maxVertexAttribs) {
+                                        GLsizei instances) {
+    if (const GLenum error = bufferedError(true); error != GL_NO_ERROR || !_boundsDrawsByData)
+        return error;
     const uint64_t bytes = indexBytes(type);
     if (offset < 0)
         return GL_INVALID_VALUE;
@@ -179,7 +181,7 @@ GLenum VLWebGLDrawLimits::elementsError(GLenum mode, GLsizei count, GLenum type,
     const std::optional<uint32_t> largest = maxIndex(type, uint64_t(offset), uint64_t(count));
     if (!largest)
         return GL_INVALID_OPERATION;
-    const Vertices& limits = vertices(maxVertexAttribs);
+    const Vertices& limits = vertices();
     const bool fits = uint64_t(*largest) < limits.vertices && uint64_t(instances) <= limits.instances;
     return fits ? GL_NO_ERROR : GL_INVALID_OPERATION;
 }

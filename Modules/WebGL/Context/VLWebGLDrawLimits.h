@@ -18,6 +18,14 @@
 // it current, on its JavaScript thread.
 class VLWebGLDrawLimits {
 public:
+    // What the context's draws are checked against: its GL's attribute count, and whether draws must stay
+    // within the data of their buffers (WebGL 1).
+    void configure(GLint maxVertexAttribs, bool boundsDrawsByData) {
+        _maxVertexAttribs = maxVertexAttribs;
+        _boundsDrawsByData = boundsDrawsByData;
+        vertexStateDidChange();
+    }
+    GLint maxVertexAttribs() const { return _maxVertexAttribs; }
     // Forgets what was read of the vertex state.
     void vertexStateDidChange() {
         _buffered = Buffered::Unknown;
@@ -29,30 +37,32 @@ public:
     void bufferSubDataDidChange(GLenum target, int64_t offset, const void* data, int64_t size);
     void bufferDidDelete(GLuint buffer);
 
-    // Whether a draw may run at all, in either version: every enabled attribute has a buffer (no draw reads
-    // client memory), and an element draw has an element buffer bound. Defined here, as every draw asks it.
-    bool readsOnlyBuffers(bool elements, GLint maxVertexAttribs) {
+    // The error of a draw, GL_NO_ERROR when it may run: INVALID_OPERATION when an enabled attribute has
+    // no buffer (no draw reads client memory) or an element draw no element buffer; where draws are
+    // bounded by data, also for a draw past it. Arguments that GL itself refuses (a mode, a negative
+    // count) pass. Array draws' checks are defined here, as every array draw of a script asks them.
+    GLenum bufferedError(bool elements) {
         if (_buffered == Buffered::Unknown)
-            _buffered = readBuffered(maxVertexAttribs);
-        return _buffered == Buffered::All || (_buffered == Buffered::ArraysOnly && !elements);
+            _buffered = readBuffered(_maxVertexAttribs);
+        const bool buffered = _buffered == Buffered::All || (_buffered == Buffered::ArraysOnly && !elements);
+        return buffered ? GL_NO_ERROR : GL_INVALID_OPERATION;
     }
-    // The error of a draw of `count` vertices from `first`, `instances` times; GL_NO_ERROR when it may
-    // run, and also for the arguments GL itself refuses (a mode, a negative count). Defined here, as
-    // every array draw of a script asks it.
-    GLenum arraysError(GLenum mode, GLint first, GLsizei count, GLsizei instances, GLint maxVertexAttribs) {
+    // Of `count` vertices from `first`, `instances` times.
+    GLenum arraysError(GLenum mode, GLint first, GLsizei count, GLsizei instances) {
+        if (const GLenum error = bufferedError(false); error != GL_NO_ERROR || !_boundsDrawsByData)
+            return error;
         // OpenGL ES takes a negative first, and reads before the buffers.
         if (first < 0)
             return GL_INVALID_VALUE;
         if (!isDrawMode(mode) || count <= 0 || instances <= 0)
             return GL_NO_ERROR;
-        const Vertices& limits = vertices(maxVertexAttribs);
+        const Vertices& limits = vertices();
         const bool fits =
             uint64_t(first) + uint64_t(count) <= limits.vertices && uint64_t(instances) <= limits.instances;
         return fits ? GL_NO_ERROR : GL_INVALID_OPERATION;
     }
-    // The same for `count` indices of the type at the offset into the bound element buffer.
-    GLenum elementsError(GLenum mode, GLsizei count, GLenum type, int64_t offset, GLsizei instances,
-                         GLint maxVertexAttribs);
+    // Of `count` indices of the type at the offset into the bound element buffer.
+    GLenum elementsError(GLenum mode, GLsizei count, GLenum type, int64_t offset, GLsizei instances);
 
 private:
     // Whether every enabled attribute has a buffer, and whether an element buffer is bound, as last read.
@@ -65,9 +75,9 @@ private:
         uint64_t instances = UINT64_MAX;
     };
     static bool isDrawMode(GLenum mode) { return mode <= GL_TRIANGLE_FAN; }
-    const Vertices& vertices(GLint maxVertexAttribs) {
+    const Vertices& vertices() {
         if (!_vertices)
-            _vertices = readVertices(maxVertexAttribs);
+            _vertices = readVertices(_maxVertexAttribs);
         return *_vertices;
     }
     static Vertices readVertices(GLint maxVertexAttribs);
@@ -82,6 +92,8 @@ private:
         // Type, offset and count of a range → its largest index.
         std::map<std::tuple<GLenum, uint64_t, uint64_t>, uint32_t> maxIndices;
     };
+    GLint _maxVertexAttribs = 0;
+    bool _boundsDrawsByData = false;
     Buffered _buffered = Buffered::Unknown;
     std::optional<Vertices> _vertices;
     std::unordered_map<GLuint, Shadow> _shadows;

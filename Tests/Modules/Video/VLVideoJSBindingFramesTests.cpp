@@ -1,11 +1,13 @@
 #include "Modules/Video/VLVideoJSBinding.h"
 
 #include "Core/Engine/Binding/VLJSBindingFunctions.h"
+#include "Modules/Canvas/Element/VLCanvasJSBinding.h"
 #include "Modules/Canvas/GL/VLEGLContext.h"
 #include "Modules/Canvas/GL/VLEGLSharegroup.h"
 #include "Modules/Canvas/GL/VLGLMemoryTracker.h"
 #include "Modules/Canvas/GL/VLGLSurfaceTexture.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
+#include "Modules/Canvas/VLCanvasRenderingContext.h"
 #include "Modules/Canvas/VLCanvasServices.h"
 #include "Modules/Video/VLVideo.h"
 #include "Platform/Foundation/VLDelayScheduler.h"
@@ -213,6 +215,19 @@ TEST_F(VLVideoJSBindingFramesTest, ALoopingVideoDrawnForAMinuteKeepsTheMemoryOfI
             VLCanvasServices::madeGLSharegroup(binding->bindingContext());
         return sharegroup ? sharegroup->memoryTracker()->renderingMemorySize() : 0;
     };
+    // Every surface of the process but the canvas's own pictures, which the rendering loop presents on its
+    // clock into a pool that reaches its working size only once it has presented twice: later than the
+    // first loop when the machine is busy. Read on the JavaScript thread, where the presents run.
+    const auto frameSurfaceBytes = [&] {
+        uint64_t bytes = 0;
+        widget->inspect("canvas", [&](JSContextRef ctx, JSValueRef value) {
+            auto* canvas = VLJSBindingGetObjectOfClass<VLCanvasJSBinding>(ctx, value);
+            ASSERT_TRUE(canvas && canvas->renderingContext());
+            bytes = VLSurface::processTotalBytes() -
+                    canvas->renderingContext()->glContext()->drawableMemorySize();
+        });
+        return bytes;
+    };
     struct Memory {
         uint64_t gl = 0;
         uint64_t surfaces = 0;
@@ -246,9 +261,9 @@ TEST_F(VLVideoJSBindingFramesTest, ALoopingVideoDrawnForAMinuteKeepsTheMemoryOfI
         engine->makeCurrentItemReady(kLoopSeconds);
         widget->settle();
         if (loop == 0)
-            afterFirstLoop = {glBytes(), VLSurface::processTotalBytes()};
+            afterFirstLoop = {glBytes(), frameSurfaceBytes()};
     }
     EXPECT_GT(afterFirstLoop.gl, 0u);
     EXPECT_EQ(glBytes(), afterFirstLoop.gl);
-    EXPECT_EQ(VLSurface::processTotalBytes(), afterFirstLoop.surfaces);
+    EXPECT_EQ(frameSurfaceBytes(), afterFirstLoop.surfaces);
 }

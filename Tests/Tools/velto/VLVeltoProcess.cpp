@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -32,9 +33,12 @@ std::string veltoWithFixtureDeadline(const std::string& arguments) {
 } // namespace
 
 VLVeltoProcess::Outcome VLVeltoProcess::run(const std::string& arguments, const std::string& environment) {
-    const auto directory = std::filesystem::temp_directory_path() /
-                           ("velto-tool-test-" + std::to_string(::getpid()) + "-" +
-                            testing::UnitTest::GetInstance()->current_test_info()->name());
+    // Runs of one test may go at once, each writing its own files.
+    static std::atomic<uint64_t> runs{0};
+    const auto directory =
+        std::filesystem::temp_directory_path() /
+        ("velto-tool-test-" + std::to_string(::getpid()) + "-" +
+         testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + std::to_string(++runs));
     std::filesystem::create_directories(directory);
     const std::string command = environment + " '" + VELTO_TOOL + "' " + veltoWithFixtureDeadline(arguments) +
                                 " >'" + (directory / "out").string() + "' 2>'" +

@@ -23,7 +23,7 @@ public:
     };
 
     // Runs the tool with the arguments (already quoted for the shell), after the environment
-    // assignments when there are any, and collects what it wrote.
+    // assignments when there are any, and collects what it wrote. Any thread; runs may go at once.
     static Outcome run(const std::string& arguments, const std::string& environment = "");
     static std::string contentsOf(const std::filesystem::path& path);
     // The output with the time taken out of the engine's own warnings and errors ("warn: [time] text").
