@@ -221,7 +221,8 @@ uint16_t VLFont::fillGlyphInfo(VLFontGlyphInfo& info, uint32_t glyph, const VLTe
                                         topLeft, outline, true);
     }
     _atlases.upload(placement, _pixels, width, height);
-    if (drawable && info.uvWidth > 0) {
+    // Only lines at scale 1 in shared atlases are drawn from masks, which compose from these.
+    if (drawable && info.uvWidth > 0 && scale == 1 && !_useSingleGlyphTextures) {
         info.bitmap = _pixels;
         info.bitmapWidth = width;
         info.bitmapHeight = height;

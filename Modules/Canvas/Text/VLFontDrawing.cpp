@@ -50,10 +50,12 @@ bool VLFont::drawMask(const VLFontLayoutRef& layout, VLCanvas2DRenderingContext&
     const VLCanvasState& state = *context.state();
     const VLAffineTransform& transform = state.transform;
     // Texel for texel only: no scale, and the origin on a whole device pixel. Without smoothing the glyphs
-    // are sampled at their nearest texels, which the masks do not compose.
+    // are sampled at their nearest texels, which the masks do not compose; glyphs with textures of their
+    // own keep no bitmaps to compose from.
     const bool whole = transform.a == 1 && transform.b == 0 && transform.c == 0 && transform.d == 1 &&
                        std::trunc(transform.tx) == transform.tx && std::trunc(transform.ty) == transform.ty &&
-                       _style.contentsScale == 1 && context.imageSmoothingEnabled();
+                       _style.contentsScale == 1 && !_useSingleGlyphTextures &&
+                       context.imageSmoothingEnabled();
     if (!whole)
         return false;
     const std::vector<VLFontStringMasks::Mask>* masks =

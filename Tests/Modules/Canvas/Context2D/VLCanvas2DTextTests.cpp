@@ -446,3 +446,18 @@ TEST_F(VLCanvas2DTextTest, MasksDroppedToMakeRoomStillDrawTheLinesBatchedBefore)
         EXPECT_EQ(draw(false), draw(true));
     });
 }
+
+// A font taller than 512 pixels gives its glyphs textures of their own and keeps no bitmaps for masks: its
+// lines still draw, glyph by glyph.
+TEST_F(VLCanvas2DTextTest, LinesOfTallFontsStillDraw) {
+    onJSThread([&] {
+        auto context = VLOffscreenCanvas2DContext::make(bindingContext(), 200, 600, {});
+        context->setFontWith(ctx(), string("600px Arial"));
+        context->fillText(ctx(), string("I"), 20, 550, -1);
+        const std::vector<uint8_t> pixels = pixelsOf(*context);
+        bool solid = false;
+        for (int32_t x = 0; x < 200 && !solid; ++x)
+            solid = pixels[size_t(400 * 200 + x) * 4 + 3] == 255;
+        EXPECT_TRUE(solid);
+    });
+}
