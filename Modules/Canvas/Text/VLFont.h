@@ -69,8 +69,9 @@ public:
 
     // Drawing into a 2D context under its state (spacing, alignment, baseline, colour, transform): pushes
     // the string's glyph quads, squeezed to `maxWidth` when that is above 0 and the line is wider. A line
-    // that lands on whole device pixels unscaled and unsqueezed is one quad of its mask instead, sampled
-    // texel for texel, except in a shadow's pass, whose framebuffer may lie a fraction of a pixel off.
+    // that lands on whole device pixels unscaled and unsqueezed pushes the quads of its masks instead,
+    // sampled texel for texel, except in a shadow's pass, whose framebuffer may lie a fraction of a pixel
+    // off.
     void drawString(std::u16string_view string, VLCanvas2DRenderingContext& context, float x, float y,
                     float maxWidth, bool shadowPass = false);
     // The line's metrics under the context's spacing, baseline and alignment; the font's figures for an
@@ -93,7 +94,8 @@ private:
     GlyphInfos& glyphInfos(uint32_t index);
     // Rasterises the glyph into an atlas; returns its atlas number.
     uint16_t fillGlyphInfo(VLFontGlyphInfo& info, uint32_t glyph, const VLTextFont& font);
-    // Pushes the line's mask as one quad at the snapped origin; false when it has none to draw from.
+    // Pushes the quads of the line's masks at the snapped origin; false when the line cannot be drawn
+    // from masks.
     bool drawMask(const VLFontLayoutRef& layout, VLCanvas2DRenderingContext& context, float x, float y,
                   uint32_t color);
     std::shared_ptr<const VLFontLayout> makeLayout(std::u16string_view string, float letterSpacing,

@@ -9,7 +9,8 @@
 // moved after (layouts' records point at it). The quad, in points, is the glyph's box grown by the
 // font's padding, its origin floored; u and v are the quad's origin in the atlas, uvWidth and uvHeight its
 // extent there (0 for a glyph that draws nothing). Atlas 0 means not yet rasterised. The bitmap written
-// there is kept too (rows upward), for composing whole lines; empty for a glyph that draws nothing.
+// there is kept too (rows upward) for composing whole lines, in fonts at scale 1 that share atlases;
+// empty otherwise, and for a glyph that draws nothing.
 struct VLFontGlyphInfo {
     float quadX = 0;
     float quadY = 0;

@@ -13,9 +13,9 @@ class VLGLTexture;
 
 // The coverage of whole laid-out lines, each composed once on the CPU from its glyphs' bitmaps as their
 // quads sample them (filtered linearly at the pens' fractional positions), and kept in one alpha texture
-// of the font. A line drawn at whole device pixels with no scale
-// is then one quad sampled texel for texel instead of a quad per glyph: llvmpipe shades in blocks of
-// 4 × 4 pixels, and a glyph's small quad is mostly the edges of its blocks.
+// of the font. A line drawn at whole device pixels with no scale is then a quad or a few, sampled texel
+// for texel, instead of a quad per glyph: llvmpipe shades in blocks of 4 × 4 pixels, and a glyph's small
+// quad is mostly the edges of its blocks.
 //
 // Masks are packed in shelves; when one no longer fits, every mask is dropped and packing starts over.
 //
