@@ -68,7 +68,7 @@ void VLCanvas2DRenderingContext::drawText(JSContextRef ctx, JSValueRef text, flo
             setProgramWithGradient(*gradient);
         else
             setProgram(programAlphaTexture());
-        font->drawString(*string, *this, x, y, maxWidth);
+        font->drawString(*string, *this, x, y, maxWidth, shadowPass);
     });
 }
 

@@ -49,7 +49,7 @@ int32_t bitmapSide(double scale, double quadSide) {
 
 VLFont::VLFont(VLFontDescriptorRef descriptor, bool fill, float lineWidth, float contentsScale,
                std::shared_ptr<VLFontAtlasPool> pool)
-    : _descriptor(std::move(descriptor)), _atlases(std::move(pool)) {
+    : _descriptor(std::move(descriptor)), _atlases(pool), _stringMasks(_atlases.pool()) {
     _style.contentsScale = contentsScale;
     _style.fill = fill;
     _style.lineWidth = lineWidth;
@@ -221,5 +221,11 @@ uint16_t VLFont::fillGlyphInfo(VLFontGlyphInfo& info, uint32_t glyph, const VLTe
                                         topLeft, outline, true);
     }
     _atlases.upload(placement, _pixels, width, height);
+    // Only lines at scale 1 in shared atlases are drawn from masks, which compose from these.
+    if (drawable && info.uvWidth > 0 && scale == 1 && !_useSingleGlyphTextures) {
+        info.bitmap = _pixels;
+        info.bitmapWidth = width;
+        info.bitmapHeight = height;
+    }
     return placement.atlas;
 }

@@ -4,6 +4,7 @@
 #include "Modules/Canvas/Text/VLFontGlyphAtlases.h"
 #include "Modules/Canvas/Text/VLFontGlyphInfo.h"
 #include "Modules/Canvas/Text/VLFontLayout.h"
+#include "Modules/Canvas/Text/VLFontStringMasks.h"
 #include "Platform/Foundation/VLCache.h"
 
 #include <cstdint>
@@ -67,9 +68,12 @@ public:
     const VLFontGlyphInfo* glyphInfo(const std::string& fullName, uint32_t glyph) const;
 
     // Drawing into a 2D context under its state (spacing, alignment, baseline, colour, transform): pushes
-    // the string's glyph quads, squeezed to `maxWidth` when that is above 0 and the line is wider.
+    // the string's glyph quads, squeezed to `maxWidth` when that is above 0 and the line is wider. A line
+    // that lands on whole device pixels unscaled and unsqueezed pushes the quads of its masks instead,
+    // sampled texel for texel, except in a shadow's pass, whose framebuffer may lie a fraction of a pixel
+    // off.
     void drawString(std::u16string_view string, VLCanvas2DRenderingContext& context, float x, float y,
-                    float maxWidth);
+                    float maxWidth, bool shadowPass = false);
     // The line's metrics under the context's spacing, baseline and alignment; the font's figures for an
     // empty string too.
     VLTextMetrics measureString(std::u16string_view string, VLCanvas2DRenderingContext& context);
@@ -90,6 +94,10 @@ private:
     GlyphInfos& glyphInfos(uint32_t index);
     // Rasterises the glyph into an atlas; returns its atlas number.
     uint16_t fillGlyphInfo(VLFontGlyphInfo& info, uint32_t glyph, const VLTextFont& font);
+    // Pushes the quads of the line's masks at the snapped origin; false when the line cannot be drawn
+    // from masks.
+    bool drawMask(const VLFontLayoutRef& layout, VLCanvas2DRenderingContext& context, float x, float y,
+                  uint32_t color);
     std::shared_ptr<const VLFontLayout> makeLayout(std::u16string_view string, float letterSpacing,
                                                    float wordSpacing);
 
@@ -98,6 +106,7 @@ private:
     VLFontStyle _style;
     bool _useSingleGlyphTextures = false;
     VLFontGlyphAtlases _atlases;
+    VLFontStringMasks _stringMasks;
     std::vector<uint8_t> _pixels; // one glyph's bitmap, reused
     VLCache<std::u16string, VLFontLayoutRef> _layoutCache{kLayoutCacheLimit};
     VLCache<std::u16string, VLFontLayoutRef> _spacedLayoutCache{kLayoutCacheLimit};

@@ -1,5 +1,6 @@
 #include "Modules/Canvas/Context2D/VLCanvas2DRenderingContext.h"
 #include "Modules/Canvas/Context2D/VLCanvasState.h"
+#include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Modules/Canvas/Text/VLCanvasTextLength.h"
 #include "Modules/Canvas/Text/VLFont.h"
 
@@ -44,8 +45,37 @@ float VLFont::yOffsetForBaseline(int32_t baseline) const {
     }
 }
 
+bool VLFont::drawMask(const VLFontLayoutRef& layout, VLCanvas2DRenderingContext& context, float x, float y,
+                      uint32_t color) {
+    const VLCanvasState& state = *context.state();
+    const VLAffineTransform& transform = state.transform;
+    // Texel for texel only: no scale, and the origin on a whole device pixel. Without smoothing the glyphs
+    // are sampled at their nearest texels, which the masks do not compose; glyphs with textures of their
+    // own keep no bitmaps to compose from.
+    const bool whole = transform.a == 1 && transform.b == 0 && transform.c == 0 && transform.d == 1 &&
+                       std::trunc(transform.tx) == transform.tx && std::trunc(transform.ty) == transform.ty &&
+                       _style.contentsScale == 1 && !_useSingleGlyphTextures &&
+                       context.imageSmoothingEnabled();
+    if (!whole)
+        return false;
+    const std::vector<VLFontStringMasks::Mask>* masks =
+        _stringMasks.masksFor(layout, textures().size(), context);
+    if (!masks)
+        return false;
+    if (masks->empty())
+        return true;
+    const std::shared_ptr<VLGLTexture>& texture = _stringMasks.texture();
+    context.setTexture(texture);
+    texture->bindWithFilter(GL_NEAREST);
+    for (const VLFontStringMasks::Mask& mask : *masks)
+        context.pushTexturedRectX(x + float(mask.left), y + float(mask.top), float(mask.width),
+                                  float(mask.height), mask.u, mask.v + mask.uvHeight, mask.uvWidth,
+                                  -mask.uvHeight, color, transform);
+    return true;
+}
+
 void VLFont::drawString(std::u16string_view string, VLCanvas2DRenderingContext& context, float x, float y,
-                        float maxWidth) {
+                        float maxWidth, bool shadowPass) {
     if (string.empty())
         return;
     const VLCanvasState& state = *context.state();
@@ -60,6 +90,8 @@ void VLFont::drawString(std::u16string_view string, VLCanvas2DRenderingContext& 
     const float squeeze = maxWidth > 0 && width > maxWidth ? maxWidth / width : 1;
     const float snappedX = std::round(x);
     const float snappedY = std::round(y);
+    if (squeeze == 1 && !shadowPass && drawMask(layout, context, snappedX, snappedY, color))
+        return;
 
     uint16_t boundAtlas = 0;
     bool first = true;

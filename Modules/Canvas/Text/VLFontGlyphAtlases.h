@@ -55,6 +55,7 @@ public:
     // Writes the bitmaps waiting for the atlas being packed; nothing samples them before.
     void flushUploads();
 
+    const std::shared_ptr<VLFontAtlasPool>& pool() const { return _pool; }
     const std::vector<std::shared_ptr<VLGLTexture>>& textures() const { return _textures; }
     size_t count() const { return _textures.size(); }
     // Whether a bitmap was placed nowhere.

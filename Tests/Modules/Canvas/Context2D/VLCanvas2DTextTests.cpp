@@ -3,9 +3,11 @@
 #include "Core/Engine/Binding/VLJSBindingContext.h"
 #include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Modules/Canvas/Context2D/VLCanvasGradientJSBinding.h"
+#include "Modules/Canvas/Context2D/VLCanvasImageData.h"
 #include "Modules/Canvas/Context2D/VLCanvasState.h"
 #include "Modules/Canvas/Text/VLCanvasTextLength.h"
 #include "Modules/Canvas/Text/VLCanvasTextMetricsJSBinding.h"
+#include "Modules/Canvas/Text/VLFontCache.h"
 #include "Modules/Canvas/Text/VLFontDescriptor.h"
 #include "Modules/Canvas/Text/VLFontFaceRegistry.h"
 #include "Modules/Canvas/VLCanvasServices.h"
@@ -23,6 +25,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,6 +73,24 @@ protected:
         binding->addColorStop(ctx(), 0, string("red"));
         binding->addColorStop(ctx(), 1, string("blue"));
         context.setFillStyleWith(ctx(), gradient);
+    }
+
+    // Every pixel of the context, over an opaque background drawn first.
+    static std::vector<uint8_t> pixelsOf(VLOffscreenCanvas2DContext& context) {
+        context.makeContextCurrent();
+        return context.imageDataWithSx(0, 0, context.width(), context.height())->pixels();
+    }
+
+    // The line as glyph quads one by one, the way a shadow's pass draws it, in the context's settings.
+    void drawGlyphByGlyph(VLOffscreenCanvas2DContext& context, const std::u16string& line, float x, float y) {
+        const VLFontRef font =
+            VLCanvasServices::fontCache(bindingContext())->fontWithDescriptor(context.font(), 1);
+        ASSERT_TRUE(font);
+        context.makeContextCurrent();
+        context.prepare();
+        context.setProgram(context.programAlphaTexture());
+        font->drawString(line, context, x, y, -1, true);
+        context.flushBuffers();
     }
 
     VLTextMetrics measure(VLCanvas2DRenderingContext& context, const char* value) {
@@ -358,4 +379,85 @@ TEST_F(VLCanvas2DTextTest, GlyphInkLiesOnTheGlyphsOutlineBox) {
             });
         }
     }
+}
+
+// A line at whole pixels is drawn as one quad of its composed mask: the pixels are those its glyph quads
+// give one by one, within a level, at fractional pen positions, where glyphs overlap (in a translucent
+// colour too, which blends twice there), and for a line too wide for the masks' texture.
+TEST_F(VLCanvas2DTextTest, WholeLinesDrawTheirGlyphsPixels) {
+    struct Case {
+        const char* font;
+        const char* colour;
+        const char* letterSpacing;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"16px Arial", "rgb(20, 90, 200)", "0px", "Quick brown fox 0123"},
+        {"13px Arial", "#222", "0px", "AVAWAY fj ff ffi"},
+        {"13px Arial", "rgba(200, 30, 30, 0.7)", "0px", "AVAWAY fj ff ffi"},
+        {"italic 15px Arial", "rgba(0, 0, 0, 0.5)", "0px", "AVAWAY fj ff ffi"},
+        {"bold 13px Arial", "rgba(0, 128, 0, 0.5)", "-3px", "Overlapped WMW"},
+        {"30px Arial", "black", "0px", "A line wider than the masks' texture, 0123456789"},
+    };
+    onJSThread([&] {
+        for (const Case& c : cases) {
+            auto whole = VLOffscreenCanvas2DContext::make(bindingContext(), 700, 48, {});
+            auto glyphs = VLOffscreenCanvas2DContext::make(bindingContext(), 700, 48, {});
+            for (VLOffscreenCanvas2DContext* context : {whole.get(), glyphs.get()}) {
+                context->setFillStyleWith(ctx(), string("#fdf6e3"));
+                context->fillRectX(0, 0, 700, 48);
+                context->setFontWith(ctx(), string(c.font));
+                context->setFillStyleWith(ctx(), string(c.colour));
+                context->setSpacingWith(ctx(), string(c.letterSpacing), false);
+            }
+            whole->fillText(ctx(), string(c.line), 7, 33, -1);
+            const std::string line = c.line;
+            drawGlyphByGlyph(*glyphs, std::u16string(line.begin(), line.end()), 7, 33);
+            const std::vector<uint8_t> expected = pixelsOf(*glyphs);
+            const std::vector<uint8_t> actual = pixelsOf(*whole);
+            ASSERT_EQ(expected.size(), actual.size());
+            int32_t inked = 0;
+            int32_t worst = 0;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                worst = std::max(worst, std::abs(int32_t(expected[i]) - int32_t(actual[i])));
+                inked += expected[i] != expected[i % 4] ? 1 : 0;
+            }
+            EXPECT_GT(inked, 100) << c.font << " " << c.colour;
+            EXPECT_LE(worst, 1) << c.font << " " << c.colour;
+        }
+    });
+}
+
+// Packing a mask into a full texture drops the others: quads batched before still draw what they held.
+TEST_F(VLCanvas2DTextTest, MasksDroppedToMakeRoomStillDrawTheLinesBatchedBefore) {
+    onJSThread([&] {
+        const auto draw = [&](bool others) {
+            auto context = VLOffscreenCanvas2DContext::make(bindingContext(), 200, 40, {});
+            context->setFontWith(ctx(), string("16px Arial"));
+            for (int32_t i = 0; i < 1500; ++i) {
+                context->fillText(ctx(), string("Label"), 10, 30, -1);
+                // Off the canvas, each a mask of its own.
+                if (others)
+                    context->fillText(ctx(), string(("Other line " + std::to_string(i)).c_str()), -400, 30,
+                                      -1);
+            }
+            return pixelsOf(*context);
+        };
+        EXPECT_EQ(draw(false), draw(true));
+    });
+}
+
+// A font taller than 512 pixels gives its glyphs textures of their own and keeps no bitmaps for masks: its
+// lines still draw, glyph by glyph.
+TEST_F(VLCanvas2DTextTest, LinesOfTallFontsStillDraw) {
+    onJSThread([&] {
+        auto context = VLOffscreenCanvas2DContext::make(bindingContext(), 200, 600, {});
+        context->setFontWith(ctx(), string("600px Arial"));
+        context->fillText(ctx(), string("I"), 20, 550, -1);
+        const std::vector<uint8_t> pixels = pixelsOf(*context);
+        bool solid = false;
+        for (int32_t x = 0; x < 200 && !solid; ++x)
+            solid = pixels[size_t(400 * 200 + x) * 4 + 3] == 255;
+        EXPECT_TRUE(solid);
+    });
 }
