@@ -18,23 +18,12 @@ void VLPathSetColorWrites(bool on) {
     glColorMask(mask, mask, mask, mask);
 }
 
-// The triangle fan of one polygon into the stencil. Under nonzero, front faces count up and back faces
-// down, so a point's count is its winding; under evenodd each cover flips it.
-void VLPathDrawStencilFan(VLCanvas2DRenderingContext& context, const subpath_t& subpath, bool evenOdd) {
+// The triangle fan of one polygon into the stencil, counted as the stencil operations set up say.
+void VLPathDrawStencilFan(VLCanvas2DRenderingContext& context, const subpath_t& subpath) {
     if (subpath.points.size() < 3)
         return;
-    const auto count = GLsizei(subpath.points.size());
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, context.positionsForDraw(subpath.points));
-    if (evenOdd) {
-        glDrawArrays(GL_TRIANGLE_FAN, 0, count);
-        return;
-    }
-    glCullFace(GL_BACK);
-    glStencilOp(GL_INCR_WRAP, GL_KEEP, GL_INCR_WRAP);
-    glDrawArrays(GL_TRIANGLE_FAN, 0, count);
-    glCullFace(GL_FRONT);
-    glStencilOp(GL_DECR_WRAP, GL_KEEP, GL_DECR_WRAP);
-    glDrawArrays(GL_TRIANGLE_FAN, 0, count);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, GLsizei(subpath.points.size()));
 }
 
 // An empty clip: the depth buffer holds nothing inside, so every later draw fails its test.
@@ -200,15 +189,17 @@ void VLPath::drawPolygonsWithoutKeepingRule(VLCanvas2DRenderingContext& context,
     context.pushRectX(_minPos.x, _minPos.y, size.x, size.y, 0xFFFFFFFF, identity);
     context.flushBuffers();
 
-    if (evenOdd)
+    // Under evenodd each cover flips the count. Under nonzero front faces count up and back faces down,
+    // so a point's count is its winding: both in one pass, wrapping, in any order.
+    if (evenOdd) {
         glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
-    else
-        glEnable(GL_CULL_FACE);
+    } else {
+        glStencilOpSeparate(GL_FRONT, GL_INCR_WRAP, GL_KEEP, GL_INCR_WRAP);
+        glStencilOpSeparate(GL_BACK, GL_DECR_WRAP, GL_KEEP, GL_DECR_WRAP);
+    }
     for (const subpath_t& subpath : _paths)
-        VLPathDrawStencilFan(context, subpath, evenOdd);
-    VLPathDrawStencilFan(context, _currentPath, evenOdd);
-    if (!evenOdd)
-        glDisable(GL_CULL_FACE);
+        VLPathDrawStencilFan(context, subpath);
+    VLPathDrawStencilFan(context, _currentPath);
     context.bindVertexBuffer();
 
     if (target == kVLPathClipTarget) {
