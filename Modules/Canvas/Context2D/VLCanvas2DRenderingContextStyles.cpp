@@ -169,8 +169,7 @@ void VLCanvas2DRenderingContext::pushGradientRectX(float x, float y, float w, fl
     }
     // The program multiplies by the texture's alpha: 1 here, a glyph's coverage for text. One texel
     // samples the same unfiltered, and llvmpipe's nearest sampling is far cheaper than its bilinear.
-    setTexture(_whiteTexture);
-    _whiteTexture->bindWithFilter(GL_NEAREST);
+    setTexture(_whiteTexture, GL_NEAREST);
     pushTexturedRectX(x, y, w, h, x, y, w, h, color, transform);
 }
 
