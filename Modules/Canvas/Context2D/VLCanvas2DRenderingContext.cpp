@@ -211,6 +211,15 @@ void VLCanvas2DRenderingContext::setTexture(const std::shared_ptr<VLGLTexture>& 
         texture->bindWithFilter(_textureFilter);
 }
 
+void VLCanvas2DRenderingContext::setTexture(const std::shared_ptr<VLGLTexture>& texture, GLenum filter) {
+    if (texture == _currentTexture && (!texture || texture->paramForName(GL_TEXTURE_MIN_FILTER) == filter))
+        return;
+    flushBuffers();
+    _currentTexture = texture;
+    if (texture)
+        texture->bindWithFilter(filter);
+}
+
 const std::shared_ptr<VLGLProgram2D>&
 VLCanvas2DRenderingContext::program(std::shared_ptr<VLGLProgram2D>& slot, const char* fragmentShader) {
     if (!slot)

@@ -94,6 +94,9 @@ public:
     void prepare() override;
     void setProgram(const std::shared_ptr<VLGLProgram2D>& program);
     void setTexture(const std::shared_ptr<VLGLTexture>& texture);
+    // The same, bound with the filter given rather than the context's; the texture already bound with
+    // another filter is drawn first and bound again.
+    void setTexture(const std::shared_ptr<VLGLTexture>& texture, GLenum filter);
     // Draws the batch (or, while hit testing, tests the point against its triangles) and empties it.
     void flushBuffers();
 

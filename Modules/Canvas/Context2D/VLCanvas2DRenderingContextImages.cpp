@@ -4,13 +4,35 @@
 
 #include "Modules/Canvas/GL/VLGLTexture.h"
 
+#include <cmath>
+
+namespace {
+
+bool VLIsWhole(double value) {
+    return std::isfinite(value) && std::floor(value) == value;
+}
+
+// Whether each pixel's centre falls on a texel's centre, one texel to a pixel: filtering then gives the
+// texel itself, which llvmpipe finds far cheaper unfiltered.
+bool VLMapsTexelsToPixels(const VLAffineTransform& transform, float sx, float sy, float sw, float sh,
+                          float dx, float dy, float dw, float dh) {
+    if (transform.a != 1 || transform.b != 0 || transform.c != 0 || transform.d != 1)
+        return false;
+    return sw > 0 && sh > 0 && dw == sw && dh == sh && VLIsWhole(sx) && VLIsWhole(sy) && VLIsWhole(sw) &&
+           VLIsWhole(sh) && VLIsWhole(double(dx) + transform.tx) && VLIsWhole(double(dy) + transform.ty);
+}
+
+} // namespace
+
 void VLCanvas2DRenderingContext::drawImage(const std::shared_ptr<VLGLTexture>& texture, float sx, float sy,
                                            float sw, float sh, float dx, float dy, float dw, float dh) {
     if (!texture)
         return;
     drawShape([&](bool shadowPass) {
         setProgram(shadowPass ? programAlphaTexture() : programTexture());
-        setTexture(texture);
+        const bool unfiltered = _fastPathsEnabled && !shadowPass &&
+                                VLMapsTexelsToPixels(_state->transform, sx, sy, sw, sh, dx, dy, dw, dh);
+        setTexture(texture, unfiltered ? GLenum(GL_NEAREST) : _textureFilter);
         // Past the image's edges the coordinates leave 0...1 and the texture's wrap mode decides.
         const auto width = float(texture->width());
         const auto height = float(texture->height());

@@ -21,9 +21,9 @@
 namespace {
 
 template <typename Program>
-const std::shared_ptr<Program>& madeOnce(std::shared_ptr<Program>& slot, const char* fragmentShader) {
+const std::shared_ptr<Program>& gradientMadeOnce(std::shared_ptr<Program>& slot, const char* fragmentShader) {
     if (!slot)
-        slot = VLGLProgram2D::create<Program>(VLCanvas2DVertexShader, fragmentShader);
+        slot = VLGLProgram2D::create<Program>(VLCanvas2DGradientVertexShader, fragmentShader);
     return slot;
 }
 
@@ -169,8 +169,7 @@ void VLCanvas2DRenderingContext::pushGradientRectX(float x, float y, float w, fl
     }
     // The program multiplies by the texture's alpha: 1 here, a glyph's coverage for text. One texel
     // samples the same unfiltered, and llvmpipe's nearest sampling is far cheaper than its bilinear.
-    setTexture(_whiteTexture);
-    _whiteTexture->bindWithFilter(GL_NEAREST);
+    setTexture(_whiteTexture, GL_NEAREST);
     pushTexturedRectX(x, y, w, h, x, y, w, h, color, transform);
 }
 
@@ -240,13 +239,13 @@ void VLCanvas2DRenderingContext::setProgramWithGradient(VLCanvasGradient& gradie
 }
 
 const std::shared_ptr<VLGLProgram2DLinearGradient>& VLCanvas2DRenderingContext::programLinearGradient() {
-    return madeOnce(_programLinearGradient, VLCanvas2DLinearGradientFragmentShader);
+    return gradientMadeOnce(_programLinearGradient, VLCanvas2DLinearGradientFragmentShader);
 }
 
 const std::shared_ptr<VLGLProgram2DRadialGradient>& VLCanvas2DRenderingContext::programRadialGradient() {
-    return madeOnce(_programRadialGradient, VLCanvas2DRadialGradientFragmentShader);
+    return gradientMadeOnce(_programRadialGradient, VLCanvas2DRadialGradientFragmentShader);
 }
 
 const std::shared_ptr<VLGLProgram2DConicGradient>& VLCanvas2DRenderingContext::programConicGradient() {
-    return madeOnce(_programConicGradient, VLCanvas2DConicGradientFragmentShader);
+    return gradientMadeOnce(_programConicGradient, VLCanvas2DConicGradientFragmentShader);
 }

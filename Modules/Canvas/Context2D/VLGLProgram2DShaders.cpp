@@ -8,11 +8,26 @@ uniform highp vec2 screen;
 uniform highp vec2 offset;
 varying lowp vec4 vColor;
 varying highp vec2 vUv;
-varying highp vec2 v_inPos;
 void main() {
     vColor = color;
     vUv = uv;
-    v_inPos = pos;
+    gl_Position = vec4((pos + offset) * vec2(2.0, 2.0) / screen - clamp(screen, -1.0, 1.0), 0.0, 1.0);
+}
+)";
+
+// The way back into a gradient's space is affine, so each corner is mapped once and the points between
+// are interpolated: llvmpipe would otherwise multiply the matrix out for every pixel on the CPU.
+const char* const VLCanvas2DGradientVertexShader = R"(
+attribute vec2 pos;
+attribute vec2 uv;
+uniform highp vec2 screen;
+uniform highp vec2 offset;
+uniform highp mat4 u_invertTransform;
+varying highp vec2 vUv;
+varying highp vec2 v_gradientPos;
+void main() {
+    vUv = uv;
+    v_gradientPos = (u_invertTransform * vec4(pos, 0.0, 1.0)).xy;
     gl_Position = vec4((pos + offset) * vec2(2.0, 2.0) / screen - clamp(screen, -1.0, 1.0), 0.0, 1.0);
 }
 )";
@@ -22,7 +37,6 @@ void main() {
     "precision highp float;\n"                                                                               \
     "varying lowp vec4 vColor;\n"                                                                            \
     "varying highp vec2 vUv;\n"                                                                              \
-    "varying highp vec2 v_inPos;\n"                                                                          \
     "uniform sampler2D texture;\n"
 
 const char* const VLCanvas2DFlatFragmentShader = VL_CANVAS_2D_FRAGMENT_HEADER R"(
@@ -154,20 +168,19 @@ void main() {
 }
 )";
 
-// What the gradients share: their stops (64, VLGLGradientMaxStops) and the way back into their space,
-// and the colour at a parameter. Before the first stop the first colour holds, after the last the last;
-// between two, the colour left at the lower one runs to the colour reached at the upper one, in straight
-// alpha, and is premultiplied at the end.
+// What the gradients share: their stops (64, VLGLGradientMaxStops), the point in their space that the
+// vertex stage interpolates, and the colour at a parameter. Before the first stop the first colour holds,
+// after the last the last; between two, the colour left at the lower one runs to the colour reached at the
+// upper one, in straight alpha, and is premultiplied at the end.
 #define VL_CANVAS_2D_GRADIENT_HEADER                                                                         \
-    VL_CANVAS_2D_FRAGMENT_HEADER                                                                             \
+    "precision highp float;\n"                                                                               \
+    "varying highp vec2 vUv;\n"                                                                              \
+    "varying highp vec2 v_gradientPos;\n"                                                                    \
+    "uniform sampler2D texture;\n"                                                                           \
     "uniform int u_stopCount;\n"                                                                             \
     "uniform vec4 u_stopColorsBefore[64];\n"                                                                 \
     "uniform vec4 u_stopColors[64];\n"                                                                       \
     "uniform float u_stops[64];\n"                                                                           \
-    "uniform mat4 u_invertTransform;\n"                                                                      \
-    "vec2 gradientPoint() {\n"                                                                               \
-    "    return (u_invertTransform * vec4(v_inPos, 0.0, 1.0)).xy;\n"                                         \
-    "}\n"                                                                                                    \
     "vec4 stopColor(float t) {\n"                                                                            \
     "    vec4 color = u_stopColorsBefore[0];\n"                                                              \
     "    float lower = u_stops[0];\n"                                                                        \
@@ -196,7 +209,7 @@ void main() {
     float length2 = dot(along, along);
     vec4 color = vec4(0.0);
     if (u_stopCount > 0 && length2 > 0.0)
-        color = stopColor(dot(gradientPoint() - u_startPos, along) / length2);
+        color = stopColor(dot(v_gradientPos - u_startPos, along) / length2);
     gl_FragColor = color * texture2D(texture, vUv).a;
 }
 )";
@@ -207,7 +220,7 @@ const char* const VLCanvas2DRadialGradientFragmentShader = VL_CANVAS_2D_GRADIENT
 uniform vec3 u_startPos;
 uniform vec3 u_endPos;
 void main() {
-    vec2 p = gradientPoint() - u_startPos.xy;
+    vec2 p = v_gradientPos - u_startPos.xy;
     vec2 cd = u_endPos.xy - u_startPos.xy;
     float r0 = u_startPos.z;
     float rd = u_endPos.z - r0;
@@ -249,7 +262,7 @@ void main() {
 const char* const VLCanvas2DConicGradientFragmentShader = VL_CANVAS_2D_GRADIENT_HEADER R"(
 uniform vec3 u_startPos;
 void main() {
-    vec2 p = gradientPoint() - u_startPos.xy;
+    vec2 p = v_gradientPos - u_startPos.xy;
     vec4 color = vec4(0.0);
     if (u_stopCount > 0) {
         float angle = p == vec2(0.0) ? 0.0 : atan(p.y, p.x) - u_startPos.z;

@@ -1,11 +1,14 @@
 #pragma once
 
-// The texts of the 2D context's shader programs (GLSL ES 1.00): one vertex stage that all of them share,
-// and their fragment stages.
+// The texts of the 2D context's shader programs (GLSL ES 1.00): one vertex stage that all of them share
+// but the gradients, which have one of their own, and their fragment stages.
 
 // Maps canvas pixels to clip space: "screen" is the target's size (its y negated to draw the first row
 // at the top), "offset" the margin around the canvas.
 extern const char* const VLCanvas2DVertexShader;
+// The same mapping for the gradients, which hand on the point in the gradient's own space (the canvas
+// position through "u_invertTransform") instead of the vertex colour.
+extern const char* const VLCanvas2DGradientVertexShader;
 
 // The vertex colour.
 extern const char* const VLCanvas2DFlatFragmentShader;
@@ -21,8 +24,7 @@ extern const char* const VLCanvas2DPatternFragmentShader;
 extern const char* const VLCanvas2DBlendFragmentShader;
 
 // The gradients: the colour between the stops at the gradient's parameter, found in the gradient's own
-// space (the canvas position through "u_invertTransform"), times the texture's alpha. Along a line, between
-// two circles, or around a centre.
+// space, times the texture's alpha. Along a line, between two circles, or around a centre.
 extern const char* const VLCanvas2DLinearGradientFragmentShader;
 extern const char* const VLCanvas2DRadialGradientFragmentShader;
 extern const char* const VLCanvas2DConicGradientFragmentShader;

@@ -18,23 +18,12 @@ void VLPathSetColorWrites(bool on) {
     glColorMask(mask, mask, mask, mask);
 }
 
-// The triangle fan of one polygon into the stencil. Under nonzero, front faces count up and back faces
-// down, so a point's count is its winding; under evenodd each cover flips it.
-void VLPathDrawStencilFan(VLCanvas2DRenderingContext& context, const subpath_t& subpath, bool evenOdd) {
+// The triangle fan of one polygon into the stencil, counted as the stencil operations set up say.
+void VLPathDrawStencilFan(VLCanvas2DRenderingContext& context, const subpath_t& subpath) {
     if (subpath.points.size() < 3)
         return;
-    const auto count = GLsizei(subpath.points.size());
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, context.positionsForDraw(subpath.points));
-    if (evenOdd) {
-        glDrawArrays(GL_TRIANGLE_FAN, 0, count);
-        return;
-    }
-    glCullFace(GL_BACK);
-    glStencilOp(GL_INCR_WRAP, GL_KEEP, GL_INCR_WRAP);
-    glDrawArrays(GL_TRIANGLE_FAN, 0, count);
-    glCullFace(GL_FRONT);
-    glStencilOp(GL_DECR_WRAP, GL_KEEP, GL_DECR_WRAP);
-    glDrawArrays(GL_TRIANGLE_FAN, 0, count);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, GLsizei(subpath.points.size()));
 }
 
 // An empty clip: the depth buffer holds nothing inside, so every later draw fails its test.
@@ -149,6 +138,34 @@ bool VLPathIsConvexPolygon(const std::vector<VLVector2>& points) {
     return !turns.doublesBack && turns.turn != 0;
 }
 
+// A convex polygon's triangles, cut off corner by corner: every other corner at each round, so that the
+// triangles stay broad instead of the slivers of a fan, which llvmpipe rasterizes over many more partly
+// covered blocks. Any triangles of the corners cover the same pixels, each once.
+void VLPathPushConvexPolygon(VLCanvas2DRenderingContext& context, const std::vector<VLVector2>& points,
+                             uint32_t color) {
+    const VLAffineTransform identity;
+    std::vector<uint32_t> corners(points.size());
+    for (size_t i = 0; i < corners.size(); ++i)
+        corners[i] = uint32_t(i);
+    while (corners.size() >= 3) {
+        size_t kept = 0;
+        size_t i = 0;
+        for (; i + 2 < corners.size(); i += 2) {
+            const VLVector2 a = points[corners[i]];
+            const VLVector2 b = points[corners[i + 1]];
+            const VLVector2 c = points[corners[i + 2]];
+            // Triangles of no area cover nothing; llvmpipe may lose a batch's rectangles to them.
+            if (VLPathTwiceArea(a, b, c) != 0)
+                context.pushTriX1(a.x, a.y, b.x, b.y, c.x, c.y, color, identity);
+            corners[kept++] = corners[i];
+        }
+        // The corners past the last triangle stay for the next round.
+        for (; i < corners.size(); ++i)
+            corners[kept++] = corners[i];
+        corners.resize(kept);
+    }
+}
+
 } // namespace
 
 void VLPath::drawPolygonsToContext(VLCanvas2DRenderingContext& context, int32_t fillRule, int32_t target) {
@@ -167,19 +184,11 @@ void VLPath::drawPolygonsWithoutKeepingRule(VLCanvas2DRenderingContext& context,
     const VLCanvasState& state = *context.state();
     const VLAffineTransform identity;
     if (target != kVLPathClipTarget && !state.fillObject && context.fastPathsEnabled()) {
-        // A convex polygon in one colour covers the same pixels drawn straight as its fan, once each,
-        // under either rule: it joins the batch, with neither stencil nor flush.
+        // A convex polygon in one colour covers the same pixels drawn straight as triangles of its
+        // corners, once each, under either rule: it joins the batch, with neither stencil nor flush.
         const subpath_t* polygon = VLPathSolePolygon(_paths, _currentPath);
         if (polygon && VLPathIsConvexPolygon(polygon->points)) {
-            const uint32_t color = context.vertexColor(state.fillColor);
-            const std::vector<VLVector2>& points = polygon->points;
-            for (size_t i = 2; i < points.size(); ++i) {
-                // Triangles of no area cover nothing; llvmpipe may lose a batch's rectangles to them.
-                if (VLPathTwiceArea(points[0], points[i - 1], points[i]) == 0)
-                    continue;
-                context.pushTriX1(points[0].x, points[0].y, points[i - 1].x, points[i - 1].y, points[i].x,
-                                  points[i].y, color, identity);
-            }
+            VLPathPushConvexPolygon(context, polygon->points, context.vertexColor(state.fillColor));
             return;
         }
     }
@@ -200,15 +209,17 @@ void VLPath::drawPolygonsWithoutKeepingRule(VLCanvas2DRenderingContext& context,
     context.pushRectX(_minPos.x, _minPos.y, size.x, size.y, 0xFFFFFFFF, identity);
     context.flushBuffers();
 
-    if (evenOdd)
+    // Under evenodd each cover flips the count. Under nonzero front faces count up and back faces down,
+    // so a point's count is its winding: both in one pass, wrapping, in any order.
+    if (evenOdd) {
         glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
-    else
-        glEnable(GL_CULL_FACE);
+    } else {
+        glStencilOpSeparate(GL_FRONT, GL_INCR_WRAP, GL_KEEP, GL_INCR_WRAP);
+        glStencilOpSeparate(GL_BACK, GL_DECR_WRAP, GL_KEEP, GL_DECR_WRAP);
+    }
     for (const subpath_t& subpath : _paths)
-        VLPathDrawStencilFan(context, subpath, evenOdd);
-    VLPathDrawStencilFan(context, _currentPath, evenOdd);
-    if (!evenOdd)
-        glDisable(GL_CULL_FACE);
+        VLPathDrawStencilFan(context, subpath);
+    VLPathDrawStencilFan(context, _currentPath);
     context.bindVertexBuffer();
 
     if (target == kVLPathClipTarget) {

@@ -1,11 +1,13 @@
 #include "Modules/Canvas/Context2D/VLCanvasGradient.h"
 #include "Modules/Canvas/Context2D/VLCanvasImageData.h"
+#include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Tests/Modules/Canvas/Context2D/VLCanvas2DPathTest.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <numbers>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -286,6 +288,36 @@ TEST_F(VLCanvas2DFastPathTest, StencilledDrawingNeedsNoClearBetweenShapes) {
                 c.fill(ctx(), i % 2 ? evenOdd() : nullptr);
             }
         }
+    };
+    onJSThread([&] { expectSamePixels(scene); });
+}
+
+// Images drawn texel for texel at whole pixels, cropped, past their edges and translated, between draws of
+// the same image scaled, shifted by half a pixel and rotated, which stay filtered.
+TEST_F(VLCanvas2DFastPathTest, ImagesDrawnTexelForTexelDrawTheSamePixelsUnfiltered) {
+    const Scene scene = [&](VLOffscreenCanvas2DContext& c) {
+        constexpr int32_t side = 13;
+        std::vector<uint8_t> texels(size_t(side * side * 4));
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = uint8_t(i * 37 % 251);
+        const std::shared_ptr<VLGLTexture> image =
+            VLGLTexture::createWithWidth(side, side, std::span<const uint8_t>(texels));
+        const auto draw = [&](float sx, float sy, float sw, float sh, float dx, float dy, float dw,
+                              float dh) { c.drawImage(image, sx, sy, sw, sh, dx, dy, dw, dh); };
+        draw(0, 0, side, side, 3, 4, side, side);
+        draw(0, 0, side, side, 20, 4, 30, 20);
+        draw(2, 3, 7, 5, 55, 6, 7, 5);
+        draw(0, 0, side, side, 70.5f, 4, side, side);
+        draw(-4, 5, 20, 12, 2, 30, 20, 12);
+        c.state()->globalAlpha = 0.6f;
+        c.state()->transform = VLAffineTransform::translation(40, 35);
+        draw(0, 0, side, side, 1, 2, side, side);
+        c.state()->transform = VLAffineTransform::translation(60.25, 35);
+        draw(0, 0, side, side, 0, 0, side, side);
+        c.state()->transform = VLAffineTransform::rotation(0.3);
+        draw(0, 0, side, side, 40, 50, side, side);
+        c.state()->transform = VLAffineTransform::identity();
+        draw(1, 1, 11, 11, 80, 80, 11, 11);
     };
     onJSThread([&] { expectSamePixels(scene); });
 }
