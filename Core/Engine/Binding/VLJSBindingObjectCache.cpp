@@ -21,8 +21,10 @@ struct VLJSBindingObjectCacheEntries {
     size_t next = 0;
 };
 
-// Owned by its thread.
-thread_local VLJSBindingObjectCacheEntries tBindingObjectCacheEntries;
+// Owned by its thread. Read by every binding call: initial-exec, as the library is loaded with its program,
+// costs no call to find.
+thread_local VLJSBindingObjectCacheEntries tBindingObjectCacheEntries
+    __attribute__((tls_model("initial-exec")));
 
 uintptr_t hiddenBindingObjectValue(JSValueRef value) {
     return ~reinterpret_cast<uintptr_t>(value);

@@ -48,7 +48,8 @@ VLCanvasWebGLRenderingContext::VLCanvasWebGLRenderingContext(
     setGLContext(std::move(glContext));
 }
 
-thread_local uint64_t VLCanvasWebGLRenderingContext::tCurrentSerial = 0;
+thread_local uint64_t VLCanvasWebGLRenderingContext::tCurrentSerial
+    __attribute__((tls_model("initial-exec"))) = 0;
 
 void VLCanvasWebGLRenderingContext::makeCurrentAgain() {
     makeContextCurrent();

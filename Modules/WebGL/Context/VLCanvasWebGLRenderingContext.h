@@ -711,7 +711,8 @@ private:
     // Whether this context offers the extension on its GL.
     bool offersExtension(const VLWebGLExtension& extension);
 
-    static thread_local uint64_t tCurrentSerial;
+    // Read by every call: initial-exec, as the library is loaded with its program, costs no call to find.
+    static thread_local uint64_t tCurrentSerial __attribute__((tls_model("initial-exec")));
 
     const uint64_t _version;
     const uint64_t _serial;
