@@ -143,15 +143,17 @@ void VLRemoteMediaByteSource::store(uint64_t offset, const uint8_t* bytes, size_
             size_t(next == _ranges.end() ? count : std::min<uint64_t>(count, next->first - offset));
         auto before = next == _ranges.begin() ? _ranges.end() : std::prev(next);
         if (before == _ranges.end() || before->first + before->second.size() != offset)
-            before = _ranges.emplace(offset, VLData()).first;
-        before->second.insert(before->second.end(), bytes, bytes + gap);
+            before = _ranges.emplace(offset, Range()).first;
+        before->second.bytes.insert(before->second.bytes.end(), bytes, bytes + gap);
         _kept += gap;
         offset += gap;
         bytes += gap;
         count -= gap;
         // Ranges that touch become one.
         if (next != _ranges.end() && next->first == offset) {
-            before->second.insert(before->second.end(), next->second.begin(), next->second.end());
+            const Range& touching = next->second;
+            before->second.bytes.insert(before->second.bytes.end(), touching.data(),
+                                        touching.data() + touching.size());
             _ranges.erase(next);
         }
     }
@@ -168,10 +170,10 @@ void VLRemoteMediaByteSource::dropFarthest() {
             if (dropped == first->second.size()) {
                 _ranges.erase(first);
             } else {
-                VLData rest(first->second.begin() + long(dropped), first->second.end());
-                const uint64_t start = first->first + dropped;
-                _ranges.erase(first);
-                _ranges.emplace(start, std::move(rest));
+                auto node = _ranges.extract(first);
+                node.key() += dropped;
+                node.mapped().dropFront(size_t(dropped));
+                _ranges.insert(std::move(node));
             }
             _kept -= dropped;
             continue;
@@ -179,10 +181,18 @@ void VLRemoteMediaByteSource::dropFarthest() {
         // Then the far end of what lies ahead.
         auto last = std::prev(_ranges.end());
         const uint64_t dropped = std::min<uint64_t>(excess, last->second.size());
-        last->second.resize(last->second.size() - size_t(dropped));
-        if (last->second.empty())
+        last->second.bytes.resize(last->second.bytes.size() - size_t(dropped));
+        if (last->second.size() == 0)
             _ranges.erase(last);
         _kept -= dropped;
+    }
+}
+
+void VLRemoteMediaByteSource::Range::dropFront(size_t count) {
+    skipped += count;
+    if (skipped * 2 >= bytes.size()) {
+        bytes.erase(bytes.begin(), bytes.begin() + long(skipped));
+        skipped = 0;
     }
 }
 

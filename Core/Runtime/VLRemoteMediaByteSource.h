@@ -49,6 +49,16 @@ private:
         uint64_t next = 0; // where its next byte goes
         uint64_t end = 0;  // one past the last byte asked for
     };
+    // Received bytes from their offset on. Bytes dropped from the front are only skipped until they are
+    // half the buffer, so a reader moving on costs no copy of what lies ahead of it per chunk received.
+    struct Range {
+        VLData bytes;
+        size_t skipped = 0;
+
+        size_t size() const { return bytes.size() - skipped; }
+        const uint8_t* data() const { return bytes.data() + skipped; }
+        void dropFront(size_t count);
+    };
 
     explicit VLRemoteMediaByteSource(std::shared_ptr<VLRemoteMediaLoader> loader)
         : _loader(std::move(loader)) {}
@@ -67,8 +77,8 @@ private:
     void tellReadable();
 
     const std::shared_ptr<VLRemoteMediaLoader> _loader;
-    mutable std::mutex _lock;           // guards the members below
-    std::map<uint64_t, VLData> _ranges; // received bytes by offset, none touching another
+    mutable std::mutex _lock;          // guards the members below
+    std::map<uint64_t, Range> _ranges; // received bytes by offset, none touching another
     uint64_t _kept = 0;
     uint64_t _reader = 0; // where the reader read last
     std::optional<Request> _request;

@@ -6,8 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <vector>
@@ -135,6 +137,50 @@ struct JSONTextLength {
     }
     void append(const char* begin, const char* end) { size += size_t(end - begin); }
 };
+
+// The text of each byte's number, made once: a large byte array is then written with a look-up and a short
+// copy per byte rather than a number conversion and an append.
+struct ByteNumberTexts {
+    std::array<std::array<char, 3>, 256> digits{};
+    std::array<uint8_t, 256> lengths{};
+
+    ByteNumberTexts() {
+        for (int value = 0; value < 256; ++value) {
+            char* begin = digits[size_t(value)].data();
+            lengths[size_t(value)] = uint8_t(std::to_chars(begin, begin + 3, value).ptr - begin);
+        }
+    }
+};
+
+const ByteNumberTexts& byteNumberTexts() {
+    static const ByteNumberTexts texts;
+    return texts;
+}
+
+// The bytes' numbers with commas between them, counted or written.
+void appendByteNumbers(JSONTextLength& text, const VLData& bytes) {
+    const auto& lengths = byteNumberTexts().lengths;
+    size_t size = bytes.empty() ? 0 : bytes.size() - 1;
+    for (uint8_t byte : bytes)
+        size += lengths[byte];
+    text.size += size;
+}
+
+void appendByteNumbers(std::string& text, const VLData& bytes) {
+    JSONTextLength length;
+    appendByteNumbers(length, bytes);
+    const size_t start = text.size();
+    text.resize(start + length.size);
+    const ByteNumberTexts& texts = byteNumberTexts();
+    char* out = text.data() + start;
+    for (size_t index = 0; index < bytes.size(); ++index) {
+        if (index > 0)
+            *out++ = ',';
+        const uint8_t byte = bytes[index];
+        std::memcpy(out, texts.digits[byte].data(), texts.lengths[byte]);
+        out += texts.lengths[byte];
+    }
+}
 
 // Writes compact JSON into a std::string, or counts it into a JSONTextLength; stops at the first value
 // that JSON cannot hold and says why.
@@ -279,11 +325,7 @@ private:
 
     bool writeByteArray(const VLData& bytes) {
         _text += '[';
-        for (size_t index = 0; index < bytes.size(); ++index) {
-            if (index > 0)
-                _text += ',';
-            writeInteger(bytes[index]);
-        }
+        appendByteNumbers(_text, bytes);
         _text += ']';
         return true;
     }

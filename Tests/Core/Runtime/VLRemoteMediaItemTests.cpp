@@ -165,10 +165,11 @@ TEST_F(VLRemoteMediaItemTest, KeepsABoundedWindowOfTheSource) {
         uint64_t offset = 0, mismatches = 0, kept = 0;
         while (offset < kLength) {
             size_t count = 0;
+            // Counted before the read: bytes may arrive, and say so, between a Later and the wait.
+            const int seen = readable.load();
             const VLMediaByteSource::Status status = source->read(offset, buffer, count);
             ASSERT_NE(status, VLMediaByteSource::Status::Failed);
             if (status == VLMediaByteSource::Status::Later) {
-                const int seen = readable.load();
                 ASSERT_TRUE(VLWaitUntil([&] { return readable.load() != seen; }));
                 continue;
             }

@@ -221,6 +221,22 @@ TEST(VLJSONSerialization, WritesTheSubstituteOfWhatJSONCannotHold) {
     EXPECT_NE(std::string::npos, error->localizedDescription().find("date"));
 }
 
+// Every byte's number, an empty array, and arrays among other values, where the text's length counted
+// ahead of the writing must match what is written.
+TEST(VLJSONSerialization, WritesDataAsTheNumbersOfItsBytesWhenAsked) {
+    VLJSONWritingOptions options;
+    options.writesDataAsByteArrays = true;
+    VLData everyByte;
+    std::string numbers;
+    for (int value = 0; value < 256; ++value) {
+        everyByte.push_back(uint8_t(value));
+        numbers += (value > 0 ? "," : "") + std::to_string(value);
+    }
+    const VLValue value = VLDictionary{{"a", VLData{}}, {"b", everyByte}, {"c", VLArray{VLData{7}, "x"}}};
+    EXPECT_EQ(VLJSONSerialization::dataWithJSONObject(value, options),
+              R"({"a":[],"b":[)" + numbers + R"(],"c":[[7],"x"]})");
+}
+
 TEST(VLJSONSerialization, RoundTripKeepsBooleansApartFromNumbersAndKeyOrder) {
     const std::string text = R"({"b":true,"a":1,"c":[1.5,false,0,"1",{"y":null,"x":-7}]})";
     VLValue value = read(text);

@@ -1,11 +1,12 @@
 #include "Tests/Tools/velto/VLVeltoProcess.h"
 
 #include "Tests/Support/VLContextSwitches.h"
-#include "Tests/Support/VLWaitUntil.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
-#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -64,10 +65,16 @@ VLVeltoProcess::Outcome VLVeltoProcess::run(const std::string& arguments, const 
 }
 
 std::string VLVeltoProcess::contentsOf(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    // Read in large blocks: some outputs are hundreds of megabytes, and this code is built unoptimised.
+    std::ifstream file(path, std::ios::binary);
+    std::string text;
+    std::error_code error;
+    if (const auto size = std::filesystem::file_size(path, error); !error)
+        text.reserve(size);
+    std::vector<char> block(1 << 20);
+    while (file.read(block.data(), std::streamsize(block.size())) || file.gcount() > 0)
+        text.append(block.data(), size_t(file.gcount()));
+    return text;
 }
 
 VLVeltoProcess::VLVeltoProcess(std::vector<std::string> arguments) {
@@ -109,14 +116,33 @@ std::string VLVeltoProcess::readLine() {
 }
 
 std::optional<int> VLVeltoProcess::waitForExit(std::chrono::seconds limit) {
-    if (!VLWaitUntil([&] { return poll(); }, limit))
+    if (!reap())
+        waitForEnd(limit);
+    if (!reap())
         return std::nullopt;
     return WIFEXITED(*_status) ? WEXITSTATUS(*_status) : -1;
 }
 
-bool VLVeltoProcess::poll() {
+// The process's descriptor turns readable when it ends, so the wait sleeps until then.
+void VLVeltoProcess::waitForEnd(std::chrono::seconds limit) const {
+    const auto descriptor = int(::syscall(SYS_pidfd_open, _pid, 0));
+    if (descriptor < 0)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    pollfd entry{descriptor, POLLIN, 0};
+    for (auto left = limit.count() * 1000; left > 0;) {
+        if (::poll(&entry, 1, int(left)) >= 0 || errno != EINTR)
+            break;
+        left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
+    }
+    ::close(descriptor);
+}
+
+bool VLVeltoProcess::reap() {
     int status = 0;
-    if (::waitpid(_pid, &status, WNOHANG) == _pid)
+    if (!_status && _pid > 0 && ::waitpid(_pid, &status, WNOHANG) == _pid)
         _status = status;
     return _status.has_value();
 }

@@ -45,7 +45,9 @@ public:
     long contextSwitches() const;
 
 private:
-    bool poll();
+    // Collects the exit status once the process has ended, and says whether it has.
+    bool reap();
+    void waitForEnd(std::chrono::seconds limit) const;
 
     pid_t _pid = -1;
     int _output = -1;
