@@ -26,18 +26,29 @@ endfunction()
 
 # velto_batched_sources(VARIABLE TARGET SOURCE...): with VELTO_UNITY, the sources grouped into
 # batches, each a generated file that includes its members by their paths from the checkout (so the
-# generated text, and what ccache keys on, is the same in every clone); else the sources themselves.
+# generated text, and what ccache keys on, is the same in every clone); else the sources themselves. The
+# Check build compiles those of VELTO_CHECK_UNOPTIMISED_SOURCES on their own, unoptimised.
 function(velto_batched_sources variable target)
+  set(batches "")
+  set(batched "")
+  foreach(source IN LISTS ARGN)
+    file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source}")
+    if(CMAKE_BUILD_TYPE STREQUAL "Check" AND relative IN_LIST VELTO_CHECK_UNOPTIMISED_SOURCES)
+      set_source_files_properties("${source}" PROPERTIES COMPILE_OPTIONS -O0)
+      list(APPEND batches "${source}")
+    else()
+      list(APPEND batched "${source}")
+    endif()
+  endforeach()
   if(NOT VELTO_UNITY)
-    set(${variable} ${ARGN} PARENT_SCOPE)
+    set(${variable} ${batches} ${batched} PARENT_SCOPE)
     return()
   endif()
   set(batch_size 8)
-  set(batches "")
   set(content "")
   set(count 0)
   set(index 0)
-  foreach(source IN LISTS ARGN)
+  foreach(source IN LISTS batched)
     file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source}")
     string(APPEND content "#include \"${relative}\"\n")
     math(EXPR count "${count} + 1")
@@ -70,10 +81,7 @@ function(velto_test name)
   velto_batched_sources(sources ${name} ${sources})
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE Velto VeltoTestSupport GTest::gtest GTest::gmock)
-  if(CMAKE_BUILD_TYPE STREQUAL "Check")
-    # The tests' own code runs little: optimising it cost a quarter of their compile.
-    target_compile_options(${name} PRIVATE -O0)
-  endif()
+  velto_test_code_options(${name} PRIVATE)
   if(VELTO_TEST_SHARDS)
     velto_add_test_shards(${name} ${file_count})
     return()
@@ -83,6 +91,17 @@ function(velto_test name)
     list(APPEND properties ENVIRONMENT "${velto_test_environment}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+endfunction()
+
+# velto_test_code_options(TARGET SCOPE): the test code's own compile options. In the Check build it runs
+# little: optimising it cost a quarter of its compile. Nor do the fuzzers need its coverage, a fifth of it.
+function(velto_test_code_options target scope)
+  if(CMAKE_BUILD_TYPE STREQUAL "Check")
+    target_compile_options(${target} ${scope} -O0)
+  endif()
+  if(VELTO_FUZZ)
+    target_compile_options(${target} ${scope} -fno-sanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # velto_add_test_shards(NAME FILE_COUNT): the suite NAME as ctest tests of one shard each, one shard for
