@@ -14,8 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
-#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -275,40 +273,25 @@ std::string withoutDynamicCode(const std::string& text) {
 
 } // namespace
 
-// Every run lasts until its time-out or its end, and a hosted run always until its time-out (nothing
-// tells the tool that the widget has nothing pending): the runs of every package go at once, so that
-// the test lasts about one time-out, which stays well above what a sanitized run on a busy machine needs
-// to start and launch, and below the packages' one-minute timers.
 TEST(VLRunCommandTests, TheHostPrintsWhatTheRunPrintsAndLeavesNothingBehind) {
-    struct Runs {
-        std::string name;
-        VLTemporaryDirectory temporary;
-        std::string environment = "TMPDIR=" + temporary.path().string();
-        std::future<VLVeltoProcess::Outcome> inProcess;
-        std::future<VLVeltoProcess::Outcome> hosted;
-    };
-    std::vector<std::unique_ptr<Runs>> packages;
     for (const char* name : {"digest", "endless", "files-then-waiting", "frames", "frames-then-idle",
                              "greeting", "throws", "waiting"}) {
-        auto runs = std::make_unique<Runs>();
-        runs->name = name;
+        SCOPED_TRACE(name);
+        VLTemporaryDirectory temporary;
+        const std::string environment = "TMPDIR=" + temporary.path().string();
         const std::string arguments =
-            " --timeout 20 --handler out --options '{\"city\":\"Oslo\"}' " + quoted(package(name));
-        runs->inProcess =
-            std::async(std::launch::async, VLVeltoProcess::run, "run" + arguments, runs->environment);
-        runs->hosted =
-            std::async(std::launch::async, VLVeltoProcess::run, "run --host" + arguments, runs->environment);
-        packages.push_back(std::move(runs));
-    }
-    for (const std::unique_ptr<Runs>& runs : packages) {
-        SCOPED_TRACE(runs->name);
-        const VLVeltoProcess::Outcome inProcess = runs->inProcess.get();
-        const VLVeltoProcess::Outcome hosted = runs->hosted.get();
+            " --handler out --options '{\"city\":\"Oslo\"}' " + quoted(package(name));
+        // A sanitized run on a busy machine has needed more than 2 s to start and launch, in process or
+        // hosted; the packages that never end cost the whole time-out, so it stays modest.
+        const VLVeltoProcess::Outcome inProcess =
+            VLVeltoProcess::run("run --timeout 6" + arguments, environment);
+        const VLVeltoProcess::Outcome hosted =
+            VLVeltoProcess::run("run --host --timeout 6" + arguments, environment);
         EXPECT_EQ(inProcess.status, hosted.status);
         EXPECT_EQ(inProcess.out, hosted.out);
         EXPECT_EQ(withoutDynamicCode(inProcess.err), hosted.err);
-        EXPECT_THAT(processesWithEnvironment(runs->environment), testing::IsEmpty()) << "the host has ended";
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(runs->temporary.path()))
+        EXPECT_THAT(processesWithEnvironment(environment), testing::IsEmpty()) << "the host has ended";
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(temporary.path()))
             EXPECT_EQ("Velto-runtimes", entry.path().filename()) << entry.path();
     }
 }
