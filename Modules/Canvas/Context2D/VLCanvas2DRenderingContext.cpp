@@ -137,7 +137,17 @@ void VLCanvas2DRenderingContext::createStencilBufferOnce() {
     // are off here.
     if (made || !_fastPathsEnabled)
         glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
+    useDepthTestForClip();
+}
+
+// The depth buffer holds the clip, and a clip's paths are in the state before they are drawn. A test
+// that passes everywhere still costs llvmpipe work on every fragment, so it is off without a clip (and
+// off, GL writes no depth, which nothing outside a clip reads).
+void VLCanvas2DRenderingContext::useDepthTestForClip() {
+    if (_stencilBuffer && _state->clipPaths)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
 }
 
 void VLCanvas2DRenderingContext::bindVertexBuffer() {
@@ -175,10 +185,7 @@ void VLCanvas2DRenderingContext::prepare() {
         glViewport(0, 0, _bufferWidth, _bufferHeight);
         const VLCompositeOperationFunc& blend = VLCompositeOperationFuncs[size_t(globalCompositeOperation())];
         glBlendFunc(blend.source, blend.destination);
-        if (_stencilBuffer)
-            glEnable(GL_DEPTH_TEST);
-        else
-            glDisable(GL_DEPTH_TEST);
+        useDepthTestForClip();
         glDepthFunc(_state->clipPaths ? GL_EQUAL : GL_ALWAYS);
     }
     _currentTexture = nullptr;

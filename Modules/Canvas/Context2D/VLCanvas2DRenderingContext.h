@@ -83,7 +83,7 @@ public:
     void setHeight(int16_t height) override;
     void resetFramebuffer();
     // The combined depth-and-stencil buffer of the current target, made the first time a path needs it;
-    // cleared, with the depth test on.
+    // cleared, with the depth test on while a clip is in force.
     void createStencilBufferOnce();
     // Points the three attributes at the batch's vertices as the next flush hands them to GL.
     void bindVertexBuffer();
@@ -346,6 +346,8 @@ private:
     void setTransformOfPaths();
     // Draws the state's clip paths into the depth buffer again, from no clip.
     void rebuildClip();
+    // The depth test on while a clip is in force or being drawn, off otherwise.
+    void useDepthTestForClip();
     // Compositing through layers.
     // Composites the layer just drawn over the rectangle, in the current operation's way.
     void compositeLayerInRect(const VLRect& rect, int32_t operation);

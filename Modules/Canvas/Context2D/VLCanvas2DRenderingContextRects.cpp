@@ -46,4 +46,5 @@ void VLCanvas2DRenderingContext::resetClip() {
     glClear(GL_DEPTH_BUFFER_BIT);
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_ALWAYS);
+    useDepthTestForClip();
 }

@@ -1,6 +1,7 @@
 #include "Modules/Canvas/Context2D/VLCanvasPath2D.h"
 #include "Tests/Modules/Canvas/Context2D/VLCanvas2DPathTest.h"
 
+#include <functional>
 #include <numbers>
 
 namespace {
@@ -231,6 +232,49 @@ TEST_F(VLCanvas2DClipTest, AClipWithoutAreaClipsEverythingAway) {
         context->resetClip();
         context->fillRectX(0, 0, 100, 100);
         expectCovered(*context, {{50, 50}, {10, 80}}, {});
+    });
+}
+
+// A depth test that passes everywhere still costs llvmpipe work on every fragment.
+TEST_F(VLCanvas2DClipTest, TheDepthTestRunsOnlyWhileAClipIsInForce) {
+    onJSThread([&] {
+        auto context = make();
+        const auto clipLeftHalf = [&] {
+            context->beginPath();
+            context->rectX(0, 0, 50, 100);
+            context->clip(ctx(), nullptr);
+        };
+        const struct {
+            const char* step;
+            std::function<void()> run;
+            bool tested;
+        } steps[] = {
+            {"a concave fill, which makes the depth buffer",
+             [&] {
+                 polygon(*context, {{0, 0}, {60, 0}, {60, 20}, {20, 20}, {20, 60}, {0, 60}});
+             },
+             false},
+            {"a stroke", [&] { context->strokePath(nullptr); }, false},
+            {"a clip", clipLeftHalf, true},
+            {"a resize, which draws the clip again", [&] { context->setWidth(120); }, true},
+            {"resetClip", [&] { context->resetClip(); }, false},
+            {"a clip dropped by restore",
+             [&] {
+                 context->save();
+                 clipLeftHalf();
+                 context->restore();
+             },
+             false},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.step);
+            step.run();
+            context->fill(ctx(), nullptr);
+            context->flushBuffers();
+            EXPECT_NE(context->stencilBuffer(), 0u);
+            context->makeContextCurrent();
+            EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), step.tested ? GL_TRUE : GL_FALSE);
+        }
     });
 }
 
