@@ -1,6 +1,7 @@
 #include "bench/Support/VLBenchmarkWidgetRun.h"
 
 #include "Tests/Support/VLContextSwitches.h"
+#include "Tests/Support/VLProcStatus.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -72,19 +73,11 @@ bool VLBenchmarkWidgetRun::waitForLine(const char* text) {
 }
 
 size_t VLBenchmarkWidgetRun::residentBytes() const {
-    size_t pages = 0;
-    size_t resident = 0;
-    std::ifstream("/proc/" + std::to_string(_child) + "/statm") >> pages >> resident;
-    return resident * size_t(::sysconf(_SC_PAGESIZE));
+    return size_t(VLProcStatusNumber("/proc/" + std::to_string(_child) + "/status", "VmRSS")) * 1024;
 }
 
 size_t VLBenchmarkWidgetRun::peakResidentBytes() const {
-    std::ifstream status("/proc/" + std::to_string(_child) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM:"))
-            return size_t(std::stoull(line.substr(6))) * 1024;
-    }
-    return 0;
+    return size_t(VLProcStatusNumber("/proc/" + std::to_string(_child) + "/status", "VmHWM")) * 1024;
 }
 
 double VLBenchmarkWidgetRun::cpuSeconds() const {
