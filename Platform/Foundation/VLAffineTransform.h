@@ -39,6 +39,8 @@ struct VLAffineTransform {
     VLRect apply(const VLRect& rect) const;
 
     bool isIdentity() const { return *this == identity(); }
+    // Moves only: no scale, rotation, skew or flip.
+    bool isTranslation() const { return a == 1 && b == 0 && c == 0 && d == 1; }
     bool isFinite() const;
     // Upright rectangles stay upright: no rotation or skew, flips allowed.
     bool keepsAxes() const { return b == 0 && c == 0; }

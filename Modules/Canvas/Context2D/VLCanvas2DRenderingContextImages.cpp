@@ -16,7 +16,7 @@ bool VLIsWhole(double value) {
 // texel itself, which llvmpipe finds far cheaper unfiltered.
 bool VLMapsTexelsToPixels(const VLAffineTransform& transform, float sx, float sy, float sw, float sh,
                           float dx, float dy, float dw, float dh) {
-    if (transform.a != 1 || transform.b != 0 || transform.c != 0 || transform.d != 1)
+    if (!transform.isTranslation())
         return false;
     return sw > 0 && sh > 0 && dw == sw && dh == sh && VLIsWhole(sx) && VLIsWhole(sy) && VLIsWhole(sw) &&
            VLIsWhole(sh) && VLIsWhole(double(dx) + transform.tx) && VLIsWhole(double(dy) + transform.ty);

@@ -273,10 +273,9 @@ void VLCanvas2DRenderingContext::drawBlurredShadow(const std::shared_ptr<VLGLTex
                                                    const VLCanvasShadowBlur::Texels& texels,
                                                    const VLCanvasShadowBlur& blur, const VLRect& visible) {
     setProgram(programTexture());
-    setTexture(texture);
     // Upscaled from the reduced resolution whatever the context's filter; at full resolution each pixel
     // samples a texel's centre, which needs no filter.
-    texture->bindWithFilter(blur.scale == 1 ? GL_NEAREST : GL_LINEAR);
+    setTexture(texture, blur.scale == 1 ? GL_NEAREST : GL_LINEAR);
     _shadowTexture = texture;
     _shadowWhiteTexel = {float((texels.width + 0.5) / (texels.width + 1)), float(0.5 / texels.height)};
     // Where the canvas's pixels fall among the texels: the framebuffer's rows run as the canvas's, or

@@ -52,10 +52,9 @@ bool VLFont::drawMask(const VLFontLayoutRef& layout, VLCanvas2DRenderingContext&
     // Texel for texel only: no scale, and the origin on a whole device pixel. Without smoothing the glyphs
     // are sampled at their nearest texels, which the masks do not compose; glyphs with textures of their
     // own keep no bitmaps to compose from.
-    const bool whole = transform.a == 1 && transform.b == 0 && transform.c == 0 && transform.d == 1 &&
-                       std::trunc(transform.tx) == transform.tx && std::trunc(transform.ty) == transform.ty &&
-                       _style.contentsScale == 1 && !_useSingleGlyphTextures &&
-                       context.imageSmoothingEnabled();
+    const bool whole = transform.isTranslation() && std::trunc(transform.tx) == transform.tx &&
+                       std::trunc(transform.ty) == transform.ty && _style.contentsScale == 1 &&
+                       !_useSingleGlyphTextures && context.imageSmoothingEnabled();
     if (!whole)
         return false;
     const std::vector<VLFontStringMasks::Mask>* masks =
@@ -65,8 +64,7 @@ bool VLFont::drawMask(const VLFontLayoutRef& layout, VLCanvas2DRenderingContext&
     if (masks->empty())
         return true;
     const std::shared_ptr<VLGLTexture>& texture = _stringMasks.texture();
-    context.setTexture(texture);
-    texture->bindWithFilter(GL_NEAREST);
+    context.setTexture(texture, GL_NEAREST);
     for (const VLFontStringMasks::Mask& mask : *masks)
         context.pushTexturedRectX(x + float(mask.left), y + float(mask.top), float(mask.width),
                                   float(mask.height), mask.u, mask.v + mask.uvHeight, mask.uvWidth,

@@ -64,7 +64,6 @@ public:
     void deleteAll();
 
     const std::vector<std::shared_ptr<VLGLTexture>>& textures() const { return _textures; }
-    const std::vector<GLuint>& names(Kind kind) const { return _names[size_t(kind)]; }
 
 private:
     // The names that GL's bindings and the containers refer to.

@@ -127,6 +127,9 @@ uint64_t attributeVertices(GLuint index) {
 
 void VLWebGLDrawLimits::bufferDataDidChange(GLenum target, GLenum usage, const void* data, int64_t size) {
     _vertices.reset();
+    // The copies serve only the index checks of draws that data bounds.
+    if (!_boundsDrawsByData)
+        return;
     Shadow* shadow = boundShadow(target);
     GLint buffer = 0;
     if (!shadow && target == GL_ELEMENT_ARRAY_BUFFER) {
@@ -154,6 +157,8 @@ void VLWebGLDrawLimits::bufferDataDidChange(GLenum target, GLenum usage, const v
 
 void VLWebGLDrawLimits::bufferSubDataDidChange(GLenum target, int64_t offset, const void* data,
                                                int64_t size) {
+    if (!_boundsDrawsByData)
+        return;
     Shadow* shadow = boundShadow(target);
     if (!shadow || !data || offset < 0 || size < 0 || uint64_t(offset) > shadow->bytes.size() ||
         shadow->bytes.size() - uint64_t(offset) < uint64_t(size))

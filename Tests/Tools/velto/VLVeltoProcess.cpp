@@ -1,6 +1,7 @@
 #include "Tests/Tools/velto/VLVeltoProcess.h"
 
 #include "Tests/Support/VLContextSwitches.h"
+#include "Tests/Support/VLTemporaryDirectory.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -35,12 +35,7 @@ std::string veltoWithFixtureDeadline(const std::string& arguments) {
 
 VLVeltoProcess::Outcome VLVeltoProcess::run(const std::string& arguments, const std::string& environment) {
     // Runs of one test may go at once, each writing its own files.
-    static std::atomic<uint64_t> runs{0};
-    const auto directory =
-        std::filesystem::temp_directory_path() /
-        ("velto-tool-test-" + std::to_string(::getpid()) + "-" +
-         testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + std::to_string(++runs));
-    std::filesystem::create_directories(directory);
+    const VLTemporaryDirectory directory("velto-tool-test");
     const std::string command = environment + " '" + VELTO_TOOL + "' " + veltoWithFixtureDeadline(arguments) +
                                 " >'" + (directory / "out").string() + "' 2>'" +
                                 (directory / "err").string() + "'";
@@ -60,7 +55,6 @@ VLVeltoProcess::Outcome VLVeltoProcess::run(const std::string& arguments, const 
     }
     Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, contentsOf(directory / "out"),
                     contentsOf(directory / "err"), usage.ru_maxrss};
-    std::filesystem::remove_all(directory);
     return outcome;
 }
 
