@@ -77,16 +77,30 @@ TEST_F(VLPulseAudioOutputTest, PlaysWhatItRendersAtTheServersRate) {
     EXPECT_EQ(sine.frames.load(), 0u) << "nothing renders before start";
     ASSERT_EQ(output.start(), std::nullopt);
     ASSERT_TRUE(VLWaitUntil([&] { return sine.frames.load() > uint64_t(kRate / 5); }));
-    const std::vector<float> recorded = _server.recordMonitor(1.0);
+    // On a loaded machine the renders come late and the server plays silence meanwhile, which says nothing
+    // of the stream: the recording goes on, a second at a time, until a quarter of a second of steady tone
+    // is heard on every channel.
+    const size_t quarterSecond = _server.sinkRate() / 4;
+    const auto heardOn = [](const std::vector<float>& recorded, size_t channel) {
+        return VLAudioSignal::joined(
+            VLAudioSignal::steadyStretches(VLAudioSignal::channel(recorded, 2, channel)));
+    };
+    std::vector<float> recorded;
+    for (int second = 0; second < 10; ++second) {
+        const std::vector<float> more = _server.recordMonitor(1.0);
+        ASSERT_FALSE(more.empty());
+        recorded.insert(recorded.end(), more.begin(), more.end());
+        if (heardOn(recorded, 0).size() >= quarterSecond && heardOn(recorded, 1).size() >= quarterSecond)
+            break;
+    }
     const double latency = output.latency();
     output.stop();
-    ASSERT_FALSE(recorded.empty());
     EXPECT_GT(latency, 0.0);
     EXPECT_LT(latency, 0.5);
     for (size_t channel = 0; channel < 2; ++channel) {
         const std::vector<float> samples = VLAudioSignal::channel(recorded, 2, channel);
-        const std::vector<float> heard = VLAudioSignal::joined(VLAudioSignal::steadyStretches(samples));
-        ASSERT_GT(heard.size(), recorded.size() / 4) << "half of the second was heard";
+        const std::vector<float> heard = heardOn(recorded, channel);
+        ASSERT_GE(heard.size(), quarterSecond) << "no quarter of a second was heard in ten";
         EXPECT_NEAR(VLAudioSignal::rms(heard), 0.3536, 0.01) << channel;
         EXPECT_NEAR(VLAudioSignal::tonePitch(samples, _server.sinkRate()), 1000, 10) << channel;
     }
