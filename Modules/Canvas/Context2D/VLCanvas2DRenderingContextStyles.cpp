@@ -232,7 +232,7 @@ void VLCanvas2DRenderingContext::setProgramWithGradient(VLCanvasGradient& gradie
         spansNothing
             ? VLCanvasGradientRamp::transparent()
             : VLCanvasGradientRamp::fromStops(gradient.stopArraysWithGlobalAlpha(_state->globalAlpha));
-    const size_t index = VLGLGradientProgramIndex(ramp.count(), masked);
+    const size_t index = VLGLGradientProgramIndex(ramp.count(), masked, ramp.isOpaque());
     switch (gradient.type()) {
     case VLCanvasGradient::Radial: {
         const std::shared_ptr<VLGLProgram2DRadialGradient>& program = programRadialGradient(index);

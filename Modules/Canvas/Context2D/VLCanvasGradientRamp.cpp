@@ -26,6 +26,11 @@ void addTerm(VLCanvasGradientRamp& ramp, float start, float scale, float lift, c
 
 } // namespace
 
+bool VLCanvasGradientRamp::isOpaque() const {
+    return base[3] == 1 && std::all_of(changes.begin(), changes.end(),
+                                       [](const VLRampColor& change) { return change[3] == 0; });
+}
+
 VLCanvasGradientRamp VLCanvasGradientRamp::fromStops(const VLCanvasGradientStopArrays& stops) {
     VLCanvasGradientRamp ramp;
     const int32_t count = stops.count();

@@ -24,4 +24,6 @@ struct VLCanvasGradientRamp {
     static VLCanvasGradientRamp transparent() { return {}; }
 
     int32_t count() const { return int32_t(terms.size()); }
+    // Whether the alpha is 1 wherever t falls.
+    bool isOpaque() const;
 };

@@ -4,26 +4,33 @@
 
 #include <algorithm>
 
-size_t VLGLGradientProgramIndex(int32_t termCount, bool masked) {
+namespace {
+
+constexpr size_t kVLGradientMasked = 2;
+constexpr size_t kVLGradientOpaque = 1;
+
+const char* definedAs(bool on) {
+    return on ? "1\n" : "0\n";
+}
+
+} // namespace
+
+size_t VLGLGradientProgramIndex(int32_t termCount, bool masked, bool opaque) {
     const auto* fits =
         std::lower_bound(VLGLGradientTermCapacities.begin(), VLGLGradientTermCapacities.end(), termCount);
     const auto capacity =
         size_t(std::min(fits, VLGLGradientTermCapacities.end() - 1) - VLGLGradientTermCapacities.begin());
-    return 2 * capacity + (masked ? 1 : 0);
+    return 4 * capacity + (masked ? kVLGradientMasked : 0) + (opaque ? kVLGradientOpaque : 0);
 }
 
 int32_t VLGLGradientProgramTermCapacity(size_t index) {
-    return VLGLGradientTermCapacities[index / 2];
-}
-
-bool VLGLGradientProgramIsMasked(size_t index) {
-    return index % 2 == 1;
+    return VLGLGradientTermCapacities[index / 4];
 }
 
 std::string VLGLProgram2DGradient::fragmentShaderAtIndex(const char* fragmentShader, size_t index) {
     return "#define VL_GRADIENT_TERMS " + std::to_string(VLGLGradientProgramTermCapacity(index)) +
-           "\n#define VL_GRADIENT_MASKED " + (VLGLGradientProgramIsMasked(index) ? "1" : "0") + "\n" +
-           fragmentShader;
+           "\n#define VL_GRADIENT_MASKED " + definedAs((index & kVLGradientMasked) != 0) +
+           "#define VL_GRADIENT_OPAQUE " + definedAs((index & kVLGradientOpaque) != 0) + fragmentShader;
 }
 
 void VLGLProgram2DGradient::onParseUniforms() {

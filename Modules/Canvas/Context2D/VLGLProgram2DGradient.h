@@ -18,26 +18,27 @@ inline constexpr int32_t VLGLGradientMaxStops = 64;
 // (a step and a rise per stop).
 inline constexpr std::array<int32_t, 10> VLGLGradientTermCapacities = {0, 1, 2, 3, 4, 8, 16, 32, 64, 128};
 static_assert(VLGLGradientTermCapacities.back() >= 2 * VLGLGradientMaxStops - 1);
-// How many programs each kind has: one per capacity, masked or not.
-inline constexpr size_t VLGLGradientProgramCount = 2 * VLGLGradientTermCapacities.size();
-// Where among a kind's programs the one for that many terms is, masked or not.
-size_t VLGLGradientProgramIndex(int32_t termCount, bool masked);
-// The number of terms that the program at that index sums, and whether it is masked.
+// How many programs each kind has: one per capacity, masked or not, for an opaque ramp or any.
+inline constexpr size_t VLGLGradientProgramCount = 4 * VLGLGradientTermCapacities.size();
+// Where among a kind's programs the one for that many terms is, masked or not, for an opaque ramp or any.
+size_t VLGLGradientProgramIndex(int32_t termCount, bool masked, bool opaque);
+// The number of terms that the program at that index sums.
 int32_t VLGLGradientProgramTermCapacity(size_t index);
-bool VLGLGradientProgramIsMasked(size_t index);
 
 // The programs that fill with a gradient: each finds the gradient's parameter at the fragment (along a
 // line, between two circles or around a centre) and takes the colour of the ramp there; a masked
 // program multiplies it by the bound texture's alpha (a glyph's coverage), the others sample nothing,
-// which spares llvmpipe a texture fetch per pixel. The parameter is worked out in the gradient's space, which
-// the vertex stage maps the corners into. A program sums a fixed number of ramp terms, unrolled, with no
-// search and no branch per stop.
+// which spares llvmpipe a texture fetch per pixel. A ramp opaque throughout goes to programs that sum
+// only its colour channels and leave the alpha at 1. The parameter is worked out in the gradient's space,
+// which the vertex stage maps the corners into. A program sums a fixed number of ramp terms, unrolled, with
+// no search and no branch per stop.
 //
 // Made and used with the context's program current, on the runtime's JavaScript thread.
 class VLGLProgram2DGradient : public VLGLProgram2D {
 public:
     // The kind's program at that index (VLGLGradientProgramIndex), from the fragment stage's text,
-    // which sums VL_GRADIENT_TERMS terms and masks when VL_GRADIENT_MASKED is 1.
+    // which sums VL_GRADIENT_TERMS terms, masks when VL_GRADIENT_MASKED is 1 and sums the colour alone
+    // when VL_GRADIENT_OPAQUE is 1.
     template <typename Program>
     static std::shared_ptr<Program> createAtIndex(const char* vertexShader, const char* fragmentShader,
                                                   size_t index) {

@@ -185,8 +185,9 @@ void main() {
 )";
 
 // What the gradients share: the colour of the ramp (VLCanvasGradientRamp) at a parameter, summed over
-// VL_GRADIENT_TERMS terms, in straight alpha and premultiplied at the end, and that colour masked by the
-// texture's alpha when VL_GRADIENT_MASKED is 1; the program's maker defines both. The loop has a constant
+// VL_GRADIENT_TERMS terms, in straight alpha and premultiplied at the end; with VL_GRADIENT_OPAQUE 1 the
+// alpha is 1 throughout and only the colour channels are summed. That colour is masked by the texture's
+// alpha when VL_GRADIENT_MASKED is 1. The program's maker defines all three. The loop has a constant
 // count and reads the arrays at constant places once unrolled: no stop is searched for, and llvmpipe
 // runs no branch per pixel.
 #define VL_CANVAS_2D_GRADIENT_HEADER                                                                         \
@@ -198,13 +199,25 @@ void main() {
     "uniform vec3 u_terms[VL_GRADIENT_TERMS];\n"                                                             \
     "uniform vec4 u_changes[VL_GRADIENT_TERMS];\n"                                                           \
     "#endif\n"                                                                                               \
+    "#if VL_GRADIENT_OPAQUE\n"                                                                               \
+    "#define VL_RAMP_COLOR vec3\n"                                                                           \
+    "#define VL_RAMP_CHANNELS rgb\n"                                                                         \
+    "#else\n"                                                                                                \
+    "#define VL_RAMP_COLOR vec4\n"                                                                           \
+    "#define VL_RAMP_CHANNELS rgba\n"                                                                        \
+    "#endif\n"                                                                                               \
     "vec4 rampColor(float t) {\n"                                                                            \
-    "    vec4 color = u_base;\n"                                                                             \
+    "    VL_RAMP_COLOR color = u_base.VL_RAMP_CHANNELS;\n"                                                   \
     "#if VL_GRADIENT_TERMS > 0\n"                                                                            \
     "    for (int i = 0; i < VL_GRADIENT_TERMS; ++i)\n"                                                      \
-    "        color += clamp((t - u_terms[i].x) * u_terms[i].y + u_terms[i].z, 0.0, 1.0) * u_changes[i];\n"   \
+    "        color += clamp((t - u_terms[i].x) * u_terms[i].y + u_terms[i].z, 0.0, 1.0) *\n"                 \
+    "                 u_changes[i].VL_RAMP_CHANNELS;\n"                                                      \
     "#endif\n"                                                                                               \
+    "#if VL_GRADIENT_OPAQUE\n"                                                                               \
+    "    return vec4(color, 1.0);\n"                                                                         \
+    "#else\n"                                                                                                \
     "    return vec4(color.rgb * color.a, color.a);\n"                                                       \
+    "#endif\n"                                                                                               \
     "}\n"                                                                                                    \
     "vec4 masked(vec4 color) {\n"                                                                            \
     "#if VL_GRADIENT_MASKED\n"                                                                               \

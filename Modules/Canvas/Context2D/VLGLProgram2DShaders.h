@@ -28,7 +28,7 @@ extern const char* const VLCanvas2DBlendFragmentShader;
 
 // The gradients: the ramp's colour at the gradient's parameter, times the texture's alpha when masked.
 // Along a line, between two circles, or around a centre. Each text is preceded by the definitions of
-// VL_GRADIENT_TERMS, the number of ramp terms, and VL_GRADIENT_MASKED, 1 or 0.
+// VL_GRADIENT_TERMS, the number of ramp terms, and of VL_GRADIENT_MASKED and VL_GRADIENT_OPAQUE, 1 or 0.
 extern const char* const VLCanvas2DLinearGradientFragmentShader;
 extern const char* const VLCanvas2DRadialGradientFragmentShader;
 extern const char* const VLCanvas2DConicGradientFragmentShader;
