@@ -30,8 +30,8 @@ int32_t VLGLGradientProgramTermCapacity(size_t index);
 // program multiplies it by the bound texture's alpha (a glyph's coverage), the others sample nothing,
 // which spares llvmpipe a texture fetch per pixel. A ramp opaque throughout goes to programs that sum
 // only its colour channels and leave the alpha at 1. The parameter is worked out in the gradient's space,
-// which the vertex stage maps the corners into. A program sums a fixed number of ramp terms, unrolled, with
-// no search and no branch per stop.
+// which the vertex stage maps the corners into. A program sums a fixed number of ramp terms, with no search
+// and no branch per stop.
 //
 // Made and used with the context's program current, on the runtime's JavaScript thread.
 class VLGLProgram2DGradient : public VLGLProgram2D {
