@@ -3,6 +3,7 @@
 #include "Modules/Canvas/Context2D/VLCanvas2DPathBuilding.h"
 #include "Modules/Canvas/Context2D/VLCanvasShadowBlur.h"
 #include "Modules/Canvas/Context2D/VLCanvasState.h"
+#include "Modules/Canvas/Context2D/VLGLProgram2DGradient.h"
 #include "Modules/Canvas/VLCanvasRenderingContext.h"
 #include "Platform/Foundation/VLRect.h"
 #include "Platform/Graphics/VLGLFunctions.h"
@@ -146,12 +147,13 @@ public:
     // to the canvas; what the image does not cover is drawn in transparent black.
     void pushPatternedRectX(float x, float y, float w, float h, const VLCanvasPattern& pattern,
                             uint32_t color, const VLAffineTransform& transform);
-    // Makes the gradient's program current with its stops (under the global alpha) and geometry; it
-    // multiplies by the alpha of the texture bound.
-    void setProgramWithGradient(VLCanvasGradient& gradient);
-    const std::shared_ptr<VLGLProgram2DLinearGradient>& programLinearGradient();
-    const std::shared_ptr<VLGLProgram2DRadialGradient>& programRadialGradient();
-    const std::shared_ptr<VLGLProgram2DConicGradient>& programConicGradient();
+    // Makes the gradient's program current with its stops (under the global alpha) and geometry; masked,
+    // it multiplies by the alpha of the texture bound, else it samples no texture.
+    void setProgramWithGradient(VLCanvasGradient& gradient, bool masked = true);
+    // Each kind's program at that index (VLGLGradientProgramIndex).
+    const std::shared_ptr<VLGLProgram2DLinearGradient>& programLinearGradient(size_t index);
+    const std::shared_ptr<VLGLProgram2DRadialGradient>& programRadialGradient(size_t index);
+    const std::shared_ptr<VLGLProgram2DConicGradient>& programConicGradient(size_t index);
 
     // State and transforms.
     VLCanvasState* state() { return _state; }
@@ -511,10 +513,11 @@ private:
     std::shared_ptr<VLGLProgram2D> _programAlphaTexture;
     std::shared_ptr<VLGLProgram2D> _programPattern;
     std::shared_ptr<VLGLProgram2DBlend> _programBlend;
-    std::shared_ptr<VLGLProgram2DLinearGradient> _programLinearGradient;
-    std::shared_ptr<VLGLProgram2DRadialGradient> _programRadialGradient;
-    std::shared_ptr<VLGLProgram2DConicGradient> _programConicGradient;
-    // 1 × 1 opaque white, under gradient rectangles; made at the first.
-    std::shared_ptr<VLGLTexture> _whiteTexture;
+    // Per kind, one program per count of ramp terms, made at its first use.
+    template <typename Program>
+    using GradientPrograms = std::array<std::shared_ptr<Program>, VLGLGradientProgramCount>;
+    GradientPrograms<VLGLProgram2DLinearGradient> _programsLinearGradient;
+    GradientPrograms<VLGLProgram2DRadialGradient> _programsRadialGradient;
+    GradientPrograms<VLGLProgram2DConicGradient> _programsConicGradient;
     std::shared_ptr<VLGLProgram2DShadow> _programShadow;
 };

@@ -5,6 +5,7 @@
 
 #include "Modules/Canvas/Context2D/VLCanvasGradient.h"
 #include "Modules/Canvas/Context2D/VLCanvasGradientJSBinding.h"
+#include "Modules/Canvas/Context2D/VLCanvasGradientRamp.h"
 #include "Modules/Canvas/Context2D/VLCanvasHeldJSValue.h"
 #include "Modules/Canvas/Context2D/VLCanvasPattern.h"
 #include "Modules/Canvas/Context2D/VLCanvasPatternJSBinding.h"
@@ -16,15 +17,35 @@
 #include "Modules/Canvas/GL/VLGLTexture.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
-template <typename Program>
-const std::shared_ptr<Program>& gradientMadeOnce(std::shared_ptr<Program>& slot, const char* fragmentShader) {
+template <typename Program, size_t Count>
+const std::shared_ptr<Program>& gradientMadeOnce(std::array<std::shared_ptr<Program>, Count>& programs,
+                                                 size_t index, const char* vertexShader,
+                                                 const char* fragmentShader) {
+    std::shared_ptr<Program>& slot = programs[index];
     if (!slot)
-        slot = VLGLProgram2D::create<Program>(VLCanvas2DGradientVertexShader, fragmentShader);
+        slot = VLGLProgram2DGradient::createAtIndex<Program>(vertexShader, fragmentShader, index);
     return slot;
+}
+
+// The linear gradient's parameter as an affine function of the canvas position: the position mapped
+// back into the gradient's space, projected onto the line, in units of its length. None for a line
+// whose length squares to zero in floats: it spans nothing.
+std::optional<std::array<float, 3>> linearParameter(const VLAffineTransform& inverse, VLVector2 p1,
+                                                    VLVector2 p2) {
+    const float dx = p2.x - p1.x;
+    const float dy = p2.y - p1.y;
+    if (!(dx * dx + dy * dy > 0))
+        return std::nullopt;
+    const double length2 = double(dx) * dx + double(dy) * dy;
+    return std::array<float, 3>{float((inverse.a * dx + inverse.b * dy) / length2),
+                                float((inverse.c * dx + inverse.d * dy) / length2),
+                                float(((inverse.tx - p1.x) * dx + (inverse.ty - p1.y) * dy) / length2)};
 }
 
 // Where a pattern is drawn along one axis: the whole span when it repeats that way, else only the part
@@ -162,15 +183,9 @@ void VLCanvas2DRenderingContext::pushFilledRectX(float x, float y, float w, floa
 void VLCanvas2DRenderingContext::pushGradientRectX(float x, float y, float w, float h,
                                                    VLCanvasGradient& gradient, uint32_t color,
                                                    const VLAffineTransform& transform) {
-    setProgramWithGradient(gradient);
-    if (!_whiteTexture) {
-        const uint8_t white[] = {255, 255, 255, 255};
-        _whiteTexture = VLGLTexture::createWithWidth(1, 1, white);
-    }
-    // The program multiplies by the texture's alpha: 1 here, a glyph's coverage for text. One texel
-    // samples the same unfiltered, and llvmpipe's nearest sampling is far cheaper than its bilinear.
-    setTexture(_whiteTexture, GL_NEAREST);
-    pushTexturedRectX(x, y, w, h, x, y, w, h, color, transform);
+    // Nothing masks a rectangle: its program samples no texture.
+    setProgramWithGradient(gradient, false);
+    pushRectX(x, y, w, h, color, transform);
 }
 
 void VLCanvas2DRenderingContext::pushPatternedRectX(float x, float y, float w, float h,
@@ -201,51 +216,65 @@ void VLCanvas2DRenderingContext::pushPatternedRectX(float x, float y, float w, f
     }
 }
 
-void VLCanvas2DRenderingContext::setProgramWithGradient(VLCanvasGradient& gradient) {
+void VLCanvas2DRenderingContext::setProgramWithGradient(VLCanvasGradient& gradient, bool masked) {
     // The uniforms change under whatever is queued, even when the program stays.
     flushBuffers();
-    const VLCanvasGradientStopArrays stops = gradient.stopArraysWithGlobalAlpha(_state->globalAlpha);
-    const auto feed = [&](VLGLProgram2DGradient& program) {
-        program.setColorStopsBefore(stops.colorsBefore.data(), stops.colors.data(), stops.positions.data(),
-                                    stops.count());
-        // A transform that cannot be undone leaves nothing with an area to fill.
-        program.setInvertTransform(_state->transform.inverted().value_or(VLAffineTransform::identity()));
-    };
     const VLVector2 p1 = gradient.p1();
     const VLVector2 p2 = gradient.p2();
+    // A transform that cannot be undone leaves nothing with an area to fill.
+    const VLAffineTransform inverse = _state->transform.inverted().value_or(VLAffineTransform::identity());
+    const bool linear =
+        gradient.type() != VLCanvasGradient::Radial && gradient.type() != VLCanvasGradient::Conic;
+    const std::optional<std::array<float, 3>> parameter =
+        linear ? linearParameter(inverse, p1, p2) : std::nullopt;
+    const bool spansNothing = linear && !parameter;
+    const VLCanvasGradientRamp ramp =
+        spansNothing
+            ? VLCanvasGradientRamp::transparent()
+            : VLCanvasGradientRamp::fromStops(gradient.stopArraysWithGlobalAlpha(_state->globalAlpha));
+    const size_t index = VLGLGradientProgramIndex(ramp.count(), masked, ramp.isOpaque());
     switch (gradient.type()) {
     case VLCanvasGradient::Radial: {
-        const std::shared_ptr<VLGLProgram2DRadialGradient>& program = programRadialGradient();
+        const std::shared_ptr<VLGLProgram2DRadialGradient>& program = programRadialGradient(index);
         setProgram(program);
-        feed(*program);
+        program->setRamp(ramp);
+        program->setInvertTransform(inverse);
         program->setRange(p1.x, p1.y, gradient.r1(), p2.x, p2.y, gradient.r2());
         break;
     }
     case VLCanvasGradient::Conic: {
-        const std::shared_ptr<VLGLProgram2DConicGradient>& program = programConicGradient();
+        const std::shared_ptr<VLGLProgram2DConicGradient>& program = programConicGradient(index);
         setProgram(program);
-        feed(*program);
+        program->setRamp(ramp);
+        program->setInvertTransform(inverse);
         program->setCenterX(p1.x, p1.y, gradient.r1());
         break;
     }
     default: {
-        const std::shared_ptr<VLGLProgram2DLinearGradient>& program = programLinearGradient();
+        const std::shared_ptr<VLGLProgram2DLinearGradient>& program = programLinearGradient(index);
         setProgram(program);
-        feed(*program);
-        program->setRange(p1.x, p1.y, p2.x, p2.y);
+        program->setRamp(ramp);
+        const std::array<float, 3> map = parameter.value_or(std::array<float, 3>{0, 0, 0});
+        program->setParameter(map[0], map[1], map[2]);
         break;
     }
     }
 }
 
-const std::shared_ptr<VLGLProgram2DLinearGradient>& VLCanvas2DRenderingContext::programLinearGradient() {
-    return gradientMadeOnce(_programLinearGradient, VLCanvas2DLinearGradientFragmentShader);
+const std::shared_ptr<VLGLProgram2DLinearGradient>&
+VLCanvas2DRenderingContext::programLinearGradient(size_t index) {
+    return gradientMadeOnce(_programsLinearGradient, index, VLCanvas2DLinearGradientVertexShader,
+                            VLCanvas2DLinearGradientFragmentShader);
 }
 
-const std::shared_ptr<VLGLProgram2DRadialGradient>& VLCanvas2DRenderingContext::programRadialGradient() {
-    return gradientMadeOnce(_programRadialGradient, VLCanvas2DRadialGradientFragmentShader);
+const std::shared_ptr<VLGLProgram2DRadialGradient>&
+VLCanvas2DRenderingContext::programRadialGradient(size_t index) {
+    return gradientMadeOnce(_programsRadialGradient, index, VLCanvas2DGradientVertexShader,
+                            VLCanvas2DRadialGradientFragmentShader);
 }
 
-const std::shared_ptr<VLGLProgram2DConicGradient>& VLCanvas2DRenderingContext::programConicGradient() {
-    return gradientMadeOnce(_programConicGradient, VLCanvas2DConicGradientFragmentShader);
+const std::shared_ptr<VLGLProgram2DConicGradient>&
+VLCanvas2DRenderingContext::programConicGradient(size_t index) {
+    return gradientMadeOnce(_programsConicGradient, index, VLCanvas2DGradientVertexShader,
+                            VLCanvas2DConicGradientFragmentShader);
 }

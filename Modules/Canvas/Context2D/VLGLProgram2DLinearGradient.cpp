@@ -1,6 +1,10 @@
 #include "Modules/Canvas/Context2D/VLGLProgram2DLinearGradient.h"
 
-void VLGLProgram2DLinearGradient::setRange(float x1, float y1, float x2, float y2) {
-    glUniform2f(startPosSlot(), x1, y1);
-    glUniform2f(endPosSlot(), x2, y2);
+void VLGLProgram2DLinearGradient::onParseUniforms() {
+    VLGLProgram2DGradient::onParseUniforms();
+    _parameterSlot = glGetUniformLocation(program(), "u_parameter");
+}
+
+void VLGLProgram2DLinearGradient::setParameter(float perX, float perY, float atOrigin) {
+    glUniform3f(_parameterSlot, perX, perY, atOrigin);
 }

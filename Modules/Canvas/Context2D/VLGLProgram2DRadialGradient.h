@@ -5,7 +5,6 @@
 // The gradient between a start circle and an end circle. JavaScript thread, as its base.
 class VLGLProgram2DRadialGradient final : public VLGLProgram2DGradient {
 public:
-    using VLGLProgram2DGradient::setRange;
     void setRange(float x1, float y1, float r1, float x2, float y2, float r2) override;
 
 private:

@@ -32,6 +32,22 @@ void main() {
 }
 )";
 
+// A linear gradient's parameter is affine in the canvas position: worked out at the corners alone.
+const char* const VLCanvas2DLinearGradientVertexShader = R"(
+attribute vec2 pos;
+attribute vec2 uv;
+uniform highp vec2 screen;
+uniform highp vec2 offset;
+uniform highp vec3 u_parameter;
+varying highp vec2 vUv;
+varying highp float v_parameter;
+void main() {
+    vUv = uv;
+    v_parameter = dot(vec3(pos, 1.0), u_parameter);
+    gl_Position = vec4((pos + offset) * vec2(2.0, 2.0) / screen - clamp(screen, -1.0, 1.0), 0.0, 1.0);
+}
+)";
+
 // Every fragment stage declares what the vertex stage hands on, and the sampler at unit 0.
 #define VL_CANVAS_2D_FRAGMENT_HEADER                                                                         \
     "precision highp float;\n"                                                                               \
@@ -168,55 +184,61 @@ void main() {
 }
 )";
 
-// What the gradients share: their stops (64, VLGLGradientMaxStops), the point in their space that the
-// vertex stage interpolates, and the colour at a parameter. Before the first stop the first colour holds,
-// after the last the last; between two, the colour left at the lower one runs to the colour reached at the
-// upper one, in straight alpha, and is premultiplied at the end.
+// What the gradients share: the colour of the ramp (VLCanvasGradientRamp) at a parameter, summed over
+// VL_GRADIENT_TERMS terms, in straight alpha and premultiplied at the end; with VL_GRADIENT_OPAQUE 1 the
+// alpha is 1 throughout and only the colour channels are summed. That colour is masked by the texture's
+// alpha when VL_GRADIENT_MASKED is 1. The program's maker defines all three. The loop has a constant
+// count and reads the arrays at constant places once unrolled: no stop is searched for, and llvmpipe
+// runs no branch per pixel.
 #define VL_CANVAS_2D_GRADIENT_HEADER                                                                         \
     "precision highp float;\n"                                                                               \
     "varying highp vec2 vUv;\n"                                                                              \
-    "varying highp vec2 v_gradientPos;\n"                                                                    \
     "uniform sampler2D texture;\n"                                                                           \
-    "uniform int u_stopCount;\n"                                                                             \
-    "uniform vec4 u_stopColorsBefore[64];\n"                                                                 \
-    "uniform vec4 u_stopColors[64];\n"                                                                       \
-    "uniform float u_stops[64];\n"                                                                           \
-    "vec4 stopColor(float t) {\n"                                                                            \
-    "    vec4 color = u_stopColorsBefore[0];\n"                                                              \
-    "    float lower = u_stops[0];\n"                                                                        \
-    "    if (t >= lower) {\n"                                                                                \
-    "        color = u_stopColors[0];\n"                                                                     \
-    "        for (int i = 1; i < 64; ++i) {\n"                                                               \
-    "            if (i >= u_stopCount)\n"                                                                    \
-    "                break;\n"                                                                               \
-    "            float upper = u_stops[i];\n"                                                                \
-    "            if (t < upper) {\n"                                                                         \
-    "                color = mix(color, u_stopColorsBefore[i], (t - lower) / (upper - lower));\n"            \
-    "                break;\n"                                                                               \
-    "            }\n"                                                                                        \
-    "            color = u_stopColors[i];\n"                                                                 \
-    "            lower = upper;\n"                                                                           \
-    "        }\n"                                                                                            \
-    "    }\n"                                                                                                \
+    "uniform vec4 u_base;\n"                                                                                 \
+    "#if VL_GRADIENT_TERMS > 0\n"                                                                            \
+    "uniform vec3 u_terms[VL_GRADIENT_TERMS];\n"                                                             \
+    "uniform vec4 u_changes[VL_GRADIENT_TERMS];\n"                                                           \
+    "#endif\n"                                                                                               \
+    "#if VL_GRADIENT_OPAQUE\n"                                                                               \
+    "#define VL_RAMP_COLOR vec3\n"                                                                           \
+    "#define VL_RAMP_CHANNELS rgb\n"                                                                         \
+    "#else\n"                                                                                                \
+    "#define VL_RAMP_COLOR vec4\n"                                                                           \
+    "#define VL_RAMP_CHANNELS rgba\n"                                                                        \
+    "#endif\n"                                                                                               \
+    "vec4 rampColor(float t) {\n"                                                                            \
+    "    VL_RAMP_COLOR color = u_base.VL_RAMP_CHANNELS;\n"                                                   \
+    "#if VL_GRADIENT_TERMS > 0\n"                                                                            \
+    "    for (int i = 0; i < VL_GRADIENT_TERMS; ++i)\n"                                                      \
+    "        color += clamp((t - u_terms[i].x) * u_terms[i].y + u_terms[i].z, 0.0, 1.0) *\n"                 \
+    "                 u_changes[i].VL_RAMP_CHANNELS;\n"                                                      \
+    "#endif\n"                                                                                               \
+    "#if VL_GRADIENT_OPAQUE\n"                                                                               \
+    "    return vec4(color, 1.0);\n"                                                                         \
+    "#else\n"                                                                                                \
     "    return vec4(color.rgb * color.a, color.a);\n"                                                       \
+    "#endif\n"                                                                                               \
+    "}\n"                                                                                                    \
+    "vec4 masked(vec4 color) {\n"                                                                            \
+    "#if VL_GRADIENT_MASKED\n"                                                                               \
+    "    return color * texture2D(texture, vUv).a;\n"                                                        \
+    "#else\n"                                                                                                \
+    "    return color;\n"                                                                                    \
+    "#endif\n"                                                                                               \
     "}\n"
 
 const char* const VLCanvas2DLinearGradientFragmentShader = VL_CANVAS_2D_GRADIENT_HEADER R"(
-uniform vec2 u_startPos;
-uniform vec2 u_endPos;
+varying highp float v_parameter;
 void main() {
-    vec2 along = u_endPos - u_startPos;
-    float length2 = dot(along, along);
-    vec4 color = vec4(0.0);
-    if (u_stopCount > 0 && length2 > 0.0)
-        color = stopColor(dot(v_gradientPos - u_startPos, along) / length2);
-    gl_FragColor = color * texture2D(texture, vUv).a;
+    gl_FragColor = masked(rampColor(v_parameter));
 }
 )";
 
 // The circle at t runs from the start circle (t = 0) to the end circle (t = 1); a point takes the largest
-// t whose circle passes through it with a radius not below zero, and none leaves it transparent.
+// t whose circle passes through it with a radius not below zero, and none leaves it transparent. Two
+// identical circles pass through no point.
 const char* const VLCanvas2DRadialGradientFragmentShader = VL_CANVAS_2D_GRADIENT_HEADER R"(
+varying highp vec2 v_gradientPos;
 uniform vec3 u_startPos;
 uniform vec3 u_endPos;
 void main() {
@@ -229,46 +251,41 @@ void main() {
     float c = dot(p, p) - r0 * r0;
     bool found = false;
     float t = 0.0;
-    if (u_stopCount > 0 && (cd != vec2(0.0) || rd != 0.0)) {
-        if (abs(a) < 1e-6) {
-            if (b != 0.0) {
-                t = c / (2.0 * b);
-                found = r0 + t * rd >= 0.0;
-            }
-        } else {
-            float d = b * b - a * c;
-            if (d >= 0.0) {
-                float root = sqrt(d);
-                float t1 = (b + root) / a;
-                float t2 = (b - root) / a;
-                float larger = max(t1, t2);
-                float smaller = min(t1, t2);
-                if (r0 + larger * rd >= 0.0) {
-                    t = larger;
-                    found = true;
-                } else if (r0 + smaller * rd >= 0.0) {
-                    t = smaller;
-                    found = true;
-                }
+    if (abs(a) < 1e-6) {
+        if (b != 0.0) {
+            t = c / (2.0 * b);
+            found = r0 + t * rd >= 0.0;
+        }
+    } else {
+        float d = b * b - a * c;
+        if (d >= 0.0) {
+            float root = sqrt(d);
+            float t1 = (b + root) / a;
+            float t2 = (b - root) / a;
+            float larger = max(t1, t2);
+            float smaller = min(t1, t2);
+            if (r0 + larger * rd >= 0.0) {
+                t = larger;
+                found = true;
+            } else if (r0 + smaller * rd >= 0.0) {
+                t = smaller;
+                found = true;
             }
         }
     }
-    vec4 color = found ? stopColor(t) : vec4(0.0);
-    gl_FragColor = color * texture2D(texture, vUv).a;
+    vec4 color = found ? rampColor(t) : vec4(0.0);
+    gl_FragColor = masked(color);
 }
 )";
 
 // Counter-clockwise in the gradient's space, which is clockwise on screen with y pointing down.
 const char* const VLCanvas2DConicGradientFragmentShader = VL_CANVAS_2D_GRADIENT_HEADER R"(
+varying highp vec2 v_gradientPos;
 uniform vec3 u_startPos;
 void main() {
     vec2 p = v_gradientPos - u_startPos.xy;
-    vec4 color = vec4(0.0);
-    if (u_stopCount > 0) {
-        float angle = p == vec2(0.0) ? 0.0 : atan(p.y, p.x) - u_startPos.z;
-        color = stopColor(fract(angle / 6.283185307179586));
-    }
-    gl_FragColor = color * texture2D(texture, vUv).a;
+    float angle = p == vec2(0.0) ? 0.0 : atan(p.y, p.x) - u_startPos.z;
+    gl_FragColor = masked(rampColor(fract(angle / 6.283185307179586)));
 }
 )";
 

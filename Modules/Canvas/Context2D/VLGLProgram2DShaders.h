@@ -6,9 +6,12 @@
 // Maps canvas pixels to clip space: "screen" is the target's size (its y negated to draw the first row
 // at the top), "offset" the margin around the canvas.
 extern const char* const VLCanvas2DVertexShader;
-// The same mapping for the gradients, which hand on the point in the gradient's own space (the canvas
-// position through "u_invertTransform") instead of the vertex colour.
+// The same mapping for the radial and conic gradients, which hand on the point in the gradient's own
+// space (the canvas position through "u_invertTransform") instead of the vertex colour.
 extern const char* const VLCanvas2DGradientVertexShader;
+// The same mapping for the linear gradients, which hand on their parameter ("u_parameter" dotted with
+// the canvas position and 1).
+extern const char* const VLCanvas2DLinearGradientVertexShader;
 
 // The vertex colour.
 extern const char* const VLCanvas2DFlatFragmentShader;
@@ -23,8 +26,9 @@ extern const char* const VLCanvas2DPatternFragmentShader;
 // source-over.
 extern const char* const VLCanvas2DBlendFragmentShader;
 
-// The gradients: the colour between the stops at the gradient's parameter, found in the gradient's own
-// space, times the texture's alpha. Along a line, between two circles, or around a centre.
+// The gradients: the ramp's colour at the gradient's parameter, times the texture's alpha when masked.
+// Along a line, between two circles, or around a centre. Each text is preceded by the definitions of
+// VL_GRADIENT_TERMS, the number of ramp terms, and of VL_GRADIENT_MASKED and VL_GRADIENT_OPAQUE, 1 or 0.
 extern const char* const VLCanvas2DLinearGradientFragmentShader;
 extern const char* const VLCanvas2DRadialGradientFragmentShader;
 extern const char* const VLCanvas2DConicGradientFragmentShader;

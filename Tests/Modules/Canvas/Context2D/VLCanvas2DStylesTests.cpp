@@ -270,6 +270,12 @@ TEST_F(VLCanvas2DStylesTest, LinearGradientsInterpolateStepAndExtendTheirEndColo
          1,
          {{5, kRed, 1}, {95, redToBlue(1), 1}, {50, grey(130.05), 3}, {30, grey(28.05), 3}}},
         {"global alpha between the stops", 0.5f, 100.5f, redBlue, 0.5f, {{50, {64, 0, 64, 128}, 3}}},
+        {"towards a transparent stop",
+         0.5f,
+         100.5f,
+         "g.addColorStop(0, 'red'); g.addColorStop(1, 'rgba(0, 0, 255, 0)')",
+         1,
+         {{50, {64, 0, 64, 128}, 3}, {0, kRed, 1}}},
         {"global alpha at the ends",
          25,
          75,
@@ -282,6 +288,27 @@ TEST_F(VLCanvas2DStylesTest, LinearGradientsInterpolateStepAndExtendTheirEndColo
          "g.addColorStop(0.5, 'red'); g.addColorStop(0.5, 'blue')",
          0.5f,
          {{49, {128, 0, 0, 128}, 1}, {50, {0, 0, 128, 128}, 1}}},
+        {"eight stops",
+         0,
+         100,
+         "for (let i = 0; i < 8; ++i) g.addColorStop(i / 7, i % 2 ? 'blue' : 'red')",
+         1,
+         {{50, redToBlue(1 - (0.505 - 3.0 / 7) * 7), 3}, {99, redToBlue((0.995 - 6.0 / 7) * 7), 3}}},
+        // After the eight stops, so that fewer terms follow more in one program.
+        {"steps at both ends and between",
+         25,
+         75,
+         "g.addColorStop(0, 'red'); g.addColorStop(0, 'lime'); g.addColorStop(0.5, 'yellow');"
+         "g.addColorStop(0.5, 'blue'); g.addColorStop(0.75, 'white'); g.addColorStop(1, 'white');"
+         "g.addColorStop(1, 'black')",
+         1,
+         {{5, kRed, 1},
+          {37, {128, 255, 0, 255}, 1},
+          {49, {250, 255, 0, 255}, 1},
+          {50, {10, 10, 255, 255}, 1},
+          {70, {255, 255, 255, 255}, 1},
+          {75, {0, 0, 0, 255}, 1},
+          {95, {0, 0, 0, 255}, 1}}},
     };
     onJSThread([&] {
         auto context = make(100, 2);
