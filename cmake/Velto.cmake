@@ -74,16 +74,21 @@ function(velto_write_batch variable target index content)
   set(${variable} "${file}" PARENT_SCOPE)
 endfunction()
 
-# velto_test(NAME FOLDER...): one GoogleTest executable from every .cpp in the folders.
+# velto_test(NAME FOLDER... [FILES_PER_SHARD COUNT]): one GoogleTest executable from every .cpp in the
+# folders. With VELTO_TEST_SHARDS, one shard for every COUNT of its files (6 when not given).
 function(velto_test name)
-  velto_sources_in(sources ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 velto_test "" "FILES_PER_SHARD" "")
+  velto_sources_in(sources ${velto_test_UNPARSED_ARGUMENTS})
   list(LENGTH sources file_count)
   velto_batched_sources(sources ${name} ${sources})
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE Velto VeltoTestSupport GTest::gtest GTest::gmock)
   velto_test_code_options(${name} PRIVATE)
   if(VELTO_TEST_SHARDS)
-    velto_add_test_shards(${name} ${file_count})
+    if(NOT velto_test_FILES_PER_SHARD)
+      set(velto_test_FILES_PER_SHARD 6)
+    endif()
+    velto_add_test_shards(${name} ${file_count} ${velto_test_FILES_PER_SHARD})
     return()
   endif()
   set(properties TIMEOUT 120)
@@ -104,11 +109,13 @@ function(velto_test_code_options target scope)
   endif()
 endfunction()
 
-# velto_add_test_shards(NAME FILE_COUNT): the suite NAME as ctest tests of one shard each, one shard for
-# every two of its source files. Under the sanitizers a test process costs more to start and end than
-# most tests take, so a process per shard instead of per test saves most of the suite's time.
-function(velto_add_test_shards name file_count)
-  math(EXPR shards "(${file_count} + 1) / 2")
+# velto_add_test_shards(NAME FILE_COUNT FILES_PER_SHARD): the suite NAME as ctest tests of one shard each,
+# one shard for every FILES_PER_SHARD of its source files. Under the sanitizers a test process costs more
+# to start and end than most tests take (1.5-2 s of CPU: the dynamic loader relocating some 190 libraries,
+# the sanitizers' start, the leak check's scan at exit), so a process per shard instead of per test saves
+# most of the suite's time, and each shard fewer saves that cost once more.
+function(velto_add_test_shards name file_count files_per_shard)
+  math(EXPR shards "(${file_count} + ${files_per_shard} - 1) / ${files_per_shard}")
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     set(test "${name}.Shard${index}")
