@@ -185,9 +185,11 @@ void VLSystemAudioMonitor::setSeemsDenied(bool denied) {
 
 void VLSystemAudioMonitor::noteReadMayAsk(bool mayAsk) {
     const double at = now();
-    _lastRead = at;
+    // A read that may ask is a read: stored first, its time alone already makes audio wanted, so an update
+    // between the two stores sees it whole.
     if (mayAsk)
         _lastAskingRead = at;
+    _lastRead = at;
     if (!_watching)
         performOnQueue(&VLSystemAudioMonitor::update);
 }
@@ -318,7 +320,8 @@ bool VLSystemAudioMonitor::isWantedAsking(bool asking, double at) {
         if (observer && observer->systemAudioObserverIsLive())
             return true;
     }
-    const double read = asking ? _lastAskingRead.load() : _lastRead.load();
+    const double askingRead = _lastAskingRead;
+    const double read = asking ? askingRead : std::max(askingRead, _lastRead.load());
     return read != 0 && at - read < kSystemAudioReadWindow;
 }
 
