@@ -298,6 +298,7 @@ void VLSystemAudioMonitor::update() {
         stopCapture();
         stopWatching();
         updateActive(at);
+        updateForReadsMeanwhile();
         return;
     }
     startWatching();
@@ -323,6 +324,13 @@ bool VLSystemAudioMonitor::isWantedAsking(bool asking, double at) {
     const double askingRead = _lastAskingRead;
     const double read = asking ? askingRead : std::max(askingRead, _lastRead.load());
     return read != 0 && at - read < kSystemAudioReadWindow;
+}
+
+void VLSystemAudioMonitor::updateForReadsMeanwhile() {
+    // Once _watching is false. A read stored while this update decided may have seen it still watching and
+    // queued nothing: either the reader saw false and queued, or its time is seen here.
+    if (isWantedAsking(false, now()))
+        performOnQueue(&VLSystemAudioMonitor::update);
 }
 
 void VLSystemAudioMonitor::armTimer() {
@@ -608,6 +616,7 @@ void VLSystemAudioMonitor::updateSource(const std::shared_ptr<VLSystemAudioSourc
     } else {
         _watching = false;
         cancelTimer();
+        updateForReadsMeanwhile();
     }
     if (wanted != _sourceWanted || mayAsk != _sourceMayAsk) {
         _sourceWanted = wanted;

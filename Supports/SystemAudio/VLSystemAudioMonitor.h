@@ -113,6 +113,8 @@ private:
     // On the queue.
     void update();
     bool isWantedAsking(bool asking, double now);
+    // Once no longer watching.
+    void updateForReadsMeanwhile();
     void armTimer();
     void timerDidFire();
     void cancelTimer();

@@ -285,6 +285,21 @@ TEST_F(SystemAudioMonitorTest, TheSourceHearsWhatIsWantedAndFramesOfOtherLengths
     EXPECT_EQ(monitor->currentFrame(), VLData(516, 0));
 }
 
+TEST_F(SystemAudioMonitorTest, AReadWhileTheTickStopsForTheLastOneKeepsAudioWanted) {
+    // The tick that finds the last read gone meets a new read while it stops the capture, before it stops
+    // watching: the read that saw it still watching is not lost.
+    rememberCapturedSound();
+    backend->setPlaying(kOtherPlayer, true);
+    monitor->noteReadMayAsk(false);
+    monitor->flush();
+    ASSERT_TRUE(backend->capturing());
+    backend->whenStoppingCapture([&] { monitor->noteReadMayAsk(false); });
+    advance(2);
+    monitor->flush(); // what the tick queued
+    EXPECT_TRUE(monitor->isWatching());
+    EXPECT_TRUE(backend->capturing());
+}
+
 TEST_F(SystemAudioMonitorTest, TheSourceNeverHearsAReadThatMayAskAsOneThatMayNot) {
     // Updates run back to back on the queue (each setting of the source tells it afresh) while reads that
     // may ask come in, each after the last one's window: every update sees nothing wanted, or wanted with
