@@ -57,8 +57,7 @@ fi
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
 
 if $ci; then
-    # The test code and the helpers compile unoptimised and the engine at -O1 (the Check build), in
-    # batches; benchmarks and fuzz targets are left out.
+    # Everything compiles unoptimised here, in batches; benchmarks and fuzz targets are left out.
     tsan_dir="${VELTO_TSAN_BUILD_DIR:-build-tsan}"
     CC=clang CXX=clang++ cmake -S . -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Check -DVELTO_SANITIZE=thread \
         -DVELTO_UNITY=ON -DVELTO_TEST_SHARDS=ON -DVELTO_LLD=ON -DVELTO_WERROR=ON -DVELTO_BUILD_BENCHMARKS=OFF \

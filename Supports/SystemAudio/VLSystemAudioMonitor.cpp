@@ -185,9 +185,11 @@ void VLSystemAudioMonitor::setSeemsDenied(bool denied) {
 
 void VLSystemAudioMonitor::noteReadMayAsk(bool mayAsk) {
     const double at = now();
-    _lastRead = at;
+    // A read that may ask is a read: stored first, its time alone already makes audio wanted, so an update
+    // between the two stores sees it whole.
     if (mayAsk)
         _lastAskingRead = at;
+    _lastRead = at;
     if (!_watching)
         performOnQueue(&VLSystemAudioMonitor::update);
 }
@@ -296,6 +298,7 @@ void VLSystemAudioMonitor::update() {
         stopCapture();
         stopWatching();
         updateActive(at);
+        updateForReadsMeanwhile();
         return;
     }
     startWatching();
@@ -318,8 +321,16 @@ bool VLSystemAudioMonitor::isWantedAsking(bool asking, double at) {
         if (observer && observer->systemAudioObserverIsLive())
             return true;
     }
-    const double read = asking ? _lastAskingRead.load() : _lastRead.load();
+    const double askingRead = _lastAskingRead;
+    const double read = asking ? askingRead : std::max(askingRead, _lastRead.load());
     return read != 0 && at - read < kSystemAudioReadWindow;
+}
+
+void VLSystemAudioMonitor::updateForReadsMeanwhile() {
+    // Once _watching is false. A read stored while this update decided may have seen it still watching and
+    // queued nothing: either the reader saw false and queued, or its time is seen here.
+    if (isWantedAsking(false, now()))
+        performOnQueue(&VLSystemAudioMonitor::update);
 }
 
 void VLSystemAudioMonitor::armTimer() {
@@ -605,6 +616,7 @@ void VLSystemAudioMonitor::updateSource(const std::shared_ptr<VLSystemAudioSourc
     } else {
         _watching = false;
         cancelTimer();
+        updateForReadsMeanwhile();
     }
     if (wanted != _sourceWanted || mayAsk != _sourceMayAsk) {
         _sourceWanted = wanted;

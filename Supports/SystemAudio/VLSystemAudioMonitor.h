@@ -113,6 +113,8 @@ private:
     // On the queue.
     void update();
     bool isWantedAsking(bool asking, double now);
+    // Once no longer watching.
+    void updateForReadsMeanwhile();
     void armTimer();
     void timerDidFire();
     void cancelTimer();
@@ -141,7 +143,8 @@ private:
     VLSystemAudioSnapshotBuffer _snapshots;
     VLSystemAudioSnapshotBuffer _restrictedSnapshots;
     std::atomic<bool> _hasRestrictedSnapshot{false};
-    std::atomic<double> _lastRead{0}, _lastAskingRead{0}; // clock seconds; 0 = never
+    // Clock seconds, 0 = never; written by readers on any thread, read on the queue.
+    std::atomic<double> _lastRead{0}, _lastAskingRead{0};
     std::atomic<bool> _watching{false};
     std::atomic<bool> _capturing{false};
 

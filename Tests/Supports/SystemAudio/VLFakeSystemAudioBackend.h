@@ -2,6 +2,7 @@
 
 #include "Supports/SystemAudio/VLSystemAudioCaptureBackend.h"
 
+#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -37,8 +38,14 @@ public:
         return {};
     }
     void stopCapture() override {
-        std::lock_guard lock(_lock);
-        _samples = nullptr;
+        std::function<void()> stopping;
+        {
+            std::lock_guard lock(_lock);
+            _samples = nullptr;
+            stopping = std::exchange(_whenStoppingCapture, nullptr);
+        }
+        if (stopping)
+            stopping();
     }
     int changeExclusions(const std::set<pid_t>& excluded) override {
         std::lock_guard lock(_lock);
@@ -92,6 +99,11 @@ public:
         std::lock_guard lock(_lock);
         return _watching;
     }
+    // Runs the block once, on the monitor's thread, as the capture next stops.
+    void whenStoppingCapture(std::function<void()> block) {
+        std::lock_guard lock(_lock);
+        _whenStoppingCapture = std::move(block);
+    }
     std::set<pid_t> excluded() {
         std::lock_guard lock(_lock);
         return _excluded;
@@ -107,4 +119,5 @@ private:
     int _starts = 0;
     SamplesHandler _samples;
     std::set<pid_t> _excluded;
+    std::function<void()> _whenStoppingCapture;
 };

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -282,4 +283,41 @@ TEST_F(SystemAudioMonitorTest, TheSourceHearsWhatIsWantedAndFramesOfOtherLengths
     monitor->setSource(nullptr);
     monitor->flush();
     EXPECT_EQ(monitor->currentFrame(), VLData(516, 0));
+}
+
+TEST_F(SystemAudioMonitorTest, AReadWhileTheTickStopsForTheLastOneKeepsAudioWanted) {
+    // The tick that finds the last read gone meets a new read while it stops the capture, before it stops
+    // watching: the read that saw it still watching is not lost.
+    rememberCapturedSound();
+    backend->setPlaying(kOtherPlayer, true);
+    monitor->noteReadMayAsk(false);
+    monitor->flush();
+    ASSERT_TRUE(backend->capturing());
+    backend->whenStoppingCapture([&] { monitor->noteReadMayAsk(false); });
+    advance(2);
+    monitor->flush(); // what the tick queued
+    EXPECT_TRUE(monitor->isWatching());
+    EXPECT_TRUE(backend->capturing());
+}
+
+TEST_F(SystemAudioMonitorTest, TheSourceNeverHearsAReadThatMayAskAsOneThatMayNot) {
+    // Updates run back to back on the queue (each setting of the source tells it afresh) while reads that
+    // may ask come in, each after the last one's window: every update sees nothing wanted, or wanted with
+    // asking, and never the read without its asking.
+    auto source = std::make_shared<RecordingSource>();
+    std::atomic<int> rounds{0};
+    std::thread updates([&] {
+        for (; rounds < 1000; ++rounds) {
+            for (int queued = 0; queued < 8; ++queued)
+                monitor->setSource(source);
+            monitor->flush();
+        }
+    });
+    while (rounds < 1000) {
+        monitor->noteReadMayAsk(true);
+        scheduler->clock()->advance(2.5);
+    }
+    updates.join();
+    const std::vector<std::pair<bool, bool>> told = source->told();
+    EXPECT_EQ(std::count(told.begin(), told.end(), std::pair(true, false)), 0) << told.size() << " told";
 }
