@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class VLCanvas2DFillable;
@@ -419,9 +420,16 @@ private:
     void pathCommand(const Record& record, const Build& build);
     // Reads the pixels of the part of the rectangle inside the buffer into its place in the block.
     void readPixelsInto(std::vector<uint8_t>& block, int64_t sx, int64_t sy, int64_t sw, int64_t sh) const;
-    // A texture of the pixels for setImageData: the last one's, written over, when only this context
-    // holds it; else a new one. nullptr when the pixels fit no texture.
+    // A texture of the pixels for a put: the picture they still are; the last put's, written over, when
+    // only this context holds it; else a new one. nullptr when the pixels fit no texture.
     std::shared_ptr<VLGLTexture> textureOfImageData(const VLCanvasImageData& imageData);
+    // The same for premultiplied pixels of that size, or the picture (nullptr when none) they are.
+    // The same for premultiplied pixels of that size, or the picture (nullptr when none) they are.
+    std::shared_ptr<VLGLTexture> textureOfPixels(std::span<const uint8_t> pixels, uint32_t width,
+                                                 uint32_t height,
+                                                 const std::shared_ptr<VLGLTexture>& picture);
+    // Draws the texture in at (dx, dy) as setImageData does.
+    void drawPut(std::shared_ptr<VLGLTexture> texture, float dx, float dy);
     // The style setter and getter on the colour, object and held script object of the fill or stroke.
     void setStyle(JSContextRef ctx, JSValueRef value, VLColorRGBA& color,
                   std::shared_ptr<VLCanvas2DFillable>& object,
@@ -463,6 +471,8 @@ private:
     uint64_t _cachedTextureVersion = 0;
     // The texture the last setImageData drew from, written over by the next one of its size.
     std::shared_ptr<VLGLTexture> _imageDataTexture;
+    // A script's put premultiplied, kept for the next while no larger than the canvas.
+    std::vector<uint8_t> _putPixels;
     std::unique_ptr<VLGLFrameBufferObject> _shadowFbo;
     bool _drawingShadow = false;
     float _shadowMargin = 0;

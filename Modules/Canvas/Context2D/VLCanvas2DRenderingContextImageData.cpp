@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string_view>
 
 namespace {
@@ -106,16 +107,37 @@ void VLCanvas2DRenderingContext::putImageData(JSContextRef ctx, JSValueRef image
         return;
     }
     makeContextCurrent();
-    setImageData(*binding->imageData(), dx, dy);
+    const std::span<const uint8_t> straight = binding->dataBytes();
+    if (straight.empty() || !_fastPathsEnabled) {
+        setImageData(*binding->imageData(), dx, dy);
+        return;
+    }
+    // The script's bytes premultiplied into room this context keeps: a new ImageData's own pixels would be
+    // fresh memory on every put.
+    _putPixels.resize(straight.size());
+    VLGLTexturePremultiplyPixels(straight.data(), straight.size(), GL_RGBA, _putPixels.data());
+    // The object's pixels may still be the last put's texture (read from the canvas it became), which the
+    // put would then have to leave as it is.
+    binding->letPictureGo();
+    drawPut(textureOfPixels(_putPixels, binding->pixelWidth(), binding->pixelHeight(), nullptr), dx, dy);
+    // Room for more than the canvas holds is let go.
+    if (_putPixels.size() >
+        size_t(std::max<int16_t>(_bufferWidth, 0)) * std::max<int16_t>(_bufferHeight, 0) * 4)
+        std::vector<uint8_t>().swap(_putPixels);
 }
 
 void VLCanvas2DRenderingContext::setImageData(const VLCanvasImageData& imageData, float dx, float dy) {
+    drawPut(textureOfImageData(imageData), dx, dy);
+}
+
+void VLCanvas2DRenderingContext::drawPut(std::shared_ptr<VLGLTexture> texture, float dx, float dy) {
     // Texture 0 drawn under "copy" would paint opaque black where there is nothing to copy.
-    std::shared_ptr<VLGLTexture> texture = textureOfImageData(imageData);
     if (!texture)
         return;
     setProgram(programTexture());
-    setTexture(texture);
+    // At whole pixels each pixel takes its texel as it is, which llvmpipe finds far cheaper unfiltered.
+    const bool whole = _fastPathsEnabled && std::floor(dx) == dx && std::floor(dy) == dy;
+    setTexture(texture, whole ? GLenum(GL_NEAREST) : _textureFilter);
     const int32_t operation = globalCompositeOperation();
     setGlobalCompositeOperation(kCopyOperation);
     const auto width = float(texture->width());
@@ -132,15 +154,23 @@ void VLCanvas2DRenderingContext::setImageData(const VLCanvasImageData& imageData
 
 std::shared_ptr<VLGLTexture>
 VLCanvas2DRenderingContext::textureOfImageData(const VLCanvasImageData& imageData) {
+    const std::shared_ptr<VLGLTexture>& picture = imageData.picture();
+    return textureOfPixels(picture ? std::span<const uint8_t>() : imageData.pixels(), imageData.width(),
+                           imageData.height(), picture);
+}
+
+std::shared_ptr<VLGLTexture>
+VLCanvas2DRenderingContext::textureOfPixels(std::span<const uint8_t> pixels, uint32_t width, uint32_t height,
+                                            const std::shared_ptr<VLGLTexture>& picture) {
     // A put draws over the canvas, so the picture kept of it goes stale anyway; letting it go now
     // leaves the texture to this context when no one else took the picture.
     std::shared_ptr<VLGLTexture> texture = std::move(_imageDataTexture);
     if (_cachedTexture == texture)
         _cachedTexture.reset();
     // Pixels that are still a picture draw from it, which nothing writes to while they hold it.
-    if (imageData.picture() && _fastPathsEnabled) {
-        _imageDataTexture = imageData.picture();
-        return _imageDataTexture;
+    if (picture && _fastPathsEnabled) {
+        _imageDataTexture = picture;
+        return picture;
     }
     // Quads queued from the texture sample it as it is now.
     if (texture && _currentTexture == texture)
@@ -148,11 +178,11 @@ VLCanvas2DRenderingContext::textureOfImageData(const VLCanvasImageData& imageDat
     // A copy of the texture shares its storage, which must not change under it either.
     const long ownReferences = 1 + (texture && _currentTexture == texture ? 1 : 0);
     if (_fastPathsEnabled && texture && texture.use_count() == ownReferences &&
-        texture->textureStorage().use_count() == 1 && uint32_t(texture->width()) == imageData.width() &&
-        uint32_t(texture->height()) == imageData.height())
-        texture->updateWithPixels(imageData.pixels(), 0, 0, texture->width(), texture->height());
+        texture->textureStorage().use_count() == 1 && uint32_t(texture->width()) == width &&
+        uint32_t(texture->height()) == height)
+        texture->updateWithPixels(pixels, 0, 0, texture->width(), texture->height());
     else
-        texture = imageData.texture();
+        texture = picture ? picture : VLCanvasImageData::textureOfPixels(width, height, pixels);
     _imageDataTexture = texture;
     return texture;
 }

@@ -1,6 +1,9 @@
 #include "Modules/Canvas/Context2D/VLCanvasImageData.h"
 
 #include "Modules/Canvas/GL/VLGLTexture.h"
+#include "Modules/Canvas/GL/VLGLTexturePixels.h"
+
+#include <cstring>
 
 VLCanvasImageData::VLCanvasImageData(uint32_t width, uint32_t height, std::vector<uint8_t> pixels)
     : _width(width), _height(height), _pixels(std::move(pixels)) {}
@@ -11,7 +14,8 @@ VLCanvasImageData::VLCanvasImageData(std::shared_ptr<VLGLTexture> picture)
 
 const std::vector<uint8_t>& VLCanvasImageData::pixels() const {
     if (!_pixelsRead) {
-        _pixels = _picture->pixels();
+        if (_picture)
+            _pixels = _picture->pixels();
         // A texture whose context has gone reads nothing: transparent black, as a read past the canvas.
         _pixels.resize(size_t(_width) * _height * 4);
         _pixelsRead = true;
@@ -25,10 +29,36 @@ std::vector<uint8_t>& VLCanvasImageData::pixels() {
     return _pixels;
 }
 
+void VLCanvasImageData::releasePicture() {
+    _picture.reset();
+}
+
+std::vector<uint8_t>& VLCanvasImageData::pixelsToReplace() {
+    _picture.reset();
+    _pixelsRead = true;
+    _pixels.resize(size_t(_width) * _height * 4);
+    return _pixels;
+}
+
+void VLCanvasImageData::unPremultipliedPixelsInto(uint8_t* destination) const {
+    const size_t length = size_t(_width) * _height * 4;
+    if (_pixelsRead) {
+        VLGLTextureUnPremultiplyPixels(_pixels.data(), length, GL_RGBA, destination);
+        return;
+    }
+    // As pixels() reads it: a texture whose context has gone gives transparent black.
+    if (!_picture || !_picture->pixelsInto({destination, length}))
+        std::memset(destination, 0, length);
+    VLGLTextureUnPremultiplyPixels(destination, length, GL_RGBA, destination);
+}
+
 std::shared_ptr<VLGLTexture> VLCanvasImageData::texture() const {
-    if (_picture)
-        return _picture;
+    return _picture ? _picture : textureOfPixels(_width, _height, pixels());
+}
+
+std::shared_ptr<VLGLTexture> VLCanvasImageData::textureOfPixels(uint32_t width, uint32_t height,
+                                                                std::span<const uint8_t> pixels) {
     std::shared_ptr<VLGLTexture> texture =
-        VLGLTexture::createWithWidth(int32_t(_width), int32_t(_height), _pixels);
+        VLGLTexture::createWithWidth(int32_t(width), int32_t(height), pixels);
     return texture->textureId() != 0 ? texture : nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class VLGLTexture;
@@ -26,6 +27,13 @@ public:
     // Handing the bytes out to be changed lets the picture go.
     std::vector<uint8_t>& pixels();
     const std::vector<uint8_t>& pixels() const;
+    // Bytes of the size to be written over whole: the picture goes unread.
+    std::vector<uint8_t>& pixelsToReplace();
+    // A picture not read yet goes unread: the pixels are transparent black until written.
+    void releasePicture();
+    // The pixels un-premultiplied into width × height × 4 bytes; a picture not read yet is read
+    // straight into them, and no copy is kept.
+    void unPremultipliedPixelsInto(uint8_t* destination) const;
 
     // A texture of the pixels as they are now, in the current context: the picture while they are
     // still it, else a new one; nullptr when the sides exceed what a texture may be, so that such
@@ -33,6 +41,10 @@ public:
     std::shared_ptr<VLGLTexture> texture() const;
     // The texture the pixels are, or nullptr.
     const std::shared_ptr<VLGLTexture>& picture() const { return _picture; }
+    // A new texture of such pixels in the current context; nullptr when the sides exceed what a texture
+    // may be.
+    static std::shared_ptr<VLGLTexture> textureOfPixels(uint32_t width, uint32_t height,
+                                                        std::span<const uint8_t> pixels);
 
 private:
     uint32_t _width;

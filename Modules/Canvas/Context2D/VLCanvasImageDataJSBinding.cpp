@@ -158,18 +158,37 @@ void VLCanvasImageDataJSBinding::willCollectGarbage() {
 }
 
 const std::shared_ptr<VLCanvasImageData>& VLCanvasImageDataJSBinding::imageData() {
+    // A buffer that was transferred away since has no bytes: the pixels stay as they were.
+    const std::span<const uint8_t> bytes = dataBytes();
+    if (!bytes.empty())
+        VLGLTexturePremultiplyPixels(bytes.data(), bytes.size(), GL_RGBA,
+                                     _imageData->pixelsToReplace().data());
+    return _imageData;
+}
+
+std::span<const uint8_t> VLCanvasImageDataJSBinding::dataBytes() {
     std::shared_ptr<VLJSBindingContext> bindingContext = this->bindingContext();
     JSContextRef ctx = bindingContext ? bindingContext->globalCtx() : nullptr;
-    if (_dataBuffer && ctx) {
-        // A buffer that was transferred away since has no bytes: the pixels stay as they were.
-        size_t byteLength = 0;
-        const auto* bytes =
-            static_cast<const uint8_t*>(VLJSValueGetTypedArrayPtr(ctx, _dataBuffer, &byteLength));
-        std::vector<uint8_t>& pixels = _imageData->pixels();
-        if (bytes && byteLength == pixels.size())
-            VLGLTexturePremultiplyPixels(bytes, byteLength, GL_RGBA, pixels.data());
-    }
-    return _imageData;
+    if (!_dataBuffer || !ctx)
+        return {};
+    size_t byteLength = 0;
+    const auto* bytes = static_cast<const uint8_t*>(VLJSValueGetTypedArrayPtr(ctx, _dataBuffer, &byteLength));
+    if (!bytes || byteLength != size_t(_imageData->width()) * _imageData->height() * 4)
+        return {};
+    return {bytes, byteLength};
+}
+
+uint32_t VLCanvasImageDataJSBinding::pixelWidth() const {
+    return _imageData->width();
+}
+
+uint32_t VLCanvasImageDataJSBinding::pixelHeight() const {
+    return _imageData->height();
+}
+
+void VLCanvasImageDataJSBinding::letPictureGo() {
+    if (_dataBuffer && _imageData.use_count() == 1)
+        _imageData->releasePicture();
 }
 
 std::shared_ptr<VLGLTexture> VLCanvasImageDataJSBinding::texture() {
@@ -188,17 +207,17 @@ JSValueRef VLCanvasImageDataJSBinding::height(JSContextRef ctx) {
 JSValueRef VLCanvasImageDataJSBinding::data(JSContextRef ctx, JSValueRef* exception) {
     if (_dataBuffer)
         return _dataBuffer;
-    const std::vector<uint8_t>& pixels = _imageData->pixels();
-    // Bytes of the C heap, written once by the copy, where the engine would zero-fill its own first.
-    void* block = std::malloc(pixels.size());
+    const size_t length = size_t(_imageData->width()) * _imageData->height() * 4;
+    // Bytes of the C heap, written once by the read, where the engine would zero-fill its own first.
+    void* block = std::malloc(length);
     JSObjectRef array =
-        block ? JSObjectMakeTypedArrayWithBytesNoCopy(ctx, kJSTypedArrayTypeUint8ClampedArray, block,
-                                                      pixels.size(), freeBlock, nullptr, exception)
-              : JSObjectMakeTypedArray(ctx, kJSTypedArrayTypeUint8ClampedArray, pixels.size(), exception);
+        block ? JSObjectMakeTypedArrayWithBytesNoCopy(ctx, kJSTypedArrayTypeUint8ClampedArray, block, length,
+                                                      freeBlock, nullptr, exception)
+              : JSObjectMakeTypedArray(ctx, kJSTypedArrayTypeUint8ClampedArray, length, exception);
     auto* bytes = static_cast<uint8_t*>(VLJSValueGetTypedArrayPtr(ctx, array));
     if (!bytes)
         return nullptr;
-    VLGLTextureUnPremultiplyPixels(pixels.data(), pixels.size(), GL_RGBA, bytes);
+    _imageData->unPremultipliedPixelsInto(bytes);
     holdDataBuffer(ctx, array);
     return array;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 class VLCanvasImageData;
@@ -36,6 +37,15 @@ public:
 
     // The pixels, with the script's array premultiplied into them first when there is one.
     const std::shared_ptr<VLCanvasImageData>& imageData();
+    // The bytes of the script's array, un-premultiplied as the script left them, while it holds all the
+    // pixels; empty when there is no array (or it was transferred away). Valid until the script runs.
+    std::span<const uint8_t> dataBytes();
+    uint32_t pixelWidth() const;
+    uint32_t pixelHeight() const;
+    // With an array, which is the pixels' master copy, the texture they may still be is let go unread
+    // (unless something else shares the pixels); were the array then transferred away, they would read
+    // as transparent black.
+    void letPictureGo();
     // A new texture of the pixels, the array's bytes read first; nullptr when they do not fit a texture.
     std::shared_ptr<VLGLTexture> texture() override;
 

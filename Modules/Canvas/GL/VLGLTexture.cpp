@@ -239,25 +239,36 @@ double VLGLTexture::lastUsed() const {
 
 VLData VLGLTexture::pixels() {
     ensureLoaded();
-    if (!_textureStorage || !_textureStorage->textureId())
+    VLData pixels(byteLength());
+    if (!pixelsInto(pixels))
         return {};
-    VLData pixels;
-    VLGLEnterContextOfObjectsWithBlockScope(_textureStorage->glContext(), [&] { pixels = readPixels(); });
     return pixels;
 }
 
-VLData VLGLTexture::readPixels() {
-    const uint64_t length = uint64_t(std::max<int16_t>(_width, 0)) * uint64_t(std::max<int16_t>(_height, 0)) *
-                            VLGLGetBytesPerPixel(GL_UNSIGNED_BYTE, _format);
-    if (length == 0)
-        return {};
-    VLData pixels(length);
+bool VLGLTexture::pixelsInto(std::span<uint8_t> destination) {
+    ensureLoaded();
+    const uint64_t length = byteLength();
+    if (!_textureStorage || !_textureStorage->textureId() || length == 0 || destination.size() < length)
+        return false;
+    bool read = false;
+    VLGLEnterContextOfObjectsWithBlockScope(_textureStorage->glContext(), [&] {
+        readPixelsInto(destination.data());
+        read = true;
+    });
+    return read;
+}
+
+uint64_t VLGLTexture::byteLength() const {
+    return uint64_t(std::max<int16_t>(_width, 0)) * uint64_t(std::max<int16_t>(_height, 0)) *
+           VLGLGetBytesPerPixel(GL_UNSIGNED_BYTE, _format);
+}
+
+void VLGLTexture::readPixelsInto(uint8_t* destination) {
     const bool ownsFramebuffer = _fbo && VLEGLContext::currentContext() == _textureStorage->glContext();
     FramebufferBindingScope framebuffers;
     ReadFramebuffer framebuffer(ownsFramebuffer ? _fbo : 0, _textureStorage->textureId());
     VLGLWithDefaultPixelStore(
-        [&] { glReadPixels(0, 0, _width, _height, _format, GL_UNSIGNED_BYTE, pixels.data()); });
-    return pixels;
+        [&] { glReadPixels(0, 0, _width, _height, _format, GL_UNSIGNED_BYTE, destination); });
 }
 
 std::shared_ptr<VLBitmap> VLGLTexture::image() {

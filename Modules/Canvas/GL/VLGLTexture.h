@@ -100,6 +100,9 @@ public:
     // The pixels read back from the GPU in the texture's format, rows as GL keeps them; nothing when the
     // texture has none or its context, and its group's, are in use on other threads.
     VLData pixels();
+    // The same read into the caller's bytes, which must hold width × height pixels of the format; false,
+    // with the bytes untouched, when there is nothing to read or no context to read in.
+    bool pixelsInto(std::span<uint8_t> destination);
     // The pixels as a premultiplied RGBA bitmap; an empty one when there are none.
     std::shared_ptr<VLBitmap> image();
 
@@ -151,8 +154,10 @@ private:
     // createWithPixels into a storage that the factory makes.
     void uploadPixels(std::span<const uint8_t> pixels, GLenum format, GLenum target,
                       std::shared_ptr<VLGLTextureStorage> (*makeStorage)());
-    // Reads back in the context current now.
-    VLData readPixels();
+    // Bytes of the whole level 0 in the texture's format.
+    uint64_t byteLength() const;
+    // Reads back into the bytes, in the context current now.
+    void readPixelsInto(uint8_t* destination);
     // A storage of its own holding this render target's pixels as they are now.
     void snapshotInto(VLGLTexture& copy);
 

@@ -37,8 +37,9 @@ const Table& unPremultiplyTable() {
 
 // The colour bytes of each pixel through the alpha's row of the table; alpha is the pixel's last byte.
 template <size_t bytesPerPixel>
-void convertPixels(const Table& table, const uint8_t* source, size_t length, uint8_t* destination) {
-    for (size_t offset = 0; offset + bytesPerPixel <= length; offset += bytesPerPixel) {
+void convertPixels(const Table& table, const uint8_t* source, size_t length, uint8_t* destination,
+                   size_t offset) {
+    for (; offset + bytesPerPixel <= length; offset += bytesPerPixel) {
         const uint8_t alpha = source[offset + bytesPerPixel - 1];
         const uint8_t* row = table.data() + size_t(alpha) * 256;
         for (size_t channel = 0; channel + 1 < bytesPerPixel; ++channel)
@@ -47,14 +48,31 @@ void convertPixels(const Table& table, const uint8_t* source, size_t length, uin
     }
 }
 
+// Both tables map every value to itself under alpha 255, so runs of opaque RGBA pixels (most of a
+// picture, often all of it) are copied as they are, or left alone in place, a block at a time.
+void convertRGBAPixels(const Table& table, const uint8_t* source, size_t length, uint8_t* destination) {
+    constexpr size_t kBlock = 32;
+    size_t offset = 0;
+    for (; offset + kBlock <= length; offset += kBlock) {
+        uint8_t alphas = 255;
+        for (size_t alpha = 3; alpha < kBlock; alpha += 4)
+            alphas &= source[offset + alpha];
+        if (alphas != 255)
+            convertPixels<4>(table, source, offset + kBlock, destination, offset);
+        else if (source != destination)
+            std::memcpy(destination + offset, source + offset, kBlock);
+    }
+    convertPixels<4>(table, source, length, destination, offset);
+}
+
 void convertPixels(const Table& table, const uint8_t* source, size_t length, GLenum format,
                    uint8_t* destination) {
     if (!source || !destination)
         return;
     if (format == GL_RGBA)
-        convertPixels<4>(table, source, length, destination);
+        convertRGBAPixels(table, source, length, destination);
     else if (format == GL_LUMINANCE_ALPHA)
-        convertPixels<2>(table, source, length, destination);
+        convertPixels<2>(table, source, length, destination, 0);
 }
 
 } // namespace

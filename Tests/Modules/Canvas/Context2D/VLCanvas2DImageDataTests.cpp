@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -317,6 +318,34 @@ TEST_F(VLCanvas2DImageDataTest, AFullCanvasPutAtTheOriginBecomesTheCanvasPicture
         EXPECT_EQ(context->cachedTextureVersion(), context->contentVersion());
         const VLData read = picture->pixels();
         EXPECT_EQ(read, pixels);
+    });
+}
+
+TEST_F(VLCanvas2DImageDataTest, PutsOfAReadArrayDrawItsBytesAndLeaveOtherReadsAlone) {
+    onJSThread([&] {
+        auto context = make(4, 2);
+        const std::vector<uint8_t> first = repeated({10, 20, 30, 255}, 8);
+        context->setImageData(VLCanvasImageData(4, 2, first), 0, 0);
+        // Both reads are the canvas's picture until their pixels are asked for.
+        JSValueRef exception = nullptr;
+        JSValueRef kept = context->getImageData(ctx(), 0, 0, 4, 2, &exception);
+        JSValueRef read = context->getImageData(ctx(), 0, 0, 4, 2, &exception);
+        JSValueRef array = binding(read).data(ctx(), &exception);
+        auto* bytes = static_cast<uint8_t*>(VLJSValueGetTypedArrayPtr(ctx(), array));
+        ASSERT_NE(bytes, nullptr);
+        const struct {
+            Pixel written, drawn;
+        } puts[] = {{{200, 100, 50, 128}, {101, 51, 26, 128}},
+                    {{9, 8, 7, 0}, kClear},
+                    {{40, 50, 60, 255}, {40, 50, 60, 255}}};
+        for (const auto& put : puts) {
+            const std::vector<uint8_t> written = repeated(put.written, 8);
+            std::copy(written.begin(), written.end(), bytes);
+            context->putImageData(ctx(), read, 0, 0, &exception);
+            EXPECT_EQ(exception, nullptr);
+            EXPECT_EQ(std::as_const(*context->imageDataWithSx(0, 0, 4, 2)).pixels(), repeated(put.drawn, 8));
+        }
+        EXPECT_EQ(scriptBytes(kept), first);
     });
 }
 

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,6 +51,37 @@ TEST(VLGLTexturePixelsTests, PremultiplyingAndUnPremultiplyingChangeOnlyColourBy
         }
         c.convert(nullptr, rgba.size(), GL_RGBA, converted.data());
         c.convert(rgba.data(), rgba.size(), GL_RGBA, nullptr);
+    }
+}
+
+TEST(VLGLTexturePixelsTests, RunsOfOpaquePixelsConvertLikeAnyOther) {
+    // 19 pixels: whole blocks of eight opaque ones, a block with one translucent pixel last, a
+    // transparent one first, and a tail that does not fill a block.
+    Bytes rgba;
+    for (int pixel = 0; pixel < 19; ++pixel) {
+        const bool opaque = pixel < 8 || (pixel > 8 && pixel != 15);
+        const auto alpha = uint8_t(pixel == 8 ? 0 : opaque ? 255 : 77);
+        rgba.insert(rgba.end(), {uint8_t(pixel * 13), uint8_t(255 - pixel), uint8_t(pixel * 7 + 60), alpha});
+    }
+    const auto premultiplied = [](unsigned value, unsigned alpha) { return (value * alpha + 254) / 255; };
+    const auto unPremultiplied = [](unsigned value, unsigned alpha) {
+        return alpha == 0 ? value : std::min(value * 255 / alpha, 255u);
+    };
+    using Convert = void (*)(const uint8_t*, size_t, GLenum, uint8_t*);
+    for (const auto& [convert, formula] :
+         {std::pair<Convert, unsigned (*)(unsigned, unsigned)>(VLGLTexturePremultiplyPixels, premultiplied),
+          {VLGLTextureUnPremultiplyPixels, unPremultiplied}}) {
+        Bytes expected = rgba;
+        for (size_t offset = 0; offset < expected.size(); offset += 4) {
+            for (size_t channel = 0; channel < 3; ++channel)
+                expected[offset + channel] = uint8_t(formula(rgba[offset + channel], rgba[offset + 3]));
+        }
+        Bytes converted(rgba.size(), 9);
+        convert(rgba.data(), rgba.size(), GL_RGBA, converted.data());
+        EXPECT_EQ(converted, expected);
+        Bytes inPlace = rgba;
+        convert(inPlace.data(), inPlace.size(), GL_RGBA, inPlace.data());
+        EXPECT_EQ(inPlace, expected);
     }
 }
 
