@@ -15,8 +15,7 @@
 // largest index of a range of an element buffer, kept from a copy of the data scripts give element
 // buffers. All are cached: the attributes' until the vertex state or a buffer's size changes (their
 // counts also until the program or a divisor changes), each range's largest index until its buffer's
-// data changes. Owned by one context and used with
-// it current, on its JavaScript thread.
+// data changes. Owned by one context and used with it current, on its JavaScript thread.
 class VLWebGLDrawLimits {
 public:
     // What the context's draws are checked against: its GL's attribute count, and whether draws must stay
