@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <atomic>
+
 namespace {
 
 // Blocks up to this long come from the heap rather than mappings of their own.
@@ -12,6 +14,9 @@ constexpr int kLargestHeapBlock = 1 << 20;
 // room for scenes many times that size.
 constexpr int kRetainedFreeMemory = 32 << 20;
 
+// Any thread.
+std::atomic<int> gRenderingRuntimes{0};
+
 } // namespace
 
 // Fixed figures also keep the allocator from moving them by whatever the process happened to free before.
@@ -20,6 +25,23 @@ void VLHeapSettings::keepFreedMemoryForReuse() {
     mallopt(M_TRIM_THRESHOLD, kRetainedFreeMemory);
 }
 
-void VLHeapSettings::giveBackFreedMemory() {
+void VLHeapSettings::renderingDidStart() {
+    gRenderingRuntimes.fetch_add(1, std::memory_order_relaxed);
+}
+
+void VLHeapSettings::renderingDidStop() {
+    gRenderingRuntimes.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int VLHeapSettings::renderingRuntimes() {
+    return gRenderingRuntimes.load(std::memory_order_relaxed);
+}
+
+// A runtime that starts rendering while the heap is trimmed faults in what it then touches, as it would
+// have after an earlier trim.
+bool VLHeapSettings::giveBackFreedMemoryIfNoneRenders() {
+    if (renderingRuntimes() > 0)
+        return false;
     malloc_trim(0);
+    return true;
 }

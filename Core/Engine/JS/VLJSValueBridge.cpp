@@ -5,7 +5,6 @@
 #include "Platform/Foundation/VLUnicode.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -522,54 +521,9 @@ void VLJSValueToUTF8String(JSContextRef ctx, JSValueRef value, char* buffer, siz
     JSStringGetUTF8CString(string.get(), buffer, bufferSize);
 }
 
-namespace {
-
-// On 64-bit machines a JavaScriptCore value is its own encoding: int32 numbers carry the number tag in
-// their top 15 bits, doubles are offset by 2^49 so that some of those bits are set, true and false are
-// the immediates 7 and 6, and everything else (null, undefined, cells: strings, objects) is no number.
-constexpr uint64_t kJSValueNumberTag = 0xfffe000000000000;
-constexpr uint64_t kJSValueDoubleEncodeOffset = uint64_t(1) << 49;
-constexpr uint64_t kJSValueTrue = 0x07;
-
-double decodeJSValueNumber(JSValueRef value) {
-    const uint64_t bits = reinterpret_cast<uintptr_t>(value);
-    if ((bits & kJSValueNumberTag) == kJSValueNumberTag)
-        return static_cast<int32_t>(static_cast<uint32_t>(bits));
-    if ((bits & kJSValueNumberTag) != 0)
-        return std::bit_cast<double>(bits - kJSValueDoubleEncodeOffset);
-    return bits == kJSValueTrue ? 1 : 0;
-}
-
-// Whether the engine encodes values so, checked once against values it made: otherwise every read asks
-// it.
-bool jsValueEncodingIsKnown(JSContextRef ctx) {
-    static const bool known = [ctx] {
-        if constexpr (sizeof(JSValueRef) != sizeof(uint64_t))
-            return false;
-        const auto same = [](JSValueRef value, double expected) {
-            const double decoded = decodeJSValueNumber(value);
-            return std::isnan(expected)
-                       ? std::isnan(decoded)
-                       : decoded == expected && std::signbit(decoded) == std::signbit(expected);
-        };
-        for (double number : {7.0, -2147483648.0, 1.5, -0.0, 1e300, -std::numeric_limits<double>::infinity(),
-                              std::numeric_limits<double>::quiet_NaN()}) {
-            if (!same(JSValueMakeNumber(ctx, number), number))
-                return false;
-        }
-        return same(JSValueMakeBoolean(ctx, true), 1) && same(JSValueMakeBoolean(ctx, false), 0) &&
-               same(JSValueMakeNull(ctx), 0) && same(JSValueMakeUndefined(ctx), 0);
-    }();
-    return known;
-}
-
-} // namespace
-
-double VLJSValueToNumberFast(JSContextRef ctx, JSValueRef value) {
+double VLJSValueToNumberAsked(JSContextRef ctx, JSValueRef value) {
     if (!ctx || !value)
         return 0;
-    if (jsValueEncodingIsKnown(ctx))
-        return decodeJSValueNumber(value);
     switch (JSValueGetType(ctx, value)) {
     case kJSTypeNumber:
         return JSValueToNumber(ctx, value, nullptr);

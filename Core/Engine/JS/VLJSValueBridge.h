@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Engine/JS/VLJSImmediateValues.h"
 #include "Platform/Foundation/VLValue.h"
 
 #include <JavaScriptCore/JavaScript.h>
@@ -42,8 +43,14 @@ std::optional<std::string> VLJSValueTransformToNSString(JSContextRef ctx, JSValu
 void VLJSValueToUTF8String(JSContextRef ctx, JSValueRef value, char* buffer, size_t bufferSize);
 
 // The argument reader of the bindings: a number as it is (NaN and infinities included), true as 1,
-// everything else 0. Never converts, allocates or runs script code.
-double VLJSValueToNumberFast(JSContextRef ctx, JSValueRef value);
+// everything else 0. Never converts, allocates or runs script code. Read in place where the engine's
+// encoding is known, else asked of the engine.
+double VLJSValueToNumberAsked(JSContextRef ctx, JSValueRef value);
+inline double VLJSValueToNumberFast(JSContextRef ctx, JSValueRef value) {
+    if (ctx && value && VLJSImmediateValues::encodingIsKnown(ctx))
+        return VLJSImmediateValues::number(value);
+    return VLJSValueToNumberAsked(ctx, value);
+}
 
 // A native value graph as script values: strings, booleans, numbers, dates (Date), arrays, data
 // (ArrayBuffer, null when empty) and dictionaries in their order; nil and null give null. Data bytes

@@ -42,6 +42,7 @@ VLRenderingLoop::VLRenderingLoop(const std::shared_ptr<VLRunLoop>& runLoop,
       _displayID(_displayProvider->mainDisplayID()) {}
 
 VLRenderingLoop::~VLRenderingLoop() {
+    noteRendering(false);
     _screenObserver.reset();
     if (_wakeObserver)
         _wakeObserver->invalidate();
@@ -142,7 +143,9 @@ void VLRenderingLoop::pause() {
         if (std::shared_ptr<VLFrameSource> source = currentSource())
             source->stop();
     });
+    // After any tick already posted, which found the source still running.
     performOnJavaScriptThread([](VLRenderingLoop& loop) {
+        loop.noteRendering(false);
         loop.forEachPresentable([](VLRenderingPresentable& presentable) { presentable.finish(); });
         VLScreenUpdateFlush();
     });
@@ -167,6 +170,7 @@ void VLRenderingLoop::stop() {
         if (std::shared_ptr<VLFrameSource> source = exchangeSource(nullptr))
             source->invalidate();
     });
+    noteRendering(false);
 }
 
 void VLRenderingLoop::setDisplayID(uint32_t displayID) {
@@ -361,6 +365,8 @@ void VLRenderingLoop::displayDidUpdate(const std::shared_ptr<VLFrameSource>& sou
 bool VLRenderingLoop::onRendering(const VLFrameSource& source) {
     if (!source.isRunning())
         return false;
+    // A tick that comes while the source is being stopped for idleness does not count.
+    noteRendering(!_idle.load() && !_paused.load());
     tickPorts();
     bool presented = false;
     forEachPresentable(
@@ -421,6 +427,7 @@ void VLRenderingLoop::holdWorkWhileAFrameIsNeeded() {
 void VLRenderingLoop::stopIfIdle() {
     if (_idleFrames.load() < 2 || _idle.exchange(true))
         return;
+    noteRendering(false);
     const uint64_t spell = _idleSpells.fetch_add(1) + 1;
     _displayLinkQueue->async([weak = weak_from_this(), spell] {
         std::shared_ptr<VLRenderingLoop> loop = weak.lock();
@@ -435,14 +442,24 @@ void VLRenderingLoop::stopIfIdle() {
 }
 
 // The heap keeps what frames free for the next ones; a runtime that stopped drawing for a while hands it
-// back. Not at once: a widget that draws now and then would fault its next frame in again each time.
+// back, unless another one still draws (the last to stop hands back for all). Not at once: a widget that
+// draws now and then would fault its next frame in again each time.
 void VLRenderingLoop::giveBackMemoryIfStillIdle(uint64_t spell) {
     _displayLinkQueue->after(std::chrono::milliseconds(VLHeapSettings::kIdleDelayMilliseconds),
                              [weak = weak_from_this(), spell] {
                                  std::shared_ptr<VLRenderingLoop> loop = weak.lock();
                                  if (loop && loop->_idle.load() && loop->_idleSpells.load() == spell)
-                                     VLHeapSettings::giveBackFreedMemory();
+                                     VLHeapSettings::giveBackFreedMemoryIfNoneRenders();
                              });
+}
+
+void VLRenderingLoop::noteRendering(bool rendering) {
+    if (_rendering.exchange(rendering) == rendering)
+        return;
+    if (rendering)
+        VLHeapSettings::renderingDidStart();
+    else
+        VLHeapSettings::renderingDidStop();
 }
 
 void VLRenderingLoop::wakeIfNeeded() {

@@ -133,6 +133,8 @@ private:
     void holdWorkWhileAFrameIsNeeded();
     void stopIfIdle();
     void giveBackMemoryIfStillIdle(uint64_t spell);
+    // Counts the loop among the process's rendering runtimes, or takes it out, once per change.
+    void noteRendering(bool rendering);
     void wakeIfNeeded();
     void recordFrame(double duration, bool presented);
 
@@ -157,6 +159,7 @@ private:
     std::atomic<bool> _stopped{false};
     std::atomic<bool> _idle{false};
     std::atomic<uint64_t> _idleSpells{0}; // the times the loop went idle; any thread
+    std::atomic<bool> _rendering{false};  // counted in VLHeapSettings; any thread
     std::atomic<uint32_t> _idleFrames{0};
     std::atomic<bool> _frameInFlight{false};
     std::atomic<uint64_t> _lastCallbackTime{0}; // nanoseconds of _clock

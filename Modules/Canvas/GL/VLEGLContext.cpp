@@ -13,12 +13,11 @@ namespace {
 constexpr EGLint kEGLRobustResourceInitializationANGLE = 0x3453;
 
 // The calling thread's current context, held weakly: a context that goes stops being anyone's current
-// one. Owned by its thread. Every GL wrapper reads it: in the static TLS block, reached without a call
-// (the library is loaded with the program, and the record is small enough for a later dlopen too).
+// one. Owned by its thread. In the static TLS block (the library is loaded with the program, and the
+// record is small enough for a later dlopen too); its destructor still makes each use first ask, through
+// a call, whether the thread registered it.
 struct ThreadLocalInfo {
     std::weak_ptr<VLEGLContext> currentContext;
-    // Its address, for a check that takes no reference; it counts only while the weak link lives.
-    const VLEGLContext* currentAddress = nullptr;
     // Whether this thread has bound a context through EGL and not let go of it since.
     bool bound = false;
 
@@ -30,6 +29,12 @@ struct ThreadLocalInfo {
     }
 };
 thread_local ThreadLocalInfo threadLocalInfo __attribute__((tls_model("initial-exec")));
+// The serial of that context, 0 for none. Every GL wrapper reads it, so it is kept apart from the record:
+// reached without a call. Owned by its thread.
+thread_local uint64_t tCurrentSerial __attribute__((tls_model("initial-exec"))) = 0;
+
+// The last serial given to a context; any thread.
+std::atomic<uint64_t> gLastSerial{0};
 
 EGLConfig chooseConfig(EGLDisplay display, int api) {
     // Surfaceless contexts are never bound to a window; without the pbuffer bit Mesa's surfaceless
@@ -86,7 +91,7 @@ VLEGLContext::Reset resetKindOfStatus(GLenum status) {
 } // namespace
 
 VLEGLContext::VLEGLContext(int api, bool clientArraysEnabled)
-    : _clientArraysEnabled(clientArraysEnabled), _api(api) {}
+    : _clientArraysEnabled(clientArraysEnabled), _api(api), _serial(gLastSerial.fetch_add(1) + 1) {}
 
 std::shared_ptr<VLEGLContext> VLEGLContext::create(int api) {
     return create(api, nullptr);
@@ -150,7 +155,7 @@ std::shared_ptr<VLEGLContext> VLEGLContext::currentContext() {
 }
 
 bool VLEGLContext::isCurrent() const {
-    return threadLocalInfo.currentAddress == this && !threadLocalInfo.currentContext.expired();
+    return tCurrentSerial == _serial;
 }
 
 bool VLEGLContext::setCurrentContext(const std::shared_ptr<VLEGLContext>& context) {
@@ -165,12 +170,12 @@ bool VLEGLContext::setCurrentContext(const std::shared_ptr<VLEGLContext>& contex
             !eglMakeCurrent(context->_eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, context->_eglContext))
             return false;
         threadLocalInfo.currentContext = context;
-        threadLocalInfo.currentAddress = context.get();
+        tCurrentSerial = context->_serial;
         threadLocalInfo.bound = true;
         return true;
     }
     threadLocalInfo.currentContext.reset();
-    threadLocalInfo.currentAddress = nullptr;
+    tCurrentSerial = 0;
     // Nothing can be current where EGL never loaded, or on a thread without a display.
     if (!VLEGLIsSupported())
         return true;

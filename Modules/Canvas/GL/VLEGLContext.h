@@ -134,6 +134,8 @@ private:
     std::shared_ptr<VLEGLSharegroup> _sharegroup;   // every context but the hidden one
     std::weak_ptr<VLEGLSharegroup> _weakSharegroup; // the hidden one
     const int _api;
+    // Unique in the process, so that a context made where one that went lived is never taken for it.
+    const uint64_t _serial;
     std::atomic<Reset> _reset{ResetNone};
     std::optional<GLenum> _resetStatusForTesting;
     std::optional<bool> _hasRobustness; // whether GL offers the reset status, asked once

@@ -34,13 +34,13 @@ void VLCanvasWebGLRenderingContext::linkProgram(JSContextRef ctx, JSValueRef pro
     makeCurrent();
     glLinkProgram(objectName(ctx, programRef));
     // The attributes a draw reads may have moved.
-    vertexStateDidChange();
+    _drawLimits.vertexCountsDidChange();
 }
 
 void VLCanvasWebGLRenderingContext::useProgram(JSContextRef ctx, JSValueRef programRef) {
     makeCurrent();
     glUseProgram(objectName(ctx, programRef));
-    vertexStateDidChange();
+    _drawLimits.vertexCountsDidChange();
 }
 
 void VLCanvasWebGLRenderingContext::validateProgram(JSContextRef ctx, JSValueRef programRef) {

@@ -13,9 +13,9 @@
 // draw reading past them is refused with INVALID_OPERATION instead of reaching the driver: how many
 // vertices and instances the enabled attributes that the current program consumes can give, and the
 // largest index of a range of an element buffer, kept from a copy of the data scripts give element
-// buffers. All are cached: the attributes' until the vertex state, the program or a buffer's size
-// changes, each range's largest index until its buffer's data changes. Owned by one context and used with
-// it current, on its JavaScript thread.
+// buffers. All are cached: the attributes' until the vertex state or a buffer's size changes (their
+// counts also until the program or a divisor changes), each range's largest index until its buffer's
+// data changes. Owned by one context and used with it current, on its JavaScript thread.
 class VLWebGLDrawLimits {
 public:
     // What the context's draws are checked against: its GL's attribute count, and whether draws must stay
@@ -31,6 +31,9 @@ public:
         _buffered = Buffered::Unknown;
         _vertices.reset();
     }
+    // Forgets only the counts of vertices and instances: the program decides which attributes limit
+    // them and the divisors how, while whether attributes have buffers depends on neither.
+    void vertexCountsDidChange() { _vertices.reset(); }
     // The data given to the buffer bound to the target (nullptr for zeros), after GL took it; an element
     // buffer keeps a copy of it.
     void bufferDataDidChange(GLenum target, GLenum usage, const void* data, int64_t size);

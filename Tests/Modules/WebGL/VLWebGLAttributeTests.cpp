@@ -233,6 +233,30 @@ TEST_F(VLWebGLAttributeTest, TheKeptCheckFollowsEveryChange) {
     }
 }
 
+// Whether the attributes have buffers depends on no program: a scene that switches programs between
+// draws does not have every attribute asked again.
+TEST_F(VLWebGLAttributeTest, AProgramChangeKeepsWhatWasFoundOfTheAttributesBuffers) {
+    onJSThread([&] {
+        makeDrawing(2);
+        VLCanvasWebGLRenderingContext& gl = *context;
+        JSValueRef other = program(kAttributeVertexShader, kAttributeFragmentShader);
+        arrayBuffer("-1,-1, 1,-1, -1,1");
+        pointAt(0);
+        gl.enableVertexAttribArray(0);
+        gl.drawArrays(GL_TRIANGLES, 0, 3);
+        VLGLCallCounter<glGetVertexAttribiv> asked;
+        gl.linkProgram(ctx(), other);
+        gl.useProgram(ctx(), other);
+        gl.drawArrays(GL_TRIANGLES, 0, 3);
+        EXPECT_EQ(error(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(0, asked.calls());
+        gl.enableVertexAttribArray(1);
+        gl.drawArrays(GL_TRIANGLES, 0, 3);
+        EXPECT_EQ(error(), GLenum(GL_INVALID_OPERATION));
+        EXPECT_LT(0, asked.calls());
+    });
+}
+
 TEST_F(VLWebGLAttributeTest, TwoInstancesWithADivisorOfOneDrawAtTwoPlaces) {
     onJSThread([&] {
         makeDrawing();

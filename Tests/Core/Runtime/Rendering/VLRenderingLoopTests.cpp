@@ -2,6 +2,7 @@
 #include "Core/Engine/RunLoop/VLRunLoop.h"
 #include "Core/Runtime/Rendering/VLRenderingLoop.h"
 #include "Core/Runtime/Rendering/VLScreenUpdate.h"
+#include "Platform/Foundation/VLHeapSettings.h"
 #include "Platform/Foundation/VLManualDelayScheduler.h"
 #include "Platform/Foundation/VLNotificationCenter.h"
 #include "Tests/Support/VLFakeDisplayProvider.h"
@@ -309,6 +310,56 @@ TEST_F(VLRenderingLoopTest, StopIsFinal) {
     EXPECT_EQ(1u, _factory->count());
     frame();
     EXPECT_EQ(Log{}, takeLog());
+}
+
+// One runtime going idle must not hand back the heap another one's frames reuse.
+TEST_F(VLRenderingLoopTest, TheHeapIsGivenBackOnlyWhileNoLoopRenders) {
+    const int before = VLHeapSettings::renderingRuntimes();
+    const auto rendering = [&] { return VLHeapSettings::renderingRuntimes() - before; };
+    const auto tick = [&](VLManualFrameSource& source) {
+        source.fire();
+        onJS([] {});
+    };
+    auto port = addPort("frames", 0);
+    onJS([&] { port->needs = true; });
+    std::shared_ptr<VLManualFrameSource> source = _factory->lastSource();
+    tick(*source);
+    tick(*source);
+    EXPECT_EQ(1, rendering());
+    EXPECT_TRUE(before > 0 || !VLHeapSettings::giveBackFreedMemoryIfNoneRenders());
+
+    // Idle, then awake again.
+    onJS([&] { port->needs = false; });
+    tick(*source);
+    tick(*source);
+    EXPECT_EQ(0, rendering());
+    EXPECT_TRUE(before > 0 || VLHeapSettings::giveBackFreedMemoryIfNoneRenders());
+    ASSERT_TRUE(VLWaitUntil([&] { return source->stopCount() == 1; }));
+    tick(*source); // a late callback finds the source stopped
+    EXPECT_EQ(0, rendering());
+    onJS([&] { port->needs = true; });
+    ASSERT_TRUE(VLWaitUntil([&] { return source->startCount() == 2; }));
+    tick(*source);
+    EXPECT_EQ(1, rendering());
+
+    // A second loop rendering beside it counts as well, until it goes.
+    std::shared_ptr<VLRenderingLoop> other = VLRenderingLoop::create(_runLoop);
+    other->addPort(std::make_shared<TestPort>("other", _log));
+    tick(*_factory->lastSource());
+    EXPECT_EQ(2, rendering());
+    other.reset();
+    EXPECT_EQ(1, rendering());
+
+    // Paused, resumed, stopped.
+    _loop->pause();
+    onJS([] {});
+    EXPECT_EQ(0, rendering());
+    _loop->resume();
+    ASSERT_TRUE(VLWaitUntil([&] { return source->startCount() == 3; }));
+    tick(*source);
+    EXPECT_EQ(1, rendering());
+    _loop->stop();
+    EXPECT_EQ(0, rendering());
 }
 
 TEST_F(VLRenderingLoopTest, ASourceThatCannotBeMadeOrStartedIsTriedAgain) {
