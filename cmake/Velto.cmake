@@ -44,7 +44,9 @@ function(velto_batched_sources variable target)
     set(${variable} ${batches} ${batched} PARENT_SCOPE)
     return()
   endif()
-  set(batch_size 8)
+  # Each batch parses the shared headers and compiles the shared templates once: sixteen files cost about
+  # a third less than eight, and more saved little.
+  set(batch_size 16)
   set(content "")
   set(count 0)
   set(index 0)
