@@ -44,7 +44,10 @@ function(velto_batched_sources variable target)
     set(${variable} ${batches} ${batched} PARENT_SCOPE)
     return()
   endif()
-  set(batch_size 8)
+  # Each batch parses the shared headers and compiles the shared templates once: sixteen files took 5–10%
+  # less than eight over the engine and the suites measured (one suite took more), and larger batches saved
+  # no more while lengthening the longest compile.
+  set(batch_size 16)
   set(content "")
   set(count 0)
   set(index 0)

@@ -13,11 +13,6 @@
 
 namespace {
 
-bool isDirectory(const std::string& path) {
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 // The parent, when it lies strictly inside the root.
 bool hasParentInside(const std::string& path, const std::string& root, std::string* parent) {
     const size_t slash = path.rfind('/');
@@ -89,7 +84,7 @@ int VLFileMakeDirectory(const std::string& path, bool recursive, const std::stri
     if (!recursive)
         return failure;
     if (failure == EEXIST)
-        return isDirectory(path) ? 0 : EEXIST;
+        return VLFileIsDirectory(path) ? 0 : EEXIST;
     if (failure != ENOENT)
         return failure;
     std::string parent;
@@ -100,7 +95,7 @@ int VLFileMakeDirectory(const std::string& path, bool recursive, const std::stri
     if (::mkdir(path.c_str(), 0755) == 0)
         return 0;
     const int again = errno;
-    return again == EEXIST && isDirectory(path) ? 0 : again;
+    return again == EEXIST && VLFileIsDirectory(path) ? 0 : again;
 }
 
 int64_t VLFileMissingDirectoriesSize(const std::string& path, bool recursive, const std::string& root) {
@@ -129,4 +124,9 @@ int VLFileRemoveTree(const std::string& path) {
     if (failure)
         return failure;
     return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+}
+
+bool VLFileIsDirectory(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }

@@ -7,6 +7,9 @@
 // Directories as the file system module makes and removes them, on the runtime's file thread. Each
 // answers 0 or the errno of the failure.
 
+// Whether the path leads, through any links, to a directory; one that cannot be read is not.
+bool VLFileIsDirectory(const std::string& path);
+
 // The names in the open directory but "." and "..".
 int VLFileNamesInDirectory(int fd, std::vector<std::string>& names);
 

@@ -30,11 +30,6 @@ VLFileContentsWriter bytesWriter(const VLData& bytes) {
     };
 }
 
-bool isDirectory(const std::string& path) {
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 // A failure after bytes were reserved: whatever was or was not written, the root is measured again.
 VLValue failAfterReserving(VLFileSystemManager& manager, const std::string& root, VLDictionary dictionary,
                            VLDictionary* errorInfo) {
@@ -158,8 +153,8 @@ VLValue VLFileWriteFile(VLFileSystemManager& manager, const VLFileArguments& arg
     if (!VLFileReserve(manager, VLFileQuotaSize(bytes.size(), VLFileName(*path)) - VLFileExistingSize(*path),
                        root, "write", location, errorInfo))
         return {};
-    const VLFileFailure failure =
-        isDirectory(*path) ? VLFileFailure{EISDIR, "open"} : VLFileReplaceContents(*path, bytesWriter(bytes));
+    const VLFileFailure failure = VLFileIsDirectory(*path) ? VLFileFailure{EISDIR, "open"}
+                                                           : VLFileReplaceContents(*path, bytesWriter(bytes));
     if (failure)
         return failAfterReserving(
             manager, root, VLFileErrorInfo(failure.number, std::nullopt, failure.step, location), errorInfo);

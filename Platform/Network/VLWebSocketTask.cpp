@@ -5,9 +5,15 @@
 #include "Platform/Foundation/VLStringWithFormat.h"
 #include "Platform/Network/VLHostResolver.h"
 #include "Platform/Network/VLURLError.h"
+#include "Platform/Network/VLWebSocketByteStream.h"
 #include "Platform/Network/VLWebSocketSession.h"
 #include "Platform/Network/VLWebSocketSessionIO.h"
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket/stream.hpp>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -48,12 +54,13 @@ VLErrorRef webSocketError(const VLWebSocketErrorCode& ec, const VLURL& url) {
 
 } // namespace
 
-// The connection of a task, whatever its stream. Session thread, but for the constructor.
+// The connection of a task, over TCP or TLS. Session thread, but for the constructor.
 class VLWebSocketTask::Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(std::weak_ptr<VLWebSocketTask> task, VLWebSocketSession& session)
-        : _task(std::move(task)), _session(session) {}
-    virtual ~Connection() = default;
+    template <class... StreamArguments>
+    Connection(std::weak_ptr<VLWebSocketTask> task, VLWebSocketSession& session,
+               StreamArguments&&... arguments)
+        : _task(std::move(task)), _session(session), _ws(std::forward<StreamArguments>(arguments)...) {}
 
     void start(const std::vector<VLNetworkAddress>& addresses);
     void send(VLWebSocketMessage message, SendCompletion completion);
@@ -62,19 +69,24 @@ public:
     // Ends the connection as cancelled.
     void cancel() { complete(VLMakeURLError(VLURLErrorCancelled, "cancelled", url().absoluteString())); }
 
-protected:
+private:
+    friend class VLWebSocketTask;
+
     struct Outgoing {
         VLWebSocketMessage message;
         SendCompletion completion;
     };
 
-    virtual void connect(std::vector<VLWebSocketEndpoint> endpoints) = 0;
+    // The stream's steps.
+    void connect(std::vector<VLWebSocketEndpoint> endpoints);
+    void secure();
+    void handshake();
     // Takes the message's bytes, which nothing needs once they are written.
-    virtual void write(VLWebSocketMessage& message) = 0;
+    void write(VLWebSocketMessage& message);
     // `limit`: how long the peer may take to answer.
-    virtual void closeHandshake(uint16_t code, const std::string& reason, std::chrono::seconds limit) = 0;
-    virtual void read() = 0;
-    virtual void closeTransport() = 0;
+    void closeHandshake(uint16_t code, const std::string& reason, std::chrono::seconds limit);
+    void read();
+    void closeTransport();
 
     const VLURL& url() const { return _url; }
     std::chrono::seconds idleLimit() const { return _session.configuration().idleLimit; }
@@ -87,7 +99,7 @@ protected:
     std::string hostField() const;
     const std::vector<std::string>& protocols() const { return _protocols; }
 
-    // For the stream's steps.
+    // What the stream's steps found.
     void didOpen(const std::string& protocol);
     void didRead(bool isText, VLData bytes);
     // A message grew past kMaximumMessageSize: the connection fails with 1009.
@@ -98,9 +110,6 @@ protected:
     void fail(const VLWebSocketErrorCode& ec) { complete(webSocketError(ec, _url)); }
     bool isCompleted() const { return _completed; }
     void complete(const VLErrorRef& error);
-
-private:
-    friend class VLWebSocketTask;
 
     void pump();
     void readIfRoom();
@@ -121,41 +130,19 @@ private:
     bool _closeSent = false;
     // The close under way fails the connection: its end reports this error.
     VLErrorRef _failure;
-};
 
-template <class Stream>
-class VLWebSocketTask::StreamConnection final : public VLWebSocketTask::Connection {
-public:
-    template <class... StreamArguments>
-    StreamConnection(std::weak_ptr<VLWebSocketTask> task, VLWebSocketSession& session,
-                     StreamArguments&&... arguments)
-        : Connection(std::move(task), session), _ws(std::forward<StreamArguments>(arguments)...) {}
-
-private:
-    void connect(std::vector<VLWebSocketEndpoint> endpoints) override;
-    void secure();
-    void handshake();
-    void write(VLWebSocketMessage& message) override;
-    void closeHandshake(uint16_t code, const std::string& reason, std::chrono::seconds limit) override;
-    void read() override;
-    void closeTransport() override;
-
-    std::shared_ptr<StreamConnection> strong() {
-        return std::static_pointer_cast<StreamConnection>(shared_from_this());
-    }
-
-    websocket::stream<Stream> _ws;
+    // Permessage-deflate is never offered, so the stream needs none of it.
+    websocket::stream<VLWebSocketByteStream, false> _ws;
     beast::flat_buffer _buffer;
     websocket::response_type _response;
     // The bytes of the message being written, kept until its write ends.
-    VLData _writing;
+    VLData _writingBytes;
 };
 
-template <class Stream>
-void VLWebSocketTask::StreamConnection<Stream>::connect(std::vector<VLWebSocketEndpoint> endpoints) {
-    beast::get_lowest_layer(_ws).expires_after(idleLimit());
-    beast::get_lowest_layer(_ws).async_connect(
-        endpoints, [self = strong()](const VLWebSocketErrorCode& ec, const VLWebSocketEndpoint&) {
+void VLWebSocketTask::Connection::connect(std::vector<VLWebSocketEndpoint> endpoints) {
+    _ws.next_layer().tcp().expires_after(idleLimit());
+    _ws.next_layer().tcp().async_connect(
+        endpoints, [self = shared_from_this()](const VLWebSocketErrorCode& ec, const VLWebSocketEndpoint&) {
             if (self->isCompleted())
                 return;
             if (ec) {
@@ -166,27 +153,26 @@ void VLWebSocketTask::StreamConnection<Stream>::connect(std::vector<VLWebSocketE
                                                     self->url().absoluteString()));
                 return;
             }
-            if constexpr (std::is_same_v<Stream, beast::tcp_stream>)
-                self->handshake();
-            else
+            if (self->_ws.next_layer().tls())
                 self->secure();
+            else
+                self->handshake();
         });
 }
 
-template <class Stream>
-void VLWebSocketTask::StreamConnection<Stream>::secure() {
-    if constexpr (!std::is_same_v<Stream, beast::tcp_stream>) {
-        SSL* ssl = _ws.next_layer().native_handle();
-        const std::string name = host();
-        if (VLNetworkAddress::fromLiteral(name)) {
-            X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), name.c_str());
-        } else {
-            SSL_set_tlsext_host_name(ssl, name.c_str());
-            SSL_set1_host(ssl, name.c_str());
-        }
-        beast::get_lowest_layer(_ws).expires_after(idleLimit());
-        _ws.next_layer().async_handshake(asio::ssl::stream_base::client, [self = strong()](
-                                                                             const VLWebSocketErrorCode& ec) {
+void VLWebSocketTask::Connection::secure() {
+    VLWebSocketByteStream::TLSStream& tls = *_ws.next_layer().tls();
+    SSL* ssl = tls.native_handle();
+    const std::string name = host();
+    if (VLNetworkAddress::fromLiteral(name)) {
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), name.c_str());
+    } else {
+        SSL_set_tlsext_host_name(ssl, name.c_str());
+        SSL_set1_host(ssl, name.c_str());
+    }
+    _ws.next_layer().tcp().expires_after(idleLimit());
+    tls.async_handshake(
+        asio::ssl::stream_base::client, [self = shared_from_this()](const VLWebSocketErrorCode& ec) {
             if (self->isCompleted())
                 return;
             if (ec)
@@ -197,12 +183,10 @@ void VLWebSocketTask::StreamConnection<Stream>::secure() {
             else
                 self->handshake();
         });
-    }
 }
 
-template <class Stream>
-void VLWebSocketTask::StreamConnection<Stream>::handshake() {
-    beast::get_lowest_layer(_ws).expires_never();
+void VLWebSocketTask::Connection::handshake() {
+    _ws.next_layer().tcp().expires_never();
     websocket::stream_base::timeout limits{idleLimit(), websocket::stream_base::none(), false};
     _ws.set_option(limits);
     _ws.set_option(
@@ -217,41 +201,41 @@ void VLWebSocketTask::StreamConnection<Stream>::handshake() {
     // itself, and close it with the rest of the message unread, which resets it before the peer reads
     // the close frame.
     _ws.read_message_max(0);
-    _ws.async_handshake(_response, hostField(), target(), [self = strong()](const VLWebSocketErrorCode& ec) {
-        if (self->isCompleted())
-            return;
-        if (ec) {
-            self->fail(ec);
-            return;
-        }
-        const auto protocol = self->_response.find(beast::http::field::sec_websocket_protocol);
-        self->didOpen(protocol == self->_response.end() ? std::string() : std::string(protocol->value()));
-    });
+    _ws.async_handshake(
+        _response, hostField(), target(), [self = shared_from_this()](const VLWebSocketErrorCode& ec) {
+            if (self->isCompleted())
+                return;
+            if (ec) {
+                self->fail(ec);
+                return;
+            }
+            const auto protocol = self->_response.find(beast::http::field::sec_websocket_protocol);
+            self->didOpen(protocol == self->_response.end() ? std::string() : std::string(protocol->value()));
+        });
 }
 
-template <class Stream>
-void VLWebSocketTask::StreamConnection<Stream>::write(VLWebSocketMessage& message) {
-    _writing = std::move(message.data);
+void VLWebSocketTask::Connection::write(VLWebSocketMessage& message) {
+    _writingBytes = std::move(message.data);
     _ws.text(message.isText);
-    _ws.async_write(asio::buffer(_writing), [self = strong()](const VLWebSocketErrorCode& ec, size_t) {
-        self->_writing.clear();
-        self->writeDidEnd(ec);
-    });
+    _ws.async_write(asio::buffer(_writingBytes),
+                    [self = shared_from_this()](const VLWebSocketErrorCode& ec, size_t) {
+                        self->_writingBytes.clear();
+                        self->writeDidEnd(ec);
+                    });
 }
 
-template <class Stream>
-void VLWebSocketTask::StreamConnection<Stream>::closeHandshake(uint16_t code, const std::string& reason,
-                                                               std::chrono::seconds limit) {
+void VLWebSocketTask::Connection::closeHandshake(uint16_t code, const std::string& reason,
+                                                 std::chrono::seconds limit) {
     _ws.set_option(websocket::stream_base::timeout{limit, websocket::stream_base::none(), false});
     websocket::close_reason frame(static_cast<websocket::close_code>(code));
     frame.reason.assign(reason.data(), std::min(reason.size(), frame.reason.max_size()));
-    _ws.async_close(frame, [self = strong()](const VLWebSocketErrorCode& ec) { self->closeDidEnd(ec); });
+    _ws.async_close(frame,
+                    [self = shared_from_this()](const VLWebSocketErrorCode& ec) { self->closeDidEnd(ec); });
 }
 
 // Reads a message a piece at a time, so that one over the limit is known once the limit is passed.
-template <class Stream>
-void VLWebSocketTask::StreamConnection<Stream>::read() {
-    _ws.async_read_some(_buffer, 0, [self = strong()](const VLWebSocketErrorCode& ec, size_t) {
+void VLWebSocketTask::Connection::read() {
+    _ws.async_read_some(_buffer, 0, [self = shared_from_this()](const VLWebSocketErrorCode& ec, size_t) {
         if (ec) {
             self->_buffer.clear();
             const websocket::close_reason& frame = self->_ws.reason();
@@ -274,9 +258,8 @@ void VLWebSocketTask::StreamConnection<Stream>::read() {
     });
 }
 
-template <class Stream>
-void VLWebSocketTask::StreamConnection<Stream>::closeTransport() {
-    beast::get_lowest_layer(_ws).close();
+void VLWebSocketTask::Connection::closeTransport() {
+    _ws.next_layer().tcp().close();
 }
 
 // Connection
@@ -506,10 +489,9 @@ void VLWebSocketTask::makeConnection() {
     std::weak_ptr<VLWebSocketTask> weakSelf = weak_from_this();
     VLWebSocketSession::IO& io = _session->io();
     if (_url.lowercaseScheme() == "wss")
-        _connection = std::make_shared<StreamConnection<beast::ssl_stream<beast::tcp_stream>>>(
-            weakSelf, *_session, io.context, io.tls());
+        _connection = std::make_shared<Connection>(weakSelf, *_session, io.context, io.tls());
     else
-        _connection = std::make_shared<StreamConnection<beast::tcp_stream>>(weakSelf, *_session, io.context);
+        _connection = std::make_shared<Connection>(weakSelf, *_session, io.context);
     _connection->_url = _url;
     _connection->_protocols = _protocols;
 }

@@ -75,8 +75,6 @@ public:
 private:
     friend class VLWebSocketSession;
     class Connection;
-    template <class Stream>
-    class StreamConnection;
 
     VLWebSocketTask(std::shared_ptr<VLWebSocketSession> session, uint64_t identifier, VLURL url,
                     std::vector<std::string> protocols, ConnectionFilter filter);

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kKeyCount = VLFourCharCode("#KEY");
 constexpr uint32_t kUnsigned32 = VLFourCharCode("ui32");
 // The SMC's answer for a key it does not have.
 constexpr uint8_t kKeyNotFound = 0x84;
@@ -82,7 +81,7 @@ const VLSMCHwmonTransport::Key* VLSMCHwmonTransport::keyNamed(uint32_t key) cons
 }
 
 void VLSMCHwmonTransport::read(const VLSMCParamRecord& input, VLSMCParamRecord& output) const {
-    if (input.key == kKeyCount) {
+    if (input.key == VLSMCKeyCountKey) {
         const uint32_t count = uint32_t(_keys.size());
         const uint8_t bytes[4] = {uint8_t(count >> 24), uint8_t(count >> 16), uint8_t(count >> 8),
                                   uint8_t(count)};
@@ -107,7 +106,7 @@ int VLSMCHwmonTransport::callStructMethod(uint32_t selector, const VLSMCParamRec
     output.key = input.key;
     switch (input.data8) {
     case kVLSMCKeyInfo:
-        if (input.key == kKeyCount) {
+        if (input.key == VLSMCKeyCountKey) {
             output.dataType = kUnsigned32;
             output.dataSize = 4;
         } else if (keyNamed(input.key)) {

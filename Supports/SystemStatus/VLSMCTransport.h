@@ -15,6 +15,8 @@ constexpr uint32_t VLFourCharCode(std::string_view code) {
 }
 // The SMC's type of a 32-bit float value.
 constexpr uint32_t VLSMCFloatType = VLFourCharCode("flt ");
+// The key whose value is the number of keys.
+constexpr uint32_t VLSMCKeyCountKey = VLFourCharCode("#KEY");
 // The four characters of a code, first character first.
 std::string VLFourCharCodeString(uint32_t code);
 

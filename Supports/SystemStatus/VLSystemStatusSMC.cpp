@@ -12,7 +12,6 @@ namespace {
 
 constexpr const char* kSMCLogTag = "VLSystemStatusMonitor";
 constexpr uint32_t kPower = VLFourCharCode("PSTR");
-constexpr uint32_t kKeyCount = VLFourCharCode("#KEY");
 constexpr uint32_t kMostKeys = 10000;
 
 } // namespace
@@ -56,7 +55,7 @@ std::vector<VLSMCKeyRecord> VLSystemStatusSMC::listTemperatureKeys() {
     std::vector<VLSMCKeyRecord> records;
     VLSMCKeyRecord info;
     uint8_t count[4];
-    if (!keyInfo(kKeyCount, info) || info.size != 4 || !readBytes(kKeyCount, 4, count))
+    if (!keyInfo(VLSMCKeyCountKey, info) || info.size != 4 || !readBytes(VLSMCKeyCountKey, 4, count))
         return records;
     const uint32_t keys =
         uint32_t(count[0]) << 24 | uint32_t(count[1]) << 16 | uint32_t(count[2]) << 8 | count[3];

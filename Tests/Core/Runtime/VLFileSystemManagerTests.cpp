@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-VLData digestOf(std::string_view text) {
+VLData digestOfText(std::string_view text) {
     VLSHA256Digest digest = VLSHA256::digest(VLTestBytes(text));
     return VLData(digest.begin(), digest.end());
 }
@@ -154,7 +154,7 @@ TEST_F(VLFileSystemManagerTest, ReadsContentsPlainlyOrThroughDigests) {
         std::variant<std::string, Failed> expected;
     };
     const VLValue nil;
-    const VLValue indexOnly = VLDictionary{{"index.js", digestOf("main()")}};
+    const VLValue indexOnly = VLDictionary{{"index.js", digestOfText("main()")}};
     const Case cases[] = {
         {nil, "index.js", std::string("main()")},
         {nil, "img/a.png", std::string("png")},
@@ -163,7 +163,7 @@ TEST_F(VLFileSystemManagerTest, ReadsContentsPlainlyOrThroughDigests) {
         {nil, "vlfile://home/x", Failed{22, "Unsupported host: vlfile://home/x"}},
         {indexOnly, "index.js", std::string("main()")},
         {indexOnly, "img/a.png", Failed{2, "File not found: img/a.png"}},
-        {VLDictionary{{"index.js", digestOf("other")}}, "index.js",
+        {VLDictionary{{"index.js", digestOfText("other")}}, "index.js",
          Failed{5, "the file was changed after it was installed"}},
         {VLDictionary{{"index.js", VLData(3, 0)}}, "index.js", Failed{5, "the file has no valid digest"}},
         {VLDictionary(), "index.js", Failed{2, "File not found: index.js"}},
@@ -210,7 +210,7 @@ TEST_F(VLFileSystemManagerTest, ALinkOutOfThePackageIsNeverRead) {
     // The link's own name carries the right digest: it must not help. Without digests nothing is checked,
     // but the package's bounds still hold.
     const VLValue withDigests =
-        VLDictionary{{"index.js", digestOf("main()")}, {"link.js", digestOf("main()")}};
+        VLDictionary{{"index.js", digestOfText("main()")}, {"link.js", digestOfText("main()")}};
     for (const VLValue& digests : {withDigests, VLValue()}) {
         owner->digests = digests;
         for (const char* name : {"link.js", "dir/secret.js"}) {

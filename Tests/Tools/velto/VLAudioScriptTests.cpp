@@ -22,7 +22,7 @@
 
 namespace {
 
-std::string package(const char* name) {
+std::string audioPackage(const char* name) {
     return std::string(VELTO_FIXTURES) + "/audio/" + name;
 }
 
@@ -30,25 +30,25 @@ std::string package(const char* name) {
 
 // Without the "audio" permission: contexts are made and rendered offline, playing is refused.
 TEST(VLAudioScriptTests, ContextsAndBuffersBehaveAsTheWebsDo) {
-    const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + package("contexts") + "'");
+    const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + audioPackage("contexts") + "'");
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(VLVeltoProcess::withoutLogTimes(outcome.out),
-              VLVeltoProcess::contentsOf(package("contexts") + "/expected.txt"));
+              VLVeltoProcess::contentsOf(audioPackage("contexts") + "/expected.txt"));
     EXPECT_EQ(outcome.err, "");
 }
 
 TEST(VLAudioScriptTests, NodesAndParametersCheckTheirArgumentsAsTheWebsDo) {
-    const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + package("graph") + "'");
+    const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + audioPackage("graph") + "'");
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, VLVeltoProcess::contentsOf(package("graph") + "/expected.txt"));
+    EXPECT_EQ(outcome.out, VLVeltoProcess::contentsOf(audioPackage("graph") + "/expected.txt"));
     EXPECT_EQ(outcome.err, "");
 }
 
 TEST(VLAudioScriptTests, DecodeAudioDataAnswersAsTheWebsDo) {
-    const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + package("decoding") + "'");
+    const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + audioPackage("decoding") + "'");
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(VLVeltoProcess::withoutLogTimes(outcome.out),
-              VLVeltoProcess::contentsOf(package("decoding") + "/expected.txt"));
+              VLVeltoProcess::contentsOf(audioPackage("decoding") + "/expected.txt"));
     EXPECT_EQ(outcome.err, "");
 }
 
@@ -111,7 +111,7 @@ std::vector<float> sceneOnTheEngine() {
 } // namespace
 
 TEST(VLAudioScriptTests, ASceneOfTheWebClassesSoundsAsTheSameGraphOnTheEngine) {
-    const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + package("scene") + "'");
+    const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + audioPackage("scene") + "'");
     EXPECT_EQ(outcome.status, 0);
     std::istringstream printed(outcome.out);
     std::string level;

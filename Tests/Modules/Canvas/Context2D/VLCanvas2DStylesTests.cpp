@@ -25,7 +25,7 @@ namespace {
 
 using Pixel = std::array<uint8_t, 4>;
 
-constexpr Pixel kTransparent = {0, 0, 0, 0};
+constexpr Pixel kTransparentPixel = {0, 0, 0, 0};
 constexpr Pixel kRed = {255, 0, 0, 255};
 
 // Red at t = 0 running to blue at t = 1, opaque.
@@ -356,7 +356,7 @@ TEST_F(VLCanvas2DStylesTest, GradientsWithoutAnythingToSpanDrawTransparentBlack)
             context->fillRectX(0, 0, 20, 20);
             for (int y = 0; y < 20; y += 3)
                 for (int x = 0; x < 20; x += 3)
-                    EXPECT_EQ(context->pixel(x, y), kTransparent) << x << ", " << y;
+                    EXPECT_EQ(context->pixel(x, y), kTransparentPixel) << x << ", " << y;
         }
     });
 }
@@ -389,7 +389,10 @@ TEST_F(VLCanvas2DStylesTest, RadialAndConicGradientsGiveTheirValuesAtKnownPoints
          [](auto& c, JSContextRef js) {
              return c.createRadialGradient(js, 20.5f, 50.5f, 10, 80.5f, 50.5f, 10);
          },
-         {{50, 50, grey(170)}, {90, 50, grey(255)}, {50, 20, kTransparent}, {50, 80, kTransparent}}},
+         {{50, 50, grey(170)},
+          {90, 50, grey(255)},
+          {50, 20, kTransparentPixel},
+          {50, 80, kTransparentPixel}}},
         {"conic from the x axis",
          [](auto& c, JSContextRef js) { return c.createConicGradient(js, 0, 50.5f, 50.5f); },
          {{50, 80, grey(63.75)}, {20, 50, grey(127.5)}, {50, 20, grey(191.25)}, {70, 70, grey(31.875)}}},
@@ -466,7 +469,7 @@ TEST_F(VLCanvas2DStylesTest, GradientsAreLaidOutInUserSpaceForRectanglesPathsAnd
                 expectNear(context->pixel(x, y), redToBlue((x + 0.5) / 100), 3);
             }
             for (const auto& [x, y] : c.outside)
-                EXPECT_EQ(context->pixel(x, y), kTransparent) << x << ", " << y;
+                EXPECT_EQ(context->pixel(x, y), kTransparentPixel) << x << ", " << y;
         }
     });
 }
@@ -529,7 +532,8 @@ TEST_F(VLCanvas2DStylesTest, PatternsRepeatAlongTheirAxesOnlyAndLeaveTheRestTran
             context->fillRectX(c.rect[0], c.rect[1], c.rect[2], c.rect[3]);
             for (const int y : samples)
                 for (const int x : samples)
-                    EXPECT_EQ(context->pixel(x, y), c.shows(x, y) ? kRed : kTransparent) << x << ", " << y;
+                    EXPECT_EQ(context->pixel(x, y), c.shows(x, y) ? kRed : kTransparentPixel)
+                        << x << ", " << y;
         }
     });
 }
@@ -556,7 +560,7 @@ TEST_F(VLCanvas2DStylesTest, RepetitionNamesMatchExactlyAndAnImageWithoutPixelsP
         context->setFillStyleWith(ctx(),
                                   context->createPattern(ctx(), VLGLTexture::createEmptyForWebGL(), nullptr));
         context->fillRectX(0, 0, 4, 4);
-        EXPECT_EQ(context->pixel(1, 1), kTransparent);
+        EXPECT_EQ(context->pixel(1, 1), kTransparentPixel);
     });
 }
 

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinite = std::numeric_limits<double>::infinity();
 
 TEST(VLComponentStyle, NamesAreTheLonghandStyleNames) {
     const auto& names = VLComponentStyleNames();
@@ -47,23 +47,23 @@ TEST(VLComponentStyleConvertUtil, NumbersAndLengths) {
         {-1.5, -1.5, {-1.5, YGUnitPoint}},
         {"2px", 2, {2, YGUnitPoint}},
         {" 2 ", 2, {2, YGUnitPoint}},
-        {"50%", kNaN, {50, YGUnitPercent}},
-        {" 12.5 %", kNaN, {12.5, YGUnitPercent}},
-        {"2em", kNaN, undefined},
-        {"2pxpx", kNaN, undefined},
-        {"px", kNaN, undefined},
-        {"%", kNaN, undefined},
-        {"x%", kNaN, undefined},
-        {"auto", kNaN, undefined},
-        {"", kNaN, undefined},
-        {kNaN, kNaN, undefined},
-        {kInfinity, kInfinity, undefined},
+        {"50%", kNotANumber, {50, YGUnitPercent}},
+        {" 12.5 %", kNotANumber, {12.5, YGUnitPercent}},
+        {"2em", kNotANumber, undefined},
+        {"2pxpx", kNotANumber, undefined},
+        {"px", kNotANumber, undefined},
+        {"%", kNotANumber, undefined},
+        {"x%", kNotANumber, undefined},
+        {"auto", kNotANumber, undefined},
+        {"", kNotANumber, undefined},
+        {kNotANumber, kNotANumber, undefined},
+        {kInfinite, kInfinite, undefined},
         {1e39, 1e39, undefined}, // no float holds it
-        {"1e39%", kNaN, undefined},
-        {true, kNaN, undefined},
-        {VLValue::null(), kNaN, undefined},
-        {VLValue(), kNaN, undefined},
-        {VLArray{1}, kNaN, undefined},
+        {"1e39%", kNotANumber, undefined},
+        {true, kNotANumber, undefined},
+        {VLValue::null(), kNotANumber, undefined},
+        {VLValue(), kNotANumber, undefined},
+        {VLArray{1}, kNotANumber, undefined},
     };
     for (const Case& c : cases) {
         const double flex = VLComponentStyleConvertUtil::flexCGFloat(c.value);
@@ -90,8 +90,8 @@ TEST(VLComponentStyleConvertUtil, StringsLogWhatTheyCannotShow) {
     EXPECT_EQ(VLComponentStyleConvertUtil::stringValue("row"), "row");
     EXPECT_EQ(VLComponentStyleConvertUtil::stringValue(3), "3");
     EXPECT_EQ(VLComponentStyleConvertUtil::stringValue(1.5), "1.5");
-    EXPECT_EQ(VLComponentStyleConvertUtil::stringValue(kNaN), "nan");
-    EXPECT_EQ(VLComponentStyleConvertUtil::stringValue(-kInfinity), "-inf");
+    EXPECT_EQ(VLComponentStyleConvertUtil::stringValue(kNotANumber), "nan");
+    EXPECT_EQ(VLComponentStyleConvertUtil::stringValue(-kInfinite), "-inf");
     EXPECT_EQ(VLComponentStyleConvertUtil::stringValue(VLValue()), std::nullopt);
     EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(VLComponentStyleConvertUtil::stringValue(VLValue::null()), std::nullopt);
@@ -111,8 +111,8 @@ TEST(VLComponentStyleConvertUtil, Colors) {
         {16711680, VLColor::redColor()},
         {255.9, VLColor::blueColor()},
         {-1, VLColor::whiteColor()},
-        {kNaN, std::nullopt},
-        {kInfinity, std::nullopt},
+        {kNotANumber, std::nullopt},
+        {kInfinite, std::nullopt},
         {true, VLColor::whiteColor()},
         {VLValue::null(), VLColor::whiteColor()},
         {VLArray{1}, VLColor::whiteColor()},

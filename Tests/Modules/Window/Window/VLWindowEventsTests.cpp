@@ -108,7 +108,7 @@ private:
 };
 
 // The platform frame of a frame in flipped screen coordinates.
-VLRect screenFrame(double left, double top, double width, double height) {
+VLRect screenFrameOf(double left, double top, double width, double height) {
     return {left, 900 - top - height, width, height};
 }
 
@@ -187,7 +187,7 @@ TEST_F(VLWindowEventsTest, TheRenderingLoopFollowsTheWindowToAnotherScreen) {
     EXPECT_EQ(widget->runtime()->renderingLoop()->displayID(), 1u);
     widget->inspect("w.style.left = 1600", [](JSContextRef, JSValueRef) {});
     tick(*widget);
-    EXPECT_EQ(windowOf(*widget)->frame(), screenFrame(1600, 100, 200, 100));
+    EXPECT_EQ(windowOf(*widget)->frame(), screenFrameOf(1600, 100, 200, 100));
     EXPECT_EQ(widget->runtime()->renderingLoop()->displayID(), 2u);
 }
 
@@ -223,7 +223,7 @@ TEST_F(VLWindowEventsTest, ADragByTheBackgroundMovesTheStyleAndALayoutMoveIsNoUs
     ASSERT_NE(widget->runtime(), nullptr);
     const std::shared_ptr<VLWSWindow> window = windowOf(*widget);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(window->frame(), screenFrame(100, 100, 200, 100));
+    ASSERT_EQ(window->frame(), screenFrameOf(100, 100, 200, 100));
     EXPECT_THAT(printed(*widget), ElementsAre());
 
     // Two platform moves, each told with its flipped top-left corner.
@@ -237,12 +237,12 @@ TEST_F(VLWindowEventsTest, ADragByTheBackgroundMovesTheStyleAndALayoutMoveIsNoUs
     while (window->vl_pressMovesWindow())
         g_main_context_iteration(g_main_context_default(), true);
     tick(*widget);
-    EXPECT_EQ(window->frame(), screenFrame(120, 120, 200, 100));
+    EXPECT_EQ(window->frame(), screenFrameOf(120, 120, 200, 100));
 
     // The script's own move is laid out, not told back.
     widget->inspect("w.style.left = 300", [](JSContextRef, JSValueRef) {});
     tick(*widget);
-    EXPECT_EQ(window->frame(), screenFrame(300, 120, 200, 100));
+    EXPECT_EQ(window->frame(), screenFrameOf(300, 120, 200, 100));
     EXPECT_THAT(printed(*widget), ElementsAre());
 }
 
@@ -254,7 +254,7 @@ TEST_F(VLWindowEventsTest, AUserResizeIsToldOnceAtTheEndAndKeptInTheStyle) {
 
     // The bottom edge goes down: the platform origin moves, the top-left corner does not.
     ASSERT_TRUE(
-        driver().userResize(window, {screenFrame(100, 100, 250, 120), screenFrame(100, 100, 300, 150)}));
+        driver().userResize(window, {screenFrameOf(100, 100, 250, 120), screenFrameOf(100, 100, 300, 150)}));
     widget->settle();
     EXPECT_THAT(printed(*widget), ElementsAre(R"(log: move {"x":100,"y":100})",
                                               R"(log: move {"x":100,"y":100})", "log: resize"));
@@ -262,12 +262,12 @@ TEST_F(VLWindowEventsTest, AUserResizeIsToldOnceAtTheEndAndKeptInTheStyle) {
                                 ".map((key) => w.style[key])"),
               "[300,300,300,150,150,150]");
     tick(*widget);
-    EXPECT_EQ(window->frame(), screenFrame(100, 100, 300, 150));
+    EXPECT_EQ(window->frame(), screenFrameOf(100, 100, 300, 150));
 }
 
 TEST_F(VLWindowEventsTest, TilingIsUndoneAtEachStepUnlessAllowedOrTheUserZooms) {
     using Action = std::function<bool(const std::shared_ptr<VLWSWindow>&)>;
-    const VLRect start = screenFrame(100, 100, 200, 100);
+    const VLRect start = screenFrameOf(100, 100, 200, 100);
     const VLRect left{0, 0, 720, 875};
     const struct {
         const char* name;
