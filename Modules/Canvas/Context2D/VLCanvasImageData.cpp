@@ -14,10 +14,8 @@ VLCanvasImageData::VLCanvasImageData(std::shared_ptr<VLGLTexture> picture)
 
 const std::vector<uint8_t>& VLCanvasImageData::pixels() const {
     if (!_pixelsRead) {
-        if (_picture)
-            _pixels = _picture->pixels();
-        // A texture whose context has gone reads nothing: transparent black, as a read past the canvas.
         _pixels.resize(size_t(_width) * _height * 4);
+        readPictureInto(_pixels.data());
         _pixelsRead = true;
     }
     return _pixels;
@@ -46,10 +44,15 @@ void VLCanvasImageData::unPremultipliedPixelsInto(uint8_t* destination) const {
         VLGLTextureUnPremultiplyPixels(_pixels.data(), length, GL_RGBA, destination);
         return;
     }
-    // As pixels() reads it: a texture whose context has gone gives transparent black.
+    readPictureInto(destination);
+    VLGLTextureUnPremultiplyPixels(destination, length, GL_RGBA, destination);
+}
+
+void VLCanvasImageData::readPictureInto(uint8_t* destination) const {
+    const size_t length = size_t(_width) * _height * 4;
+    // A texture whose context has gone reads nothing: transparent black, as a read past the canvas.
     if (!_picture || !_picture->pixelsInto({destination, length}))
         std::memset(destination, 0, length);
-    VLGLTextureUnPremultiplyPixels(destination, length, GL_RGBA, destination);
 }
 
 std::shared_ptr<VLGLTexture> VLCanvasImageData::texture() const {

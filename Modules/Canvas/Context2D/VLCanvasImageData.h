@@ -47,6 +47,9 @@ public:
                                                         std::span<const uint8_t> pixels);
 
 private:
+    // The picture's premultiplied bytes, width × height × 4 of them.
+    void readPictureInto(uint8_t* destination) const;
+
     uint32_t _width;
     uint32_t _height;
     // Read from the picture on first use.
