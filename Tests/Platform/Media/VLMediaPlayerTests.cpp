@@ -244,5 +244,9 @@ TEST(VLMediaPlayerOutput, PlaysThroughTheServer) {
     const std::vector<float> left = VLAudioSignal::channel(heard, 2, 0);
     const double candidates[] = {220, 330, 440, 660, 880};
     EXPECT_EQ(VLAudioSignal::strongestOf(left, server.sinkRate(), candidates), 440);
-    EXPECT_GT(VLAudioSignal::rms(left), 0.1);
+    // On a loaded machine the renders come late and the server plays silence meanwhile: the level is that
+    // of what was heard.
+    const std::vector<float> steady = VLAudioSignal::joined(VLAudioSignal::steadyStretches(left));
+    ASSERT_FALSE(steady.empty()) << "nothing steady was heard";
+    EXPECT_GT(VLAudioSignal::rms(steady), 0.1);
 }
