@@ -18,14 +18,28 @@ constexpr EGLint kEGLRobustResourceInitializationANGLE = 0x3453;
 // a call, whether the thread registered it.
 struct ThreadLocalInfo {
     std::weak_ptr<VLEGLContext> currentContext;
-    // Whether this thread has bound a context through EGL and not let go of it since.
+    // Whether this thread has bound a context through EGL and not let go of it since, and its display.
     bool bound = false;
+    VLEGLDisplayLane boundLane = VLEGLDisplayLane::Engine;
+
+    // After EGL bound a context of the lane, or let go of the thread's context (none).
+    void recordBinding(std::optional<VLEGLDisplayLane> lane) {
+        if (lane && bound && *lane == boundLane)
+            return;
+        if (lane)
+            VLEGLDisplayThreadDidBind(*lane);
+        // Last: letting go may end the display.
+        if (bound)
+            VLEGLDisplayThreadDidLetGo(boundLane);
+        bound = lane.has_value();
+        boundLane = lane.value_or(boundLane);
+    }
 
     // EGL frees a context destroyed on another thread only once the thread it is bound to lets go of
     // it, which a thread that has ended never does: the driver's whole context would stay for good.
     ~ThreadLocalInfo() {
-        if (bound)
-            eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (bound && eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT))
+            recordBinding(std::nullopt);
     }
 };
 thread_local ThreadLocalInfo threadLocalInfo __attribute__((tls_model("initial-exec")));
@@ -143,7 +157,7 @@ VLEGLContext::~VLEGLContext() {
     if (_eglContext != EGL_NO_CONTEXT) {
         if (eglGetCurrentContext() == _eglContext &&
             eglMakeCurrent(_eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT))
-            threadLocalInfo.bound = false;
+            threadLocalInfo.recordBinding(std::nullopt);
         eglDestroyContext(_eglDisplay, _eglContext);
     }
     destroyDrawables();
@@ -171,7 +185,7 @@ bool VLEGLContext::setCurrentContext(const std::shared_ptr<VLEGLContext>& contex
             return false;
         threadLocalInfo.currentContext = context;
         tCurrentSerial = context->_serial;
-        threadLocalInfo.bound = true;
+        threadLocalInfo.recordBinding(context->_displayLane);
         return true;
     }
     threadLocalInfo.currentContext.reset();
@@ -184,7 +198,7 @@ bool VLEGLContext::setCurrentContext(const std::shared_ptr<VLEGLContext>& contex
         return true;
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT))
         return false;
-    threadLocalInfo.bound = false;
+    threadLocalInfo.recordBinding(std::nullopt);
     return true;
 }
 

@@ -16,10 +16,11 @@ namespace {
 
 constexpr const char* kLogTag = "VLEGLContext";
 
-// One display and the contexts that live on it.
+// One display, the contexts that live on it and the threads that have one of them bound.
 struct Display {
     EGLDisplay display = EGL_NO_DISPLAY;
     uint64_t liveContexts = 0;
+    uint64_t bindingThreads = 0;
 };
 
 // Everything the display functions share, under the lock; the failed flag is read without it.
@@ -89,6 +90,12 @@ void terminateDisplay(Display& display) {
     display.display = EGL_NO_DISPLAY;
 }
 
+// Under the lock: ends the display once nothing of it is left.
+void terminateDisplayIfUnused(Display& display) {
+    if (display.liveContexts == 0 && display.bindingThreads == 0)
+        terminateDisplay(display);
+}
+
 } // namespace
 
 bool loadEGL() {
@@ -135,5 +142,19 @@ void VLEGLDisplayRemoveContext(VLEGLDisplayLane lane) {
     std::lock_guard guard(state.lock);
     Display& display = state.of(lane);
     if (display.liveContexts > 0 && --display.liveContexts == 0)
-        terminateDisplay(display);
+        terminateDisplayIfUnused(display);
+}
+
+void VLEGLDisplayThreadDidBind(VLEGLDisplayLane lane) {
+    DisplayState& state = displayState();
+    std::lock_guard guard(state.lock);
+    ++state.of(lane).bindingThreads;
+}
+
+void VLEGLDisplayThreadDidLetGo(VLEGLDisplayLane lane) {
+    DisplayState& state = displayState();
+    std::lock_guard guard(state.lock);
+    Display& display = state.of(lane);
+    if (display.bindingThreads > 0 && --display.bindingThreads == 0)
+        terminateDisplayIfUnused(display);
 }

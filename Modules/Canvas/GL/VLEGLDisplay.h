@@ -31,3 +31,10 @@ void eglTerminateDefaultDisplay();
 // displays' lock, so that a context being made never gets a display that is ending.
 void VLEGLDisplayAddContext(VLEGLDisplayLane lane);
 void VLEGLDisplayRemoveContext(VLEGLDisplayLane lane);
+// Counts the threads that have a context of a display bound through EGL, a destroyed one included (EGL
+// frees it when the thread lets go). Mesa frees a display's screen at eglTerminate even while a thread
+// still has one of its contexts bound, and that thread's letting go then works on freed memory, as does
+// anyone who starts the display again meanwhile: a display ends only when neither is left. Called after
+// the thread's eglMakeCurrent has bound or let go.
+void VLEGLDisplayThreadDidBind(VLEGLDisplayLane lane);
+void VLEGLDisplayThreadDidLetGo(VLEGLDisplayLane lane);

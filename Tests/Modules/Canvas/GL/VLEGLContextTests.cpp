@@ -6,6 +6,7 @@
 #include "Tests/Support/VLGLContextOnOtherThread.h"
 #include "Tests/Support/VLGLTest.h"
 #include "Tests/Support/VLRecordingGLLogger.h"
+#include "Tests/Support/VLTestSignal.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -223,6 +224,42 @@ TEST(VLEGLDisplayTests, TheLastContextEndsTheDisplayAndTheNextMakesANewOne) {
     EXPECT_EQ(initialize.calls(), 2);
     ASSERT_TRUE(VLEGLContext::setCurrentContext(next));
     EXPECT_TRUE(VLEGLContext::setCurrentContext(nullptr));
+}
+
+// A destroyed context stays bound to a thread until the thread lets go: its display must not end before,
+// nor while the next context starts it again, or that thread's letting go frees into the new screen.
+TEST(VLEGLDisplayTests, ADisplayEndsOnlyOnceNoThreadHasOneOfItsContextsBound) {
+    std::shared_ptr<VLEGLContext> engine = VLEGLContext::create(3);
+    auto webGLContext = [] {
+        return VLEGLContext::create(3, std::make_shared<VLEGLSharegroup>(VLEGLDisplayLane::WebGL), false);
+    };
+    VLGLCallCounter<eglTerminate> terminate;
+    std::shared_ptr<VLEGLContext> destroyed = webGLContext();
+    VLTestSignal bound;
+    VLTestSignal leave;
+    std::thread thread([&, context = destroyed]() mutable {
+        EXPECT_TRUE(VLEGLContext::setCurrentContext(context));
+        context.reset(); // the thread's record of it is weak
+        bound.raise();
+        EXPECT_TRUE(leave.wait());
+        // Leaves it for a context of the other display, as a script thread drawing 2D next would.
+        EXPECT_TRUE(VLEGLContext::setCurrentContext(engine));
+        EXPECT_TRUE(VLEGLContext::setCurrentContext(nullptr));
+    });
+    ASSERT_TRUE(bound.wait());
+    std::weak_ptr<VLEGLContext> watched = destroyed;
+    destroyed.reset();
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(terminate.calls(), 0);
+    std::shared_ptr<VLEGLContext> next = webGLContext();
+    EXPECT_TRUE(next->isValid());
+    leave.raise();
+    thread.join();
+    EXPECT_EQ(terminate.calls(), 0);
+    ASSERT_TRUE(VLEGLContext::setCurrentContext(next));
+    EXPECT_TRUE(VLEGLContext::setCurrentContext(nullptr));
+    next.reset();
+    EXPECT_EQ(terminate.calls(), 1);
 }
 
 } // namespace
