@@ -77,10 +77,11 @@ function(velto_write_batch variable target index content)
   set(${variable} "${file}" PARENT_SCOPE)
 endfunction()
 
-# velto_test(NAME FOLDER... [FILES_PER_SHARD COUNT]): one GoogleTest executable from every .cpp in the
-# folders. With VELTO_TEST_SHARDS, one shard for every COUNT of its files (6 when not given).
+# velto_test(NAME FOLDER... [FILES_PER_SHARD COUNT] [COST COST]): one GoogleTest executable from every .cpp
+# in the folders. With VELTO_TEST_SHARDS, one shard for every COUNT of its files (6 when not given), and
+# ctest starts the shards of the suites of higher COST first (0 when not given).
 function(velto_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 velto_test "" "FILES_PER_SHARD" "")
+  cmake_parse_arguments(PARSE_ARGV 1 velto_test "" "FILES_PER_SHARD;COST" "")
   velto_sources_in(sources ${velto_test_UNPARSED_ARGUMENTS})
   list(LENGTH sources file_count)
   velto_batched_sources(sources ${name} ${sources})
@@ -91,7 +92,10 @@ function(velto_test name)
     if(NOT velto_test_FILES_PER_SHARD)
       set(velto_test_FILES_PER_SHARD 6)
     endif()
-    velto_add_test_shards(${name} ${file_count} ${velto_test_FILES_PER_SHARD})
+    if(NOT velto_test_COST)
+      set(velto_test_COST 0)
+    endif()
+    velto_add_test_shards(${name} ${file_count} ${velto_test_FILES_PER_SHARD} ${velto_test_COST})
     return()
   endif()
   set(properties TIMEOUT 120)
@@ -112,12 +116,13 @@ function(velto_test_code_options target scope)
   endif()
 endfunction()
 
-# velto_add_test_shards(NAME FILE_COUNT FILES_PER_SHARD): the suite NAME as ctest tests of one shard each,
-# one shard for every FILES_PER_SHARD of its source files. Under the sanitizers a test process costs more
-# to start and end than most tests take (1.5-2 s of CPU: the dynamic loader relocating some 190 libraries,
-# the sanitizers' start, the leak check's scan at exit), so a process per shard instead of per test saves
-# most of the suite's time, and each shard fewer saves that cost once more.
-function(velto_add_test_shards name file_count files_per_shard)
+# velto_add_test_shards(NAME FILE_COUNT FILES_PER_SHARD COST): the suite NAME as ctest tests of one shard
+# each, one shard for every FILES_PER_SHARD of its source files. Under the sanitizers a test process costs
+# more to start and end than most tests take (1.5-2 s of CPU: the dynamic loader relocating some 190
+# libraries, the sanitizers' start, the leak check's scan at exit), so a process per shard instead of per
+# test saves most of the suite's time, and each shard fewer saves that cost once more. A fresh tree has no
+# timings for ctest to order by: the long shards, started last, would leave the other cores idle at the end.
+function(velto_add_test_shards name file_count files_per_shard cost)
   math(EXPR shards "(${file_count} + ${files_per_shard} - 1) / ${files_per_shard}")
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
@@ -127,7 +132,7 @@ function(velto_add_test_shards name file_count files_per_shard)
     if(velto_test_environment)
       list(APPEND environment "${velto_test_environment}")
     endif()
-    set_tests_properties(${test} PROPERTIES TIMEOUT 900 ENVIRONMENT "${environment}")
+    set_tests_properties(${test} PROPERTIES TIMEOUT 900 COST ${cost} ENVIRONMENT "${environment}")
   endforeach()
 endfunction()
 
