@@ -242,6 +242,10 @@ const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::programTexture
     return program(_programTexture, VLCanvas2DTextureFragmentShader);
 }
 
+const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::programPlainTexture() {
+    return program(_programPlainTexture, VLCanvas2DPlainTextureFragmentShader);
+}
+
 const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::programAlphaTexture() {
     return program(_programAlphaTexture, VLCanvas2DAlphaTextureFragmentShader);
 }

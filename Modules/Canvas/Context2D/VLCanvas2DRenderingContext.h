@@ -125,6 +125,7 @@ public:
     // The programs, each made at first use and kept.
     const std::shared_ptr<VLGLProgram2D>& programFlat();
     const std::shared_ptr<VLGLProgram2D>& programTexture();
+    const std::shared_ptr<VLGLProgram2D>& programPlainTexture();
     const std::shared_ptr<VLGLProgram2D>& programAlphaTexture();
     const std::shared_ptr<VLGLProgram2D>& programPattern();
 
@@ -326,8 +327,8 @@ public:
     uint64_t contentVersion() const { return _contentVersion; }
     // Ways of drawing that give the same pixels with less work (a convex fill drawn as its fan, layer and
     // shadow framebuffers cleared only where they were drawn, a whole-canvas read-back that is the kept
-    // picture, a put written into the last put's texture); on unless turned off to compare with the
-    // general ways.
+    // picture, a put written into the last put's texture, an image at full opacity drawn without its
+    // white vertex colour); on unless turned off to compare with the general ways.
     bool fastPathsEnabled() const { return _fastPathsEnabled; }
     void setFastPathsEnabled(bool enabled) { _fastPathsEnabled = enabled; }
 
@@ -520,6 +521,7 @@ private:
     std::unique_ptr<VLGLStreamBuffer> _vertexStream;
     std::shared_ptr<VLGLProgram2D> _programFlat;
     std::shared_ptr<VLGLProgram2D> _programTexture;
+    std::shared_ptr<VLGLProgram2D> _programPlainTexture;
     std::shared_ptr<VLGLProgram2D> _programAlphaTexture;
     std::shared_ptr<VLGLProgram2D> _programPattern;
     std::shared_ptr<VLGLProgram2DBlend> _programBlend;

@@ -2,11 +2,14 @@
 
 #include "Modules/Canvas/Context2D/VLCanvas2DRenderingContext.h"
 
+#include "Modules/Canvas/Context2D/VLColorRGBA.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 
 #include <cmath>
 
 namespace {
+
+constexpr uint32_t kOpaqueWhite = VLColorRGBA(255, 255, 255, 255).packed();
 
 bool VLIsWhole(double value) {
     return std::isfinite(value) && std::floor(value) == value;
@@ -29,14 +32,17 @@ void VLCanvas2DRenderingContext::drawImage(const std::shared_ptr<VLGLTexture>& t
     if (!texture)
         return;
     drawShape([&](bool shadowPass) {
-        setProgram(shadowPass ? programAlphaTexture() : programTexture());
+        const uint32_t color = shadowPass ? vertexColor(_state->fillColor) : textureVertexColor();
+        // A white vertex colour changes no texel, yet llvmpipe would interpolate and multiply it on every
+        // pixel: at full opacity the texture is drawn as it is.
+        const bool plain = _fastPathsEnabled && !shadowPass && color == kOpaqueWhite;
+        setProgram(shadowPass ? programAlphaTexture() : plain ? programPlainTexture() : programTexture());
         const bool unfiltered = _fastPathsEnabled && !shadowPass &&
                                 VLMapsTexelsToPixels(_state->transform, sx, sy, sw, sh, dx, dy, dw, dh);
         setTexture(texture, unfiltered ? GLenum(GL_NEAREST) : _textureFilter);
         // Past the image's edges the coordinates leave 0...1 and the texture's wrap mode decides.
         const auto width = float(texture->width());
         const auto height = float(texture->height());
-        const uint32_t color = shadowPass ? vertexColor(_state->fillColor) : textureVertexColor();
         pushTexturedRectX(dx, dy, dw, dh, sx / width, sy / height, sw / width, sh / height, color,
                           _state->transform);
     });

@@ -293,7 +293,8 @@ TEST_F(VLCanvas2DFastPathTest, StencilledDrawingNeedsNoClearBetweenShapes) {
 }
 
 // Images drawn texel for texel at whole pixels, cropped, past their edges and translated, between draws of
-// the same image scaled, shifted by half a pixel and rotated, which stay filtered.
+// the same image scaled, shifted by half a pixel and rotated, which stay filtered; opaque and translucent,
+// and over a shadow.
 TEST_F(VLCanvas2DFastPathTest, ImagesDrawnTexelForTexelDrawTheSamePixelsUnfiltered) {
     const Scene scene = [&](VLOffscreenCanvas2DContext& c) {
         constexpr int32_t side = 13;
@@ -318,6 +319,12 @@ TEST_F(VLCanvas2DFastPathTest, ImagesDrawnTexelForTexelDrawTheSamePixelsUnfilter
         draw(0, 0, side, side, 40, 50, side, side);
         c.state()->transform = VLAffineTransform::identity();
         draw(1, 1, 11, 11, 80, 80, 11, 11);
+        // Opaque again, over an opaque white shadow: the image's shape in white, not the image.
+        c.state()->globalAlpha = 1;
+        c.state()->shadowColor = {255, 255, 255, 255};
+        c.setShadowOffsetX(3);
+        c.setShadowOffsetY(2);
+        draw(0, 0, side, side, 60, 70, side, side);
     };
     onJSThread([&] { expectSamePixels(scene); });
 }
