@@ -27,16 +27,25 @@ bool VLMapsTexelsToPixels(const VLAffineTransform& transform, float sx, float sy
 
 } // namespace
 
+const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::imageProgram(const VLGLTexture& texture,
+                                                                               uint32_t color) {
+    // A white vertex colour changes no texel, yet llvmpipe would interpolate and multiply it on every
+    // pixel: at full opacity the texture is drawn as it is, and an opaque one over source-over replaces
+    // what is under it without blending.
+    if (!_fastPathsEnabled || color != kOpaqueWhite)
+        return programTexture();
+    if (texture.isOpaque() && globalCompositeOperation() == kVLSourceOverOperation)
+        return programOpaqueImage();
+    return programPlainTexture();
+}
+
 void VLCanvas2DRenderingContext::drawImage(const std::shared_ptr<VLGLTexture>& texture, float sx, float sy,
                                            float sw, float sh, float dx, float dy, float dw, float dh) {
     if (!texture)
         return;
     drawShape([&](bool shadowPass) {
         const uint32_t color = shadowPass ? vertexColor(_state->fillColor) : textureVertexColor();
-        // A white vertex colour changes no texel, yet llvmpipe would interpolate and multiply it on every
-        // pixel: at full opacity the texture is drawn as it is.
-        const bool plain = _fastPathsEnabled && !shadowPass && color == kOpaqueWhite;
-        setProgram(shadowPass ? programAlphaTexture() : plain ? programPlainTexture() : programTexture());
+        setProgram(shadowPass ? programAlphaTexture() : imageProgram(*texture, color));
         const bool unfiltered = _fastPathsEnabled && !shadowPass &&
                                 VLMapsTexelsToPixels(_state->transform, sx, sy, sw, sh, dx, dy, dw, dh);
         setTexture(texture, unfiltered ? GLenum(GL_NEAREST) : _textureFilter);
