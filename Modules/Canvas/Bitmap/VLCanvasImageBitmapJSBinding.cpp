@@ -3,6 +3,7 @@
 #include "Modules/Canvas/GL/VLEGLContext.h"
 #include "Modules/Canvas/GL/VLGLPixelStore.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
+#include "Modules/Canvas/GL/VLGLTexturePixels.h"
 #include "Platform/Graphics/VLBitmap.h"
 
 #include <span>
@@ -41,12 +42,12 @@ std::shared_ptr<VLGLTexture> VLCanvasImageBitmapJSBinding::texture() {
             return _texture;
     }
     std::shared_ptr<VLGLTexture> texture;
-    VLGLWithDefaultPixelStore([&] {
-        texture = VLGLTexture::createWithWidth(
-            _width, _height, std::span<const uint8_t>(_pixels->bytes(), _pixels->byteCount()));
-    });
+    const std::span<const uint8_t> pixels(_pixels->bytes(), _pixels->byteCount());
+    VLGLWithDefaultPixelStore([&] { texture = VLGLTexture::createWithWidth(_width, _height, pixels); });
     if (!texture || texture->textureId() == 0)
         return nullptr;
+    // A bitmap's pixels never change: drawn opaque, it may replace what is under it.
+    texture->setOpaque(VLGLTexturePixelsAreOpaque(pixels));
     // Uploads take the pixels as they are, whatever the script set for unpacking.
     texture->setIgnoresUnpackParameters(true);
     texture->setPremultipliedForWebGL(_premultipliedForWebGL);

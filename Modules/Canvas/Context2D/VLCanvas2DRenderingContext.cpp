@@ -177,14 +177,13 @@ void VLCanvas2DRenderingContext::prepare() {
     if (_drawingLayer) {
         glBindFramebuffer(GL_FRAMEBUFFER, _layerFbo ? _layerFbo->fbo() : 0);
         glViewport(0, 0, _bufferWidth, _bufferHeight);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        applyStateBlendFunc();
         glDisable(GL_DEPTH_TEST);
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, msaaEnabled() ? _msaaFrameBuffer : _viewFrameBuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, msaaEnabled() ? _msaaRenderBuffer : _viewRenderBuffer);
         glViewport(0, 0, _bufferWidth, _bufferHeight);
-        const VLCompositeOperationFunc& blend = VLCompositeOperationFuncs[size_t(globalCompositeOperation())];
-        glBlendFunc(blend.source, blend.destination);
+        applyStateBlendFunc();
         useDepthTestForClip();
         glDepthFunc(_state->clipPaths ? GL_EQUAL : GL_ALWAYS);
     }
@@ -194,11 +193,23 @@ void VLCanvas2DRenderingContext::prepare() {
     flushBuffers();
 }
 
+void VLCanvas2DRenderingContext::applyStateBlendFunc() {
+    const int32_t operation = _drawingLayer ? kVLSourceOverOperation : globalCompositeOperation();
+    const VLCompositeOperationFunc& blend = VLCompositeOperationFuncs[size_t(operation)];
+    glBlendFunc(blend.source, blend.destination);
+}
+
 void VLCanvas2DRenderingContext::setProgram(const std::shared_ptr<VLGLProgram2D>& program) {
     if (program == _currentProgram)
         return;
     flushBuffers();
+    const bool replaced = _currentProgram && _currentProgram == _programOpaqueImage;
+    const bool replaces = program && program == _programOpaqueImage;
     _currentProgram = program;
+    if (replaces)
+        glBlendFunc(GL_ONE, GL_ZERO);
+    else if (replaced)
+        applyStateBlendFunc();
     if (!program)
         return;
     glUseProgram(program->program());
@@ -240,6 +251,14 @@ const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::programFlat() 
 
 const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::programTexture() {
     return program(_programTexture, VLCanvas2DTextureFragmentShader);
+}
+
+const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::programPlainTexture() {
+    return program(_programPlainTexture, VLCanvas2DPlainTextureFragmentShader);
+}
+
+const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::programOpaqueImage() {
+    return program(_programOpaqueImage, VLCanvas2DPlainTextureFragmentShader);
 }
 
 const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::programAlphaTexture() {

@@ -56,6 +56,8 @@ struct VLCompositeOperationFunc {
     GLenum destination;
 };
 extern const std::array<VLCompositeOperationFunc, 27> VLCompositeOperationFuncs;
+// The index of source-over, the operation a context starts with.
+constexpr int32_t kVLSourceOverOperation = 0;
 
 // The engine of a canvas's "2d" context: everything drawn becomes triangles appended to one client-side
 // batch, drawn with one of the small programs whenever what the triangles depend on (program, texture,
@@ -125,6 +127,12 @@ public:
     // The programs, each made at first use and kept.
     const std::shared_ptr<VLGLProgram2D>& programFlat();
     const std::shared_ptr<VLGLProgram2D>& programTexture();
+    const std::shared_ptr<VLGLProgram2D>& programPlainTexture();
+    // The plain texture again, for opaque images under source-over: while it is the program, drawing
+    // replaces what is under it (the same pixels, and llvmpipe reads no destination).
+    const std::shared_ptr<VLGLProgram2D>& programOpaqueImage();
+    // The program of an image's own pass drawn in the vertex colour given.
+    const std::shared_ptr<VLGLProgram2D>& imageProgram(const VLGLTexture& texture, uint32_t color);
     const std::shared_ptr<VLGLProgram2D>& programAlphaTexture();
     const std::shared_ptr<VLGLProgram2D>& programPattern();
 
@@ -326,8 +334,9 @@ public:
     uint64_t contentVersion() const { return _contentVersion; }
     // Ways of drawing that give the same pixels with less work (a convex fill drawn as its fan, layer and
     // shadow framebuffers cleared only where they were drawn, a whole-canvas read-back that is the kept
-    // picture, a put written into the last put's texture); on unless turned off to compare with the
-    // general ways.
+    // picture, a put written into the last put's texture, an image at full opacity drawn without its
+    // white vertex colour and, when opaque under source-over, without blending); on unless turned off to
+    // compare with the general ways.
     bool fastPathsEnabled() const { return _fastPathsEnabled; }
     void setFastPathsEnabled(bool enabled) { _fastPathsEnabled = enabled; }
 
@@ -351,6 +360,8 @@ private:
     void rebuildClip();
     // The depth test on while a clip is in force or being drawn, off otherwise.
     void useDepthTestForClip();
+    // The blend factors of the composite operation, or source-over inside a layer.
+    void applyStateBlendFunc();
     // Compositing through layers.
     // Composites the layer just drawn over the rectangle, in the current operation's way.
     void compositeLayerInRect(const VLRect& rect, int32_t operation);
@@ -520,6 +531,8 @@ private:
     std::unique_ptr<VLGLStreamBuffer> _vertexStream;
     std::shared_ptr<VLGLProgram2D> _programFlat;
     std::shared_ptr<VLGLProgram2D> _programTexture;
+    std::shared_ptr<VLGLProgram2D> _programPlainTexture;
+    std::shared_ptr<VLGLProgram2D> _programOpaqueImage;
     std::shared_ptr<VLGLProgram2D> _programAlphaTexture;
     std::shared_ptr<VLGLProgram2D> _programPattern;
     std::shared_ptr<VLGLProgram2DBlend> _programBlend;

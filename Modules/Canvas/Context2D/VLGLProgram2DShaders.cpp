@@ -67,6 +67,12 @@ void main() {
 }
 )";
 
+const char* const VLCanvas2DPlainTextureFragmentShader = VL_CANVAS_2D_FRAGMENT_HEADER R"(
+void main() {
+    gl_FragColor = texture2D(texture, vUv);
+}
+)";
+
 const char* const VLCanvas2DAlphaTextureFragmentShader = VL_CANVAS_2D_FRAGMENT_HEADER R"(
 void main() {
     gl_FragColor = texture2D(texture, vUv).a * vColor;

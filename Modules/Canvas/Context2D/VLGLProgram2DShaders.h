@@ -17,6 +17,8 @@ extern const char* const VLCanvas2DLinearGradientVertexShader;
 extern const char* const VLCanvas2DFlatFragmentShader;
 // The texture, times the vertex colour.
 extern const char* const VLCanvas2DTextureFragmentShader;
+// The texture as it is, for a white vertex colour.
+extern const char* const VLCanvas2DPlainTextureFragmentShader;
 // The texture's alpha in every channel, times the vertex colour: glyphs and the shadows of images.
 extern const char* const VLCanvas2DAlphaTextureFragmentShader;
 // The texture repeated (coordinates taken modulo 1), times the vertex colour.

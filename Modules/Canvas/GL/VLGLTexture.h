@@ -129,6 +129,10 @@ public:
     void setIgnoresUnpackParameters(bool ignores) { _ignoresUnpackParameters = ignores; }
     bool premultipliedForWebGL() const { return _premultipliedForWebGL; }
     void setPremultipliedForWebGL(bool premultiplied) { _premultipliedForWebGL = premultiplied; }
+    // Whether every texel is known to be opaque: told by an owner whose pixels never change, forgotten at
+    // any upload.
+    bool isOpaque() const { return _opaque; }
+    void setOpaque(bool opaque) { _opaque = opaque; }
     const FileReader& fileReader() const { return _fileReader; }
     void setFileReader(FileReader fileReader) { _fileReader = std::move(fileReader); }
 
@@ -169,6 +173,7 @@ private:
     bool _drawFlippedY = false;
     bool _ignoresUnpackParameters = false;
     bool _premultipliedForWebGL = false;
+    bool _opaque = false;
     bool _isCompressed = false;
     bool _lazyLoaded = false;
     int16_t _width = 0;

@@ -86,6 +86,16 @@ void VLGLTextureUnPremultiplyPixels(const uint8_t* source, size_t length, GLenum
     convertPixels(unPremultiplyTable(), source, length, format, destination);
 }
 
+bool VLGLTexturePixelsAreOpaque(std::span<const uint8_t> pixels) {
+    if (pixels.size() < 4)
+        return false;
+    for (size_t alpha = 3; alpha < pixels.size(); alpha += 4) {
+        if (pixels[alpha] != 0xFF)
+            return false;
+    }
+    return true;
+}
+
 void VLGLTextureFlipPixelsY(uint8_t* pixels, size_t bytesPerRow, size_t rowCount) {
     if (!pixels || bytesPerRow == 0 || rowCount < 2)
         return;

@@ -18,6 +18,9 @@ void VLGLTexturePremultiplyPixels(const uint8_t* source, size_t length, GLenum f
 void VLGLTextureUnPremultiplyPixels(const uint8_t* source, size_t length, GLenum format,
                                     uint8_t* destination);
 
+// Whether GL_RGBA pixels (4 bytes a pixel) hold alpha 255 throughout; none at all are not opaque.
+bool VLGLTexturePixelsAreOpaque(std::span<const uint8_t> pixels);
+
 // Turns the rows upside down in place; nothing with fewer than 2 rows, no bytes per row or no pixels.
 void VLGLTextureFlipPixelsY(uint8_t* pixels, size_t bytesPerRow, size_t rowCount);
 

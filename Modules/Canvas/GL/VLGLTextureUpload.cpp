@@ -57,6 +57,7 @@ void VLGLTexture::uploadPixels(std::span<const uint8_t> pixels, GLenum format, G
         return;
     }
     _textureStorage = nullptr;
+    _opaque = false;
     _params = {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE};
     _format = format;
     TextureBindingScope binding(target);
@@ -120,6 +121,7 @@ void VLGLTexture::updateWithPixels(std::span<const uint8_t> pixels, int32_t x, i
                                    int32_t height) {
     if (pixels.size() < imageLength(width, height, _format))
         return;
+    _opaque = false;
     TextureBindingScope binding(GL_TEXTURE_2D);
     bindToTarget(GL_TEXTURE_2D);
     if (!_textureStorage)

@@ -293,7 +293,8 @@ TEST_F(VLCanvas2DFastPathTest, StencilledDrawingNeedsNoClearBetweenShapes) {
 }
 
 // Images drawn texel for texel at whole pixels, cropped, past their edges and translated, between draws of
-// the same image scaled, shifted by half a pixel and rotated, which stay filtered.
+// the same image scaled, shifted by half a pixel and rotated, which stay filtered; opaque and translucent,
+// and over a shadow.
 TEST_F(VLCanvas2DFastPathTest, ImagesDrawnTexelForTexelDrawTheSamePixelsUnfiltered) {
     const Scene scene = [&](VLOffscreenCanvas2DContext& c) {
         constexpr int32_t side = 13;
@@ -318,6 +319,53 @@ TEST_F(VLCanvas2DFastPathTest, ImagesDrawnTexelForTexelDrawTheSamePixelsUnfilter
         draw(0, 0, side, side, 40, 50, side, side);
         c.state()->transform = VLAffineTransform::identity();
         draw(1, 1, 11, 11, 80, 80, 11, 11);
+        // Opaque again, over an opaque white shadow: the image's shape in white, not the image.
+        c.state()->globalAlpha = 1;
+        c.state()->shadowColor = {255, 255, 255, 255};
+        c.setShadowOffsetX(3);
+        c.setShadowOffsetY(2);
+        draw(0, 0, side, side, 60, 70, side, side);
+    };
+    onJSThread([&] { expectSamePixels(scene); });
+}
+
+// An opaque image replaces what is under it; the draws after it, of a translucent image, a shape and the
+// opaque image under another operation or opacity, blend again.
+TEST_F(VLCanvas2DFastPathTest, OpaqueImagesDrawTheSamePixelsAsWhenBlended) {
+    const Scene scene = [&](VLOffscreenCanvas2DContext& c) {
+        constexpr int32_t side = 16;
+        std::vector<uint8_t> opaqueTexels(size_t(side * side * 4));
+        std::vector<uint8_t> translucentTexels(opaqueTexels.size());
+        for (size_t i = 0; i < opaqueTexels.size(); ++i) {
+            opaqueTexels[i] = i % 4 == 3 ? 255 : uint8_t(i * 29 % 256);
+            translucentTexels[i] = uint8_t(i % 4 == 3 ? 90 + i % 120 : i * 13 % 90);
+        }
+        const std::shared_ptr<VLGLTexture> opaque =
+            VLGLTexture::createWithWidth(side, side, std::span<const uint8_t>(opaqueTexels));
+        opaque->setOpaque(true);
+        const std::shared_ptr<VLGLTexture> translucent =
+            VLGLTexture::createWithWidth(side, side, std::span<const uint8_t>(translucentTexels));
+        const auto draw = [&](const std::shared_ptr<VLGLTexture>& image, float dx, float dy, float dw,
+                              float dh) { c.drawImage(image, 0, 0, side, side, dx, dy, dw, dh); };
+        c.state()->fillColor = {30, 60, 200, 120};
+        c.fillRectX(0, 0, 96, 96);
+        draw(opaque, 4, 4, side, side);
+        draw(translucent, 10, 10, side, side);
+        draw(opaque, 30, 6, 40, 25);
+        c.state()->fillColor = {250, 10, 10, 100};
+        c.fillRectX(20, 20, 30, 30);
+        draw(opaque, 50, 40, side, side);
+        c.setGlobalCompositeOperation(1); // lighter
+        draw(opaque, 55, 45, side, side);
+        c.setGlobalCompositeOperation(0);
+        draw(opaque, 60, 60, side, side);
+        c.state()->globalAlpha = 0.5f;
+        draw(opaque, 66, 66, side, side);
+        c.state()->globalAlpha = 1;
+        c.state()->transform = VLAffineTransform::rotation(0.4);
+        draw(opaque, 40, 0, side, side);
+        c.state()->transform = VLAffineTransform::identity();
+        draw(translucent, 72, 20, side, side);
     };
     onJSThread([&] { expectSamePixels(scene); });
 }

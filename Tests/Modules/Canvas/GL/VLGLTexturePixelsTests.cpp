@@ -105,6 +105,22 @@ TEST(VLGLTexturePixelsTests, FlippingSwapsRowsInPlace) {
     EXPECT_EQ(wide, expected);
 }
 
+TEST(VLGLTexturePixelsTests, PixelsAreOpaqueOnlyWithAlpha255Throughout) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> pixels;
+        bool opaque;
+    } cases[] = {
+        {"none", {}, false},
+        {"opaque pixels of any colour", {0, 0, 0, 255, 9, 200, 31, 255}, true},
+        {"the last pixel translucent", {0, 0, 0, 255, 9, 200, 31, 254}, false},
+        {"the first pixel transparent", {0, 0, 0, 0, 255, 255, 255, 255}, false},
+        {"a colour byte of 255 beside alpha 254", {255, 255, 255, 254}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VLGLTexturePixelsAreOpaque(c.pixels), c.opaque) << c.name;
+}
+
 TEST(VLGLTexturePixelsTests, ImagesOfPixelsNeedEnoughBytes) {
     const Bytes pixels = {1, 2, 3, 255, 4, 5, 6, 255};
     std::shared_ptr<VLBitmap> image = VLGLTextureGetImageWithPixels(pixels, 2, 1);
