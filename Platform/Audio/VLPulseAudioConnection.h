@@ -18,8 +18,10 @@ struct pa_threaded_mainloop;
 // under a Lock, off the loop's thread; the waits release the lock while they sleep.
 class VLPulseAudioConnection final {
 public:
-    // How long a wait for the server lasts at most: a server that doesn't answer counts as none.
-    static constexpr double kServerTimeout = 2.0;
+    // How long a wait for the server lasts at most: a server that doesn't answer counts as none. Generous,
+    // since on a busy machine a live server's round trips take seconds, and a live server taken for none
+    // leaves the process without sound.
+    static constexpr double kServerTimeout = 10.0;
 
     struct SinkDescription {
         std::string name;

@@ -95,10 +95,12 @@ VLTestWidget::~VLTestWidget() {
     _state->runtime.reset();
     _launcher.reset();
     _manager.reset();
-    // The runtime's last work goes through the main queue, which runs until the thread has ended.
+    // The runtime's last work goes through the main queue, which runs until the thread has ended. The
+    // limit only turns a thread that never ends into a failure: a sanitized thread freeing gigabytes of
+    // samples on a busy machine has taken more than 20 s.
     auto finished = std::make_shared<bool>(false);
     std::thread waiter([thread, finished] {
-        EXPECT_TRUE(thread->waitUntilFinished(std::chrono::seconds(20)));
+        EXPECT_TRUE(thread->waitUntilFinished(std::chrono::seconds(120)));
         VLMainQueue::async([finished] { *finished = true; });
     });
     while (!*finished)

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -341,15 +342,18 @@ TEST(VLNetworkWebSocket, ReceivedMessagesWaitingForABusyScriptAreBounded) {
     widget.withBinding([&](VLNetworkJSBinding& binding) { task = binding.taskForSocket(1); });
     ASSERT_TRUE(task);
 
+    // Tens of megabytes pass through a sanitized build here, which on a busy machine takes far longer than
+    // the usual limit: this one only turns a hang into a failure.
+    static constexpr auto kLimit = std::chrono::seconds(180);
     auto release = std::make_shared<VLTestSignal>();
-    widget.widget().performLater([release] { (void)release->wait(); });
-    ASSERT_TRUE(VLMainQueue::runUntil([&] { return task->waitsForRoom(); }));
+    widget.widget().performLater([release] { (void)release->wait(kLimit); });
+    ASSERT_TRUE(VLMainQueue::runUntil([&] { return task->waitsForRoom(); }, kLimit));
     EXPECT_LE(task->waitingBytes(), VLWebSocketTask::kMaximumWaitingBytes);
     EXPECT_LT(server.floodSent(), kCount);
     release->raise();
-    EXPECT_TRUE(VLMainQueue::runUntil([&] { return widget.calls("s").size() == kCount + 1; }));
+    EXPECT_TRUE(VLMainQueue::runUntil([&] { return widget.calls("s").size() == kCount + 1; }, kLimit));
     // Each message is given back once its listener call has returned.
-    EXPECT_TRUE(VLMainQueue::runUntil([&] { return task->waitingBytes() == 0; }));
+    EXPECT_TRUE(VLMainQueue::runUntil([&] { return task->waitingBytes() == 0; }, kLimit));
 }
 
 TEST(VLNetworkWebSocket, SecureConnectionsTrustOnlyKnownAuthorities) {

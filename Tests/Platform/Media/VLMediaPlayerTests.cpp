@@ -1,6 +1,7 @@
 #include "Platform/Media/VLMediaPlayer.h"
 
 #include "Platform/Foundation/VLManualDelayScheduler.h"
+#include "Platform/Media/VLMediaFileByteSource.h"
 #include "Platform/Media/VLMediaMemoryByteSource.h"
 #include "Tests/Support/VLAudioSignal.h"
 #include "Tests/Support/VLMediaPlayback.h"
@@ -198,9 +199,14 @@ TEST_F(VLMediaPlayerTest, TimeObserversTickOnlyWhilePlaying) {
 // follows its first block: a start doesn't wait for the whole queue.
 TEST_F(VLMediaPlayerTest, TheOutputStartsBeforeTheQueueIsFull) {
     player().play();
-    // A file: nothing but the output's first block wakes its decode thread.
-    ASSERT_EQ(_playback.loadFile(std::string(VELTO_MEDIA_FIXTURES) + "/tone.mp3"),
-              VLMediaItem::Status::ReadyToPlay);
+    // A file: nothing but the output's first block wakes its decode thread. The item has the rate before
+    // its thread starts, so that it plays as it loads however late the thread runs.
+    const auto item = VLMediaItem::create(
+        VLMediaFileByteSource::create(std::string(VELTO_MEDIA_FIXTURES) + "/tone.mp3"), false);
+    player().replaceCurrentItem(item);
+    item->startLoading();
+    ASSERT_TRUE(_playback.runUntil([&] { return item->status() != VLMediaItem::Status::Unknown; }));
+    ASSERT_EQ(item->status(), VLMediaItem::Status::ReadyToPlay);
     ASSERT_TRUE(_playback.runUntil([&] {
         const auto outputs = _playback.outputs();
         return !outputs.empty() && outputs.back()->isStarted();

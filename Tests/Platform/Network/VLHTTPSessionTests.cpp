@@ -482,13 +482,21 @@ TEST_F(VLHTTPSessionTest, ASuspendedTaskHandsOnNothingUntilResumed) {
     std::shared_ptr<VLHTTPDataTask> task =
         session->dataTaskWithRequest(VLHTTPRequest{VLURL(server.url("/held"))});
     EXPECT_TRUE(task->isSuspended());
+    // The task holds itself only once the test has seen it resumed.
+    VLTestSignal resumeSeen;
+    VLTestSignal holding;
     recorder->onData = [&](VLHTTPDataTask& running) {
-        if (recorder->body.size() == 10000)
+        if (recorder->body.size() == 10000) {
+            EXPECT_TRUE(resumeSeen.wait());
             running.suspend();
+            holding.raise();
+        }
     };
     task->resume();
     EXPECT_FALSE(task->isSuspended());
-    ASSERT_TRUE(VLWaitUntil([&] { return task->isSuspended(); }));
+    resumeSeen.raise();
+    ASSERT_TRUE(holding.wait());
+    EXPECT_TRUE(task->isSuspended());
     held.hold->raise();
     ASSERT_TRUE(VLWaitUntil([&] { return server.responsesSent() == 1; }));
     task->suspend(); // a second hold changes nothing
