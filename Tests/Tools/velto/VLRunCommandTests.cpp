@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -281,12 +282,15 @@ TEST(VLRunCommandTests, TheHostPrintsWhatTheRunPrintsAndLeavesNothingBehind) {
         const std::string environment = "TMPDIR=" + temporary.path().string();
         const std::string arguments =
             " --handler out --options '{\"city\":\"Oslo\"}' " + quoted(package(name));
-        // A sanitized run on a busy machine has needed more than 2 s to start and launch, in process or
-        // hosted; the packages that never end cost the whole time-out, so it stays modest.
+        // A sanitized run on a busy machine has needed more than 6 s to start, launch and print, in process
+        // or hosted. Hosted runs and the packages that never end cost the whole time-out: the two runs of a
+        // package go at once, so that the time-out can be generous and still cost only once.
+        std::future<VLVeltoProcess::Outcome> hostedRun = std::async(std::launch::async, [&] {
+            return VLVeltoProcess::run("run --host --timeout 10" + arguments, environment);
+        });
         const VLVeltoProcess::Outcome inProcess =
-            VLVeltoProcess::run("run --timeout 6" + arguments, environment);
-        const VLVeltoProcess::Outcome hosted =
-            VLVeltoProcess::run("run --host --timeout 6" + arguments, environment);
+            VLVeltoProcess::run("run --timeout 10" + arguments, environment);
+        const VLVeltoProcess::Outcome hosted = hostedRun.get();
         EXPECT_EQ(inProcess.status, hosted.status);
         EXPECT_EQ(inProcess.out, hosted.out);
         EXPECT_EQ(withoutDynamicCode(inProcess.err), hosted.err);
