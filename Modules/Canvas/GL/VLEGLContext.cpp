@@ -18,27 +18,26 @@ constexpr EGLint kEGLRobustResourceInitializationANGLE = 0x3453;
 // a call, whether the thread registered it.
 struct ThreadLocalInfo {
     std::weak_ptr<VLEGLContext> currentContext;
-    // Whether this thread has bound a context through EGL and not let go of it since, and its display.
-    bool bound = false;
-    VLEGLDisplayLane boundLane = VLEGLDisplayLane::Engine;
+    // The display of the context this thread has bound through EGL and not let go of since, if any.
+    std::optional<VLEGLDisplayLane> boundLane;
 
     // After EGL bound a context of the lane, or let go of the thread's context (none).
     void recordBinding(std::optional<VLEGLDisplayLane> lane) {
-        if (lane && bound && *lane == boundLane)
+        if (lane == boundLane)
             return;
         if (lane)
             VLEGLDisplayThreadDidBind(*lane);
         // Last: letting go may end the display.
-        if (bound)
-            VLEGLDisplayThreadDidLetGo(boundLane);
-        bound = lane.has_value();
-        boundLane = lane.value_or(boundLane);
+        if (boundLane)
+            VLEGLDisplayThreadDidLetGo(*boundLane);
+        boundLane = lane;
     }
 
     // EGL frees a context destroyed on another thread only once the thread it is bound to lets go of
     // it, which a thread that has ended never does: the driver's whole context would stay for good.
     ~ThreadLocalInfo() {
-        if (bound && eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT))
+        if (boundLane &&
+            eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT))
             recordBinding(std::nullopt);
     }
 };

@@ -90,9 +90,15 @@ void terminateDisplay(Display& display) {
     display.display = EGL_NO_DISPLAY;
 }
 
-// Under the lock: ends the display once nothing of it is left.
-void terminateDisplayIfUnused(Display& display) {
-    if (display.liveContexts == 0 && display.bindingThreads == 0)
+// One more or one fewer of what the count counts; the display ends once nothing of it is left.
+void countDisplayUse(VLEGLDisplayLane lane, uint64_t Display::*count, bool added) {
+    DisplayState& state = displayState();
+    std::lock_guard guard(state.lock);
+    Display& display = state.of(lane);
+    if (added)
+        ++(display.*count);
+    else if (display.*count > 0 && --(display.*count) == 0 && display.liveContexts == 0 &&
+             display.bindingThreads == 0)
         terminateDisplay(display);
 }
 
@@ -132,29 +138,17 @@ void eglTerminateDefaultDisplay() {
 }
 
 void VLEGLDisplayAddContext(VLEGLDisplayLane lane) {
-    DisplayState& state = displayState();
-    std::lock_guard guard(state.lock);
-    ++state.of(lane).liveContexts;
+    countDisplayUse(lane, &Display::liveContexts, true);
 }
 
 void VLEGLDisplayRemoveContext(VLEGLDisplayLane lane) {
-    DisplayState& state = displayState();
-    std::lock_guard guard(state.lock);
-    Display& display = state.of(lane);
-    if (display.liveContexts > 0 && --display.liveContexts == 0)
-        terminateDisplayIfUnused(display);
+    countDisplayUse(lane, &Display::liveContexts, false);
 }
 
 void VLEGLDisplayThreadDidBind(VLEGLDisplayLane lane) {
-    DisplayState& state = displayState();
-    std::lock_guard guard(state.lock);
-    ++state.of(lane).bindingThreads;
+    countDisplayUse(lane, &Display::bindingThreads, true);
 }
 
 void VLEGLDisplayThreadDidLetGo(VLEGLDisplayLane lane) {
-    DisplayState& state = displayState();
-    std::lock_guard guard(state.lock);
-    Display& display = state.of(lane);
-    if (display.bindingThreads > 0 && --display.bindingThreads == 0)
-        terminateDisplayIfUnused(display);
+    countDisplayUse(lane, &Display::bindingThreads, false);
 }
