@@ -23,13 +23,25 @@ void VLCanvas2DRenderingContext::pushVertex(float x, float y, float u, float v, 
     vertex.color = color;
 }
 
+void VLCanvas2DRenderingContext::noteSlantedVertices(int32_t first) {
+    const auto width = float(_bufferWidth);
+    const auto height = float(_bufferHeight);
+    for (int32_t i = first; i < _vertexBufferIndex && !_batchHasSlantedEdgesPastCanvas; ++i) {
+        const VLCanvas2DVertex& vertex = _buffer[size_t(i)];
+        _batchHasSlantedEdgesPastCanvas =
+            !(vertex.x >= 0 && vertex.x <= width && vertex.y >= 0 && vertex.y <= height);
+    }
+}
+
 void VLCanvas2DRenderingContext::pushTriX1(float x1, float y1, float x2, float y2, float x3, float y3,
                                            uint32_t color, const VLAffineTransform& transform) {
     if (_vertexBufferIndex >= _vertexBufferSize - 3)
         flushBuffers();
+    const int32_t first = _vertexBufferIndex;
     pushVertex(x1, y1, 0, 0, color, transform);
     pushVertex(x2, y2, 0, 0, color, transform);
     pushVertex(x3, y3, 0, 0, color, transform);
+    noteSlantedVertices(first);
 }
 
 void VLCanvas2DRenderingContext::pushQuadV1(const std::array<float, 2>& v1, const std::array<float, 2>& v2,
@@ -37,8 +49,10 @@ void VLCanvas2DRenderingContext::pushQuadV1(const std::array<float, 2>& v1, cons
                                             uint32_t color, const VLAffineTransform& transform) {
     if (_vertexBufferIndex >= _vertexBufferSize - 6)
         flushBuffers();
+    const int32_t first = _vertexBufferIndex;
     for (const std::array<float, 2>* point : {&v1, &v2, &v3, &v2, &v3, &v4})
         pushVertex((*point)[0], (*point)[1], 0, 0, color, transform);
+    noteSlantedVertices(first);
 }
 
 void VLCanvas2DRenderingContext::pushRectX(float x, float y, float w, float h, uint32_t color,
@@ -60,13 +74,16 @@ void VLCanvas2DRenderingContext::pushTexturedRectX(float x, float y, float w, fl
     const float bottom = y + h;
     const float textureRight = tx + tw;
     const float textureBottom = ty + th;
-    // Triangles (top left, top right, bottom left) and (top right, bottom left, bottom right).
+    // Triangles (top left, top right, bottom left) and (top right, bottom right, bottom left): wound
+    // alike, which is how llvmpipe recognises the pair as one rectangle.
     pushVertex(x, y, tx, ty, color, transform);
     pushVertex(right, y, textureRight, ty, color, transform);
     pushVertex(x, bottom, tx, textureBottom, color, transform);
     pushVertex(right, y, textureRight, ty, color, transform);
-    pushVertex(x, bottom, tx, textureBottom, color, transform);
     pushVertex(right, bottom, textureRight, textureBottom, color, transform);
+    pushVertex(x, bottom, tx, textureBottom, color, transform);
+    if (transform.b != 0 || transform.c != 0)
+        noteSlantedVertices(_vertexBufferIndex - 6);
 }
 
 uint32_t VLCanvas2DRenderingContext::vertexColor(VLColorRGBA color) const {
@@ -97,9 +114,11 @@ void VLCanvas2DRenderingContext::flushBuffers() {
         ++_contentVersion;
     }
     _vertexBufferIndex = 0;
+    _batchHasSlantedEdgesPastCanvas = false;
 }
 
 void VLCanvas2DRenderingContext::drawBatch() {
+    chooseStencilAttachmentForBatch();
     if (!_vertexStream) {
         glDrawArrays(GL_TRIANGLES, 0, _vertexBufferIndex);
         return;
