@@ -158,6 +158,7 @@ void VLCanvas2DRenderingContext::chooseStencilAttachmentForBatch() {
     if (_drawingShadow || _drawingLayer || viewPixelOrder() != VLEGLContext::PixelOrder::BGRA)
         return;
     if (_batchHasSlantedEdgesPastCanvas) {
+        _verticesWithoutStencil = 0;
         if (!_stencilAttached)
             createStencilBufferOnce();
         return;

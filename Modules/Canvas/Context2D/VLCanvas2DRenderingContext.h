@@ -72,8 +72,9 @@ constexpr int32_t kVLSourceOverOperation = 0;
 class VLCanvas2DRenderingContext : public VLCanvasRenderingContext, public VLCanvas2DPathBuilding {
 public:
     static constexpr int32_t kVertexBufferBytes = 32768;
-    // Vertices drawn without the stencil, since it was last needed, before it comes off the view.
-    static constexpr int32_t kVerticesBeforeStencilDetach = 1024;
+    // Vertices drawn without the stencil, since it was last needed, before it comes off the view: a few
+    // batches, so that drawing that keeps needing it now and then does not take it off and on each time.
+    static constexpr int32_t kVerticesBeforeStencilDetach = 4096;
     static constexpr int32_t kStateStackSize = 16;
 
     // No GL object yet: create() makes them, once multisampling and opacity are set.

@@ -241,8 +241,8 @@ TEST_F(VLCanvas2DClipTest, AClipAndConcaveFillsHoldAcrossLongRunsOfRectangles) {
     onJSThread([&] {
         auto context = make();
         const auto longRun = [&](float width) {
-            // More rectangles than one batch holds.
-            for (int i = 0; i < 400; ++i)
+            const int rectangles = VLCanvas2DRenderingContext::kVerticesBeforeStencilDetach / 6 + 300;
+            for (int i = 0; i < rectangles; ++i)
                 context->fillRectX(0, float(i % 100), width, 1);
             context->flushBuffers();
         };
