@@ -376,6 +376,8 @@ private:
     void chooseStencilAttachmentForBatch();
     // Marks the batch when a vertex pushed since `first` lies outside the canvas.
     void noteSlantedVertices(int32_t first);
+    // The upright rectangle of six vertices from `first` cut to the canvas.
+    void cutUprightRectToCanvas(int32_t first);
     // The blend factors of the composite operation, or source-over inside a layer.
     void applyStateBlendFunc();
     // Compositing through layers.

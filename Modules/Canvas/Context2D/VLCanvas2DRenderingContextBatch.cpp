@@ -5,6 +5,7 @@
 #include "Modules/Canvas/GL/VLGLStreamBuffer.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -84,6 +85,38 @@ void VLCanvas2DRenderingContext::pushTexturedRectX(float x, float y, float w, fl
     pushVertex(x, bottom, tx, textureBottom, color, transform);
     if (transform.b != 0 || transform.c != 0)
         noteSlantedVertices(_vertexBufferIndex - 6);
+    else if (!_hitTesting && !_drawingShadow && !_drawingLayer)
+        cutUprightRectToCanvas(_vertexBufferIndex - 6);
+}
+
+// llvmpipe sends a whole draw through its general pipeline, slowly and triangle by triangle, as soon as
+// one vertex lies outside the view: a label half past the canvas's edge would take every rectangle of
+// its batch there. The part of an upright rectangle outside the canvas is cut off instead, its texture
+// coordinates moved along, and the pixels drawn stay the same.
+void VLCanvas2DRenderingContext::cutUprightRectToCanvas(int32_t first) {
+    VLCanvas2DVertex* const quad = &_buffer[size_t(first)];
+    // Opposite corners: the first vertex and the fifth.
+    const VLCanvas2DVertex from = quad[0];
+    const VLCanvas2DVertex to = quad[4];
+    const auto width = float(this->width());
+    const auto height = float(this->height());
+    const auto inside = [](float p, float limit) { return p >= 0 && p <= limit; };
+    if (inside(from.x, width) && inside(to.x, width) && inside(from.y, height) && inside(to.y, height))
+        return;
+    if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y))
+        return;
+    // The coordinate clamped to the canvas, and the texture coordinate at that place.
+    const auto cut = [](float& p, float& t, float p0, float t0, float p1, float t1, float limit) {
+        const float clamped = std::clamp(p, 0.0f, limit);
+        if (clamped != p && p1 != p0)
+            t = t0 + (t1 - t0) * ((clamped - p0) / (p1 - p0));
+        p = clamped;
+    };
+    for (int32_t i = 0; i < 6; ++i) {
+        VLCanvas2DVertex& vertex = quad[i];
+        cut(vertex.x, vertex.u, from.x, from.u, to.x, to.u, width);
+        cut(vertex.y, vertex.v, from.y, from.v, to.y, to.v, height);
+    }
 }
 
 uint32_t VLCanvas2DRenderingContext::vertexColor(VLColorRGBA color) const {
