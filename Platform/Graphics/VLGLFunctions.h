@@ -29,6 +29,8 @@ VL_GLES_CORE_FUNCTIONS(VL_GL_DECLARE_ENTRY_POINT)
 // Extension entry points, bound through eglGetProcAddress. Mesa hands out a stub for any name, so one
 // is called only where its extension's name is in the extension string (VLGLExtensionListContains).
 extern PFNGLGETGRAPHICSRESETSTATUSEXTPROC glGetGraphicsResetStatusEXT; // GL_EXT_robustness
+extern PFNGLEGLIMAGETARGETRENDERBUFFERSTORAGEOESPROC
+    glEGLImageTargetRenderbufferStorageOES; // GL_OES_EGL_image
 
 // OpenGL ES 2 extensions that ES 3 made core, under their extension names; every context that Mesa
 // makes is an ES 3 one.

@@ -15,6 +15,7 @@ VL_GLES_CORE_FUNCTIONS(VL_GL_DEFINE_ENTRY_POINT)
 #undef VL_GL_DEFINE_ENTRY_POINT
 
 PFNGLGETGRAPHICSRESETSTATUSEXTPROC glGetGraphicsResetStatusEXT = nullptr;
+PFNGLEGLIMAGETARGETRENDERBUFFERSTORAGEOESPROC glEGLImageTargetRenderbufferStorageOES = nullptr;
 
 } // namespace VLGLEntryPoints
 
@@ -91,6 +92,9 @@ bool bindEntryPoints(void* egl, void* gles, const LoaderState& names, std::strin
 #undef VL_GL_ASSIGN
     VLGLEntryPoints::glGetGraphicsResetStatusEXT = reinterpret_cast<PFNGLGETGRAPHICSRESETSTATUSEXTPROC>(
         VLGLEntryPoints::eglGetProcAddress("glGetGraphicsResetStatusEXT"));
+    VLGLEntryPoints::glEGLImageTargetRenderbufferStorageOES =
+        reinterpret_cast<PFNGLEGLIMAGETARGETRENDERBUFFERSTORAGEOESPROC>(
+            VLGLEntryPoints::eglGetProcAddress("glEGLImageTargetRenderbufferStorageOES"));
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "Tests/Support/VLOffscreenCanvas2DContext.h"
 
 #include "Modules/Canvas/Context2D/VLCanvasImageData.h"
-#include "Modules/Canvas/GL/VLGLWrappers.h"
+#include "Modules/Canvas/GL/VLEGLContext.h"
 
 std::shared_ptr<VLOffscreenCanvas2DContext>
 VLOffscreenCanvas2DContext::make(const std::shared_ptr<VLJSBindingContext>& bindingContext, int16_t width,
@@ -20,7 +20,7 @@ void VLOffscreenCanvas2DContext::resizeToWidth(int16_t width, int16_t height) {
     storeSizeWidth(width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, viewFrameBuffer());
     glBindRenderbuffer(GL_RENDERBUFFER, viewRenderBuffer());
-    VLGLRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glContext()->renderbufferStorage(GL_RENDERBUFFER, width, height, viewPixelOrder());
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, viewRenderBuffer());
     resetFramebuffer();
 }

@@ -24,7 +24,7 @@ public:
 
     using VLCanvas2DRenderingContext::VLCanvas2DRenderingContext;
 
-    // Gives the view renderbuffer GL_RGBA8 storage of the size and attaches it.
+    // Gives the view renderbuffer the storage a screen canvas's has, of the size, and attaches it.
     void resizeToWidth(int16_t width, int16_t height) override;
 
     // The premultiplied RGBA bytes of the canvas pixel, read back.

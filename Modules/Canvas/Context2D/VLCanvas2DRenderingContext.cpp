@@ -88,6 +88,7 @@ void VLCanvas2DRenderingContext::resetFramebuffer() {
     if (_stencilBuffer) {
         VLGLDeleteRenderbuffers(1, &_stencilBuffer);
         _stencilBuffer = 0;
+        _stencilAttached = false;
     }
     _shadowFbo.reset();
     _layerFbo.reset();
@@ -129,8 +130,8 @@ void VLCanvas2DRenderingContext::createStencilBufferOnce() {
         // New storage is cleared whole, whatever bit the last stroke wrote.
         glStencilMask(0xFF);
     }
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _stencilBuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _stencilBuffer);
+    attachStencilBuffer(_stencilBuffer);
+    _verticesWithoutStencil = 0;
     glBindRenderbuffer(GL_RENDERBUFFER, msaaEnabled() ? _msaaRenderBuffer : _viewRenderBuffer);
     // A buffer in use needs no clear: fills leave the stencil under their bounds at zero, a stroke sets
     // only its own bit, which no stroke uses again before the whole stencil is cleared, and depth writes
@@ -138,6 +139,39 @@ void VLCanvas2DRenderingContext::createStencilBufferOnce() {
     if (made || !_fastPathsEnabled)
         glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     useDepthTestForClip();
+}
+
+void VLCanvas2DRenderingContext::attachStencilBuffer(GLuint renderbuffer) {
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffer);
+    _stencilAttached = renderbuffer != 0;
+}
+
+// llvmpipe fills rectangles row by row, several times faster, but only into a BGRA framebuffer without
+// depth or stencil. After a run of batches that used neither, the buffer comes off the view until a fill,
+// a stroke or a clip needs it again; it keeps what it holds meanwhile. Not at every switch: each one costs
+// llvmpipe a flush.
+// Without the buffer llvmpipe also stops clipping triangles at the view's edges and rasterises them
+// whole, which can move a pixel along a slanted edge that crosses the canvas's border. A batch with such
+// edges has the buffer on, so that it draws what the same shape filled through the stencil draws.
+void VLCanvas2DRenderingContext::chooseStencilAttachmentForBatch() {
+    if (_drawingShadow || _drawingLayer || viewPixelOrder() != VLEGLContext::PixelOrder::BGRA)
+        return;
+    if (_batchHasSlantedEdgesPastCanvas) {
+        _verticesWithoutStencil = 0;
+        if (!_stencilAttached)
+            createStencilBufferOnce();
+        return;
+    }
+    if (!_stencilAttached || _state->clipPaths)
+        return;
+    _verticesWithoutStencil += _vertexBufferIndex;
+    if (_verticesWithoutStencil < kVerticesBeforeStencilDetach || glIsEnabled(GL_STENCIL_TEST))
+        return;
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    if (GLuint(framebuffer) == _viewFrameBuffer)
+        attachStencilBuffer(0);
 }
 
 // The depth buffer holds the clip, and a clip's paths are in the state before they are drawn. A test

@@ -4,6 +4,7 @@
 #include "Modules/Canvas/Context2D/VLCanvasShadowBlur.h"
 #include "Modules/Canvas/Context2D/VLCanvasState.h"
 #include "Modules/Canvas/Context2D/VLGLProgram2DGradient.h"
+#include "Modules/Canvas/GL/VLEGLContext.h"
 #include "Modules/Canvas/VLCanvasRenderingContext.h"
 #include "Platform/Foundation/VLRect.h"
 #include "Platform/Graphics/VLGLFunctions.h"
@@ -71,6 +72,9 @@ constexpr int32_t kVLSourceOverOperation = 0;
 class VLCanvas2DRenderingContext : public VLCanvasRenderingContext, public VLCanvas2DPathBuilding {
 public:
     static constexpr int32_t kVertexBufferBytes = 32768;
+    // Vertices drawn without the stencil, since it was last needed, before it comes off the view: a few
+    // batches, so that drawing that keeps needing it now and then does not take it off and on each time.
+    static constexpr int32_t kVerticesBeforeStencilDetach = 4096;
     static constexpr int32_t kStateStackSize = 16;
 
     // No GL object yet: create() makes them, once multisampling and opacity are set.
@@ -319,6 +323,11 @@ public:
     int16_t bufferHeight() const { return _bufferHeight; }
     GLuint viewFrameBuffer() const { return _viewFrameBuffer; }
     GLuint viewRenderBuffer() const { return _viewRenderBuffer; }
+    // BGRA, which llvmpipe fills fastest, unless a multisampled buffer resolves into the view: a resolve
+    // takes the same format on both sides.
+    VLEGLContext::PixelOrder viewPixelOrder() const {
+        return msaaEnabled() ? VLEGLContext::PixelOrder::RGBA : VLEGLContext::PixelOrder::BGRA;
+    }
     GLuint msaaFrameBuffer() const { return _msaaFrameBuffer; }
     GLuint stencilBuffer() const { return _stencilBuffer; }
     uint8_t stencilMask() const { return _stencilMask; }
@@ -360,6 +369,15 @@ private:
     void rebuildClip();
     // The depth test on while a clip is in force or being drawn, off otherwise.
     void useDepthTestForClip();
+    // The buffer as the bound framebuffer's depth and stencil (0: none).
+    void attachStencilBuffer(GLuint renderbuffer);
+    // Before a batch is drawn into the view: the depth-and-stencil buffer off after a long run without
+    // it, or on for slanted edges that reach past the canvas.
+    void chooseStencilAttachmentForBatch();
+    // Marks the batch when a vertex pushed since `first` lies outside the canvas.
+    void noteSlantedVertices(int32_t first);
+    // The upright rectangle of six vertices from `first` cut to the canvas.
+    void cutUprightRectToCanvas(int32_t first);
     // The blend factors of the composite operation, or source-over inside a layer.
     void applyStateBlendFunc();
     // Compositing through layers.
@@ -457,6 +475,10 @@ private:
     GLuint _msaaFrameBuffer = 0;
     GLuint _msaaRenderBuffer = 0;
     GLuint _stencilBuffer = 0;
+    bool _stencilAttached = false; // to the view's framebuffer
+    int32_t _verticesWithoutStencil = 0;
+    // The batch holds triangles, other than upright rectangles, that reach past the canvas.
+    bool _batchHasSlantedEdgesPastCanvas = false;
     uint8_t _stencilMask = 1;
     GLenum _textureFilter = GL_LINEAR;
     std::shared_ptr<VLGLTexture> _currentTexture;

@@ -5,6 +5,7 @@
 #include "Modules/Canvas/GL/VLGLStreamBuffer.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -23,13 +24,25 @@ void VLCanvas2DRenderingContext::pushVertex(float x, float y, float u, float v, 
     vertex.color = color;
 }
 
+void VLCanvas2DRenderingContext::noteSlantedVertices(int32_t first) {
+    const auto width = float(_bufferWidth);
+    const auto height = float(_bufferHeight);
+    for (int32_t i = first; i < _vertexBufferIndex && !_batchHasSlantedEdgesPastCanvas; ++i) {
+        const VLCanvas2DVertex& vertex = _buffer[size_t(i)];
+        _batchHasSlantedEdgesPastCanvas =
+            !(vertex.x >= 0 && vertex.x <= width && vertex.y >= 0 && vertex.y <= height);
+    }
+}
+
 void VLCanvas2DRenderingContext::pushTriX1(float x1, float y1, float x2, float y2, float x3, float y3,
                                            uint32_t color, const VLAffineTransform& transform) {
     if (_vertexBufferIndex >= _vertexBufferSize - 3)
         flushBuffers();
+    const int32_t first = _vertexBufferIndex;
     pushVertex(x1, y1, 0, 0, color, transform);
     pushVertex(x2, y2, 0, 0, color, transform);
     pushVertex(x3, y3, 0, 0, color, transform);
+    noteSlantedVertices(first);
 }
 
 void VLCanvas2DRenderingContext::pushQuadV1(const std::array<float, 2>& v1, const std::array<float, 2>& v2,
@@ -37,8 +50,10 @@ void VLCanvas2DRenderingContext::pushQuadV1(const std::array<float, 2>& v1, cons
                                             uint32_t color, const VLAffineTransform& transform) {
     if (_vertexBufferIndex >= _vertexBufferSize - 6)
         flushBuffers();
+    const int32_t first = _vertexBufferIndex;
     for (const std::array<float, 2>* point : {&v1, &v2, &v3, &v2, &v3, &v4})
         pushVertex((*point)[0], (*point)[1], 0, 0, color, transform);
+    noteSlantedVertices(first);
 }
 
 void VLCanvas2DRenderingContext::pushRectX(float x, float y, float w, float h, uint32_t color,
@@ -60,13 +75,48 @@ void VLCanvas2DRenderingContext::pushTexturedRectX(float x, float y, float w, fl
     const float bottom = y + h;
     const float textureRight = tx + tw;
     const float textureBottom = ty + th;
-    // Triangles (top left, top right, bottom left) and (top right, bottom left, bottom right).
+    // Triangles (top left, top right, bottom left) and (top right, bottom right, bottom left): wound
+    // alike, which is how llvmpipe recognises the pair as one rectangle.
     pushVertex(x, y, tx, ty, color, transform);
     pushVertex(right, y, textureRight, ty, color, transform);
     pushVertex(x, bottom, tx, textureBottom, color, transform);
     pushVertex(right, y, textureRight, ty, color, transform);
-    pushVertex(x, bottom, tx, textureBottom, color, transform);
     pushVertex(right, bottom, textureRight, textureBottom, color, transform);
+    pushVertex(x, bottom, tx, textureBottom, color, transform);
+    if (transform.b != 0 || transform.c != 0)
+        noteSlantedVertices(_vertexBufferIndex - 6);
+    else if (!_hitTesting && !_drawingShadow && !_drawingLayer)
+        cutUprightRectToCanvas(_vertexBufferIndex - 6);
+}
+
+// llvmpipe sends a whole draw through its general pipeline, slowly and triangle by triangle, as soon as
+// one vertex lies outside the view: a label half past the canvas's edge would take every rectangle of
+// its batch there. The part of an upright rectangle outside the canvas is cut off instead, its texture
+// coordinates moved along, and the pixels drawn stay the same.
+void VLCanvas2DRenderingContext::cutUprightRectToCanvas(int32_t first) {
+    VLCanvas2DVertex* const quad = &_buffer[size_t(first)];
+    // Opposite corners: the first vertex and the fifth.
+    const VLCanvas2DVertex from = quad[0];
+    const VLCanvas2DVertex to = quad[4];
+    const auto width = float(this->width());
+    const auto height = float(this->height());
+    const auto inside = [](float p, float limit) { return p >= 0 && p <= limit; };
+    if (inside(from.x, width) && inside(to.x, width) && inside(from.y, height) && inside(to.y, height))
+        return;
+    if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y))
+        return;
+    // The coordinate clamped to the canvas, and the texture coordinate at that place.
+    const auto cut = [](float& p, float& t, float p0, float t0, float p1, float t1, float limit) {
+        const float clamped = std::clamp(p, 0.0f, limit);
+        if (clamped != p && p1 != p0)
+            t = t0 + (t1 - t0) * ((clamped - p0) / (p1 - p0));
+        p = clamped;
+    };
+    for (int32_t i = 0; i < 6; ++i) {
+        VLCanvas2DVertex& vertex = quad[i];
+        cut(vertex.x, vertex.u, from.x, from.u, to.x, to.u, width);
+        cut(vertex.y, vertex.v, from.y, from.v, to.y, to.v, height);
+    }
 }
 
 uint32_t VLCanvas2DRenderingContext::vertexColor(VLColorRGBA color) const {
@@ -97,9 +147,11 @@ void VLCanvas2DRenderingContext::flushBuffers() {
         ++_contentVersion;
     }
     _vertexBufferIndex = 0;
+    _batchHasSlantedEdgesPastCanvas = false;
 }
 
 void VLCanvas2DRenderingContext::drawBatch() {
+    chooseStencilAttachmentForBatch();
     if (!_vertexStream) {
         glDrawArrays(GL_TRIANGLES, 0, _vertexBufferIndex);
         return;

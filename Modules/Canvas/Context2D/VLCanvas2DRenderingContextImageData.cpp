@@ -16,10 +16,27 @@
 #include <new>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace {
 
 constexpr int32_t kCopyOperation = 9;
+
+// RGBA bytes of the bound framebuffer's rectangle. A BGRA buffer is read as it is stored and its red and
+// blue swapped here, which costs a fraction of GL's own conversion.
+void readRGBAPixels(GLint x, GLint y, GLsizei columns, GLsizei rows, uint8_t* destination) {
+    GLint format = GL_RGBA;
+    GLint type = GL_UNSIGNED_BYTE;
+    glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &format);
+    glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &type);
+    const bool bgra = format == GL_BGRA_EXT && type == GL_UNSIGNED_BYTE;
+    glReadPixels(x, y, columns, rows, bgra ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, destination);
+    if (!bgra)
+        return;
+    uint8_t* const end = destination + size_t(columns) * size_t(rows) * 4;
+    for (uint8_t* pixel = destination; pixel < end; pixel += 4)
+        std::swap(pixel[0], pixel[2]);
+}
 
 // The sides of a script's rectangle, |trunc(s)|, worked out in double so that any number reaches the
 // checks: at least 1 each, within an ImageData's size.
@@ -233,13 +250,11 @@ void VLCanvas2DRenderingContext::readPixelsInto(std::vector<uint8_t>& block, int
     const size_t blockRowBytes = size_t(sw * 4);
     uint8_t* first = block.data() + size_t(top - readTop) * blockRowBytes + size_t(left - sx) * 4;
     if (columns == sw) {
-        glReadPixels(GLint(left), GLint(top), GLsizei(columns), GLsizei(rows), GL_RGBA, GL_UNSIGNED_BYTE,
-                     first);
+        readRGBAPixels(GLint(left), GLint(top), GLsizei(columns), GLsizei(rows), first);
         return;
     }
     std::vector<uint8_t> part(size_t(columns * rows * 4));
-    glReadPixels(GLint(left), GLint(top), GLsizei(columns), GLsizei(rows), GL_RGBA, GL_UNSIGNED_BYTE,
-                 part.data());
+    readRGBAPixels(GLint(left), GLint(top), GLsizei(columns), GLsizei(rows), part.data());
     for (int64_t row = 0; row < rows; ++row)
         std::memcpy(first + size_t(row) * blockRowBytes, part.data() + size_t(row * columns * 4),
                     size_t(columns * 4));

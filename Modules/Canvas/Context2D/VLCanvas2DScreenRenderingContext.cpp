@@ -54,7 +54,7 @@ void VLCanvas2DScreenRenderingContext::resizeToWidth(int16_t width, int16_t heig
     const std::shared_ptr<VLEGLLayer> layer = _updateView();
     glBindFramebuffer(GL_FRAMEBUFFER, viewFrameBuffer());
     glBindRenderbuffer(GL_RENDERBUFFER, viewRenderBuffer());
-    glContext()->renderbufferStorage(GL_RENDERBUFFER, layer, width, height);
+    glContext()->renderbufferStorage(GL_RENDERBUFFER, layer, width, height, viewPixelOrder());
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, viewRenderBuffer());
     GLint storedWidth = 0;
     GLint storedHeight = 0;

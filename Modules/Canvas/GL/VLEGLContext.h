@@ -70,11 +70,18 @@ public:
     // Tests stand in the status that the next checkReset() reads, since llvmpipe never resets.
     void setResetStatusForTesting(GLenum status) { _resetStatusForTesting = status; }
 
-    // Gives the renderbuffer bound to the target RGBA8 storage of the size (each side at least 1), counted
-    // by the memory tracker, and keeps the drawable as the receiver of its pictures, in place of an
-    // earlier one. On the thread that has this context current.
+    // How a renderbuffer's storage orders each pixel's bytes; reading pixels back converts either way.
+    enum class PixelOrder { RGBA, BGRA };
+
+    // Gives the renderbuffer bound to the target 8-bit RGBA storage of the size (each side at least 1),
+    // counted by the memory tracker, and keeps the drawable as the receiver of its pictures, in place of
+    // an earlier one. BGRA storage, where GL can make it, lets llvmpipe fill rectangles row by row when
+    // no depth or stencil buffer is attached; it cannot be the target of a multisample resolve. On the
+    // thread that has this context current.
     bool renderbufferStorage(GLenum target, std::shared_ptr<VLEGLDrawable> drawable, int32_t width,
-                             int32_t height);
+                             int32_t height, PixelOrder order = PixelOrder::RGBA);
+    // The same storage for a renderbuffer whose pictures go to no drawable.
+    void renderbufferStorage(GLenum target, int32_t width, int32_t height, PixelOrder order);
     // Puts the picture of the framebuffer bound to GL_FRAMEBUFFER into the next surface of the drawable
     // kept for the bound renderbuffer, upright, and shows it. The picture is read back once; the copy is
     // complete when this returns. False, with nothing drawn, without a drawable, with framebuffer 0 bound
@@ -119,6 +126,10 @@ private:
     static std::shared_ptr<VLGLLogger> currentLogger();
     // Each drawable frees its surfaces; the map is emptied.
     void destroyDrawables();
+    // BGRA storage for the bound renderbuffer, through an image of a texture: GL ES renderbuffers take
+    // no BGRA format of their own. False, with the storage unchanged, where GL or EGL cannot.
+    bool bgraRenderbufferStorage(GLenum target, GLsizei width, GLsizei height);
+    bool canStoreBGRA();
     template <typename... Arguments>
     static void logWithLevel(void (VLGLLogger::*level)(const std::string&), std::string_view format,
                              const Arguments&... arguments) {
@@ -139,6 +150,7 @@ private:
     std::atomic<Reset> _reset{ResetNone};
     std::optional<GLenum> _resetStatusForTesting;
     std::optional<bool> _hasRobustness; // whether GL offers the reset status, asked once
+    std::optional<bool> _canStoreBGRA;  // whether GL and EGL make BGRA renderbuffers, asked once
     std::shared_ptr<VLGLMemoryTracker> _memoryTracker;
     mutable VLUnfairLock _drawableLock; // guards _drawableMap
     // Renderbuffer name → its drawable.

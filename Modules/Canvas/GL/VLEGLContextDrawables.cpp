@@ -5,9 +5,11 @@
 #include "Modules/Canvas/GL/VLEGLDrawable.h"
 #include "Modules/Canvas/GL/VLGLPixelStore.h"
 #include "Modules/Canvas/GL/VLGLWrappers.h"
+#include "Platform/Graphics/VLGLLoader.h"
 #include "Platform/Graphics/VLSurface.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -30,15 +32,61 @@ void writePictureRowsUpright(const uint8_t* picture, const VLSurface& surface, b
 } // namespace
 
 bool VLEGLContext::renderbufferStorage(GLenum target, std::shared_ptr<VLEGLDrawable> drawable, int32_t width,
-                                       int32_t height) {
+                                       int32_t height, PixelOrder order) {
     GLint renderbuffer = 0;
     glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
     {
         std::lock_guard lock(_drawableLock);
         _drawableMap[GLuint(renderbuffer)] = std::move(drawable);
     }
-    VLGLRenderbufferStorage(target, GL_RGBA8, std::max(1, width), std::max(1, height));
+    renderbufferStorage(target, width, height, order);
     return true;
+}
+
+void VLEGLContext::renderbufferStorage(GLenum target, int32_t width, int32_t height, PixelOrder order) {
+    const GLsizei storedWidth = std::max(1, width);
+    const GLsizei storedHeight = std::max(1, height);
+    if (order != PixelOrder::BGRA || !bgraRenderbufferStorage(target, storedWidth, storedHeight))
+        VLGLRenderbufferStorage(target, GL_RGBA8, storedWidth, storedHeight);
+}
+
+bool VLEGLContext::canStoreBGRA() {
+    if (!_canStoreBGRA) {
+        const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        _canStoreBGRA = glEGLImageTargetRenderbufferStorageOES &&
+                        VLGLExtensionListContains(extensions, "GL_OES_EGL_image") &&
+                        VLGLExtensionListContains(extensions, "GL_EXT_texture_format_BGRA8888") &&
+                        VLGLExtensionListContains(eglQueryString(_eglDisplay, EGL_EXTENSIONS),
+                                                  "EGL_KHR_gl_texture_2D_image");
+    }
+    return *_canStoreBGRA;
+}
+
+bool VLEGLContext::bgraRenderbufferStorage(GLenum target, GLsizei width, GLsizei height) {
+    if (!canStoreBGRA())
+        return false;
+    GLint boundTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    // Only a complete texture makes an image: one level, so no mipmap filter.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
+    const EGLImage image = eglCreateImage(_eglDisplay, _eglContext, EGL_GL_TEXTURE_2D,
+                                          reinterpret_cast<EGLClientBuffer>(uintptr_t(texture)), nullptr);
+    glBindTexture(GL_TEXTURE_2D, GLuint(boundTexture));
+    // The image, then the renderbuffer, keep the storage once the texture's name goes.
+    glDeleteTextures(1, &texture);
+    if (image == EGL_NO_IMAGE)
+        return false;
+    VLGLEGLImageTargetRenderbufferStorage(target, image, width, height);
+    eglDestroyImage(_eglDisplay, image);
+    GLint storedWidth = 0;
+    GLint storedHeight = 0;
+    glGetRenderbufferParameteriv(target, GL_RENDERBUFFER_WIDTH, &storedWidth);
+    glGetRenderbufferParameteriv(target, GL_RENDERBUFFER_HEIGHT, &storedHeight);
+    return storedWidth == width && storedHeight == height;
 }
 
 bool VLEGLContext::presentRenderbuffer(GLenum) {

@@ -179,6 +179,12 @@ void VLGLRenderbufferStorage(GLenum target, GLenum internalformat, GLsizei width
     recordRenderbuffer(internalformat, width, height, 1);
 }
 
+void VLGLEGLImageTargetRenderbufferStorage(GLenum target, GLeglImageOES image, GLsizei width,
+                                           GLsizei height) {
+    glEGLImageTargetRenderbufferStorageOES(target, image);
+    recordRenderbuffer(GL_RGBA8, width, height, 1);
+}
+
 void VLGLRenderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum internalformat, GLsizei width,
                                         GLsizei height) {
     glRenderbufferStorageMultisample(target, samples, internalformat, width, height);

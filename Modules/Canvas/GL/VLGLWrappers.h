@@ -30,6 +30,8 @@ void VLGLRenderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum i
                                         GLsizei height);
 void VLGLRenderbufferStorageMultisampleAPPLE(GLenum target, GLsizei samples, GLenum internalformat,
                                              GLsizei width, GLsizei height);
+// Counted as 8-bit RGBA storage of the size, which is what the engine gives renderbuffers through images.
+void VLGLEGLImageTargetRenderbufferStorage(GLenum target, GLeglImageOES image, GLsizei width, GLsizei height);
 void VLGLDeleteTextures(GLsizei n, const GLuint* textures);
 void VLGLDeleteBuffers(GLsizei n, const GLuint* buffers);
 void VLGLDeleteRenderbuffers(GLsizei n, const GLuint* renderbuffers);

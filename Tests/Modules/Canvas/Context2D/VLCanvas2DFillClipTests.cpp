@@ -235,6 +235,47 @@ TEST_F(VLCanvas2DClipTest, AClipWithoutAreaClipsEverythingAway) {
     });
 }
 
+// A long run of drawing that needs neither depth nor stencil takes their buffer off the view; whatever
+// needs it afterwards finds it again, and a clip keeps it on.
+TEST_F(VLCanvas2DClipTest, AClipAndConcaveFillsHoldAcrossLongRunsOfRectangles) {
+    onJSThread([&] {
+        auto context = make();
+        const auto longRun = [&](float width) {
+            const int rectangles = VLCanvas2DRenderingContext::kVerticesBeforeStencilDetach / 6 + 300;
+            for (int i = 0; i < rectangles; ++i)
+                context->fillRectX(0, float(i % 100), width, 1);
+            context->flushBuffers();
+        };
+        const auto depthAttached = [&] {
+            context->makeContextCurrent();
+            GLint name = 0;
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+            return name != 0;
+        };
+        const auto concaveFill = [&] {
+            context->beginPath();
+            polygon(*context, {{40, 0}, {100, 0}, {100, 20}, {60, 20}, {60, 60}, {40, 60}});
+            context->fill(ctx(), nullptr);
+        };
+        concaveFill();
+        longRun(10);
+        EXPECT_FALSE(depthAttached());
+
+        context->clearRectX(0, 0, 100, 100);
+        concaveFill();
+        expectCovered(*context, {{50, 40}, {90, 10}}, {{80, 40}});
+
+        context->clearRectX(0, 0, 100, 100);
+        context->beginPath();
+        context->rectX(0, 0, 50, 100);
+        context->clip(ctx(), nullptr);
+        longRun(100);
+        EXPECT_TRUE(depthAttached());
+        expectCovered(*context, {{25, 50}, {49, 99}}, {{50, 50}, {99, 0}});
+    });
+}
+
 // A depth test that passes everywhere still costs llvmpipe work on every fragment.
 TEST_F(VLCanvas2DClipTest, TheDepthTestRunsOnlyWhileAClipIsInForce) {
     onJSThread([&] {

@@ -158,6 +158,21 @@ TEST_F(VLCanvas2DStrokeTest, ATranslucentStrokeBlendsOncePerPixelEvenWhereItCros
     });
 }
 
+// More pieces than several batches hold: the stroke is drawn in several batches, each under its stencil.
+TEST_F(VLCanvas2DStrokeTest, AStrokeOfSeveralBatchesBlendsOncePerPixel) {
+    onJSThread([&] {
+        auto context = make();
+        context->state()->lineWidth = 6;
+        context->state()->strokeColor = {255, 0, 0, 128};
+        context->moveToX(10, 50);
+        for (int i = 0; i < VLCanvas2DRenderingContext::kVerticesBeforeStencilDetach / 4; ++i)
+            context->lineToX(i % 2 ? 10 : 90, 50 + float(i % 3) * 0.25f);
+        context->stroke();
+        for (const int x : {20, 50, 80})
+            EXPECT_NEAR(context->pixel(x, 50)[3], 128, 1) << "at x " << x;
+    });
+}
+
 TEST_F(VLCanvas2DStrokeTest, DashesFollowTheOffsetWindowTheScaleAndRestartForEachSubpath) {
     struct Case {
         const char* name;
