@@ -203,8 +203,8 @@ void VLCanvas2DRenderingContext::setProgram(const std::shared_ptr<VLGLProgram2D>
     if (program == _currentProgram)
         return;
     flushBuffers();
-    const bool replaced = _currentProgram && _currentProgram == _programOpaqueImage;
-    const bool replaces = program && program == _programOpaqueImage;
+    const bool replaced = replacesDestination(_currentProgram);
+    const bool replaces = replacesDestination(program);
     _currentProgram = program;
     if (replaces)
         glBlendFunc(GL_ONE, GL_ZERO);
@@ -247,6 +247,23 @@ VLCanvas2DRenderingContext::program(std::shared_ptr<VLGLProgram2D>& slot, const 
 
 const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::programFlat() {
     return program(_programFlat, VLCanvas2DFlatFragmentShader);
+}
+
+const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::programOpaqueFlat() {
+    return program(_programOpaqueFlat, VLCanvas2DFlatFragmentShader);
+}
+
+const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::flatProgram(uint32_t color) {
+    // Source-over of an alpha-255 colour is the colour itself. Shadows and layers set their own blending.
+    const bool opaque = color >> 24 == 255;
+    if (_fastPathsEnabled && opaque && !_drawingShadow && !_drawingLayer &&
+        globalCompositeOperation() == kVLSourceOverOperation)
+        return programOpaqueFlat();
+    return programFlat();
+}
+
+bool VLCanvas2DRenderingContext::replacesDestination(const std::shared_ptr<VLGLProgram2D>& program) const {
+    return program && (program == _programOpaqueImage || program == _programOpaqueFlat);
 }
 
 const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::programTexture() {

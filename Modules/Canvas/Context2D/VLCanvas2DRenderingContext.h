@@ -126,6 +126,11 @@ public:
 
     // The programs, each made at first use and kept.
     const std::shared_ptr<VLGLProgram2D>& programFlat();
+    // The flat program again, for opaque colours under source-over: while it is the program, drawing
+    // replaces what is under it (the same pixels, and llvmpipe reads no destination).
+    const std::shared_ptr<VLGLProgram2D>& programOpaqueFlat();
+    // The program of a fill in the vertex colour given, in the canvas itself.
+    const std::shared_ptr<VLGLProgram2D>& flatProgram(uint32_t color);
     const std::shared_ptr<VLGLProgram2D>& programTexture();
     const std::shared_ptr<VLGLProgram2D>& programPlainTexture();
     // The plain texture again, for opaque images under source-over: while it is the program, drawing
@@ -335,8 +340,8 @@ public:
     // Ways of drawing that give the same pixels with less work (a convex fill drawn as its fan, layer and
     // shadow framebuffers cleared only where they were drawn, a whole-canvas read-back that is the kept
     // picture, a put written into the last put's texture, an image at full opacity drawn without its
-    // white vertex colour and, when opaque under source-over, without blending); on unless turned off to
-    // compare with the general ways.
+    // white vertex colour and, when opaque under source-over, without blending, as are fills of an opaque
+    // colour); on unless turned off to compare with the general ways.
     bool fastPathsEnabled() const { return _fastPathsEnabled; }
     void setFastPathsEnabled(bool enabled) { _fastPathsEnabled = enabled; }
 
@@ -352,6 +357,8 @@ private:
     void drawBatch();
     const std::shared_ptr<VLGLProgram2D>& program(std::shared_ptr<VLGLProgram2D>& slot,
                                                   const char* fragmentShader);
+    // Whether the program is one of those drawn without blending.
+    bool replacesDestination(const std::shared_ptr<VLGLProgram2D>& program) const;
     // Stores the index of the first name that the value matches exactly.
     static bool enumIndexOf(JSContextRef ctx, JSValueRef value, const std::string_view* names, size_t count,
                             int32_t& index);
@@ -530,6 +537,7 @@ private:
     // Made by create(); what every draw's vertices are copied into.
     std::unique_ptr<VLGLStreamBuffer> _vertexStream;
     std::shared_ptr<VLGLProgram2D> _programFlat;
+    std::shared_ptr<VLGLProgram2D> _programOpaqueFlat;
     std::shared_ptr<VLGLProgram2D> _programTexture;
     std::shared_ptr<VLGLProgram2D> _programPlainTexture;
     std::shared_ptr<VLGLProgram2D> _programOpaqueImage;
