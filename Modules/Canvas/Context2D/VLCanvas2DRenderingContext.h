@@ -351,6 +351,8 @@ protected:
 
 private:
     void pushVertex(float x, float y, float u, float v, uint32_t color, const VLAffineTransform& transform);
+    // Draws the batch first when fewer than count more vertices would fit.
+    void makeRoomFor(int32_t count);
     // The batch's bounds, without non-finite positions, into the layer's or the shadow's bounds.
     void uniteBatchBounds();
     void hitTestBatch();
@@ -479,6 +481,8 @@ private:
     bool _replayingPath = false;
     int32_t _vertexBufferSize = kVertexBufferBytes / int32_t(sizeof(VLCanvas2DVertex));
     int32_t _vertexBufferIndex = 0;
+    // The batches drawn because they were full.
+    uint32_t _fullBatches = 0;
     int32_t _stateIndex = 0;
     std::array<VLCanvasState, kStateStackSize> _stateStack;
     VLCanvasState* _state;
