@@ -197,6 +197,7 @@ void VLCanvas2DRenderingContext::applyStateBlendFunc() {
     const int32_t operation = _drawingLayer ? kVLSourceOverOperation : globalCompositeOperation();
     const VLCompositeOperationFunc& blend = VLCompositeOperationFuncs[size_t(operation)];
     glBlendFunc(blend.source, blend.destination);
+    glEnable(GL_BLEND);
 }
 
 void VLCanvas2DRenderingContext::setProgram(const std::shared_ptr<VLGLProgram2D>& program) {
@@ -206,8 +207,10 @@ void VLCanvas2DRenderingContext::setProgram(const std::shared_ptr<VLGLProgram2D>
     const bool replaced = replacesDestination(_currentProgram);
     const bool replaces = replacesDestination(program);
     _currentProgram = program;
+    // Off rather than (ONE, ZERO): without blending, llvmpipe shades whole blocks and tiles without
+    // loading what they cover.
     if (replaces)
-        glBlendFunc(GL_ONE, GL_ZERO);
+        glDisable(GL_BLEND);
     else if (replaced)
         applyStateBlendFunc();
     if (!program)
@@ -218,6 +221,11 @@ void VLCanvas2DRenderingContext::setProgram(const std::shared_ptr<VLGLProgram2D>
     const float screenHeight = float(height()) + 2 * margin;
     glUniform2f(program->screen(), float(width()) + 2 * margin, _upsideDown ? -screenHeight : screenHeight);
     glUniform2f(program->offset(), margin, margin);
+}
+
+void VLCanvas2DRenderingContext::restoreBlending() {
+    if (!replacesDestination(_currentProgram))
+        glEnable(GL_BLEND);
 }
 
 void VLCanvas2DRenderingContext::setTexture(const std::shared_ptr<VLGLTexture>& texture) {
