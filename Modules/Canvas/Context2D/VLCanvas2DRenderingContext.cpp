@@ -231,17 +231,20 @@ void VLCanvas2DRenderingContext::applyStateBlendFunc() {
     const int32_t operation = _drawingLayer ? kVLSourceOverOperation : globalCompositeOperation();
     const VLCompositeOperationFunc& blend = VLCompositeOperationFuncs[size_t(operation)];
     glBlendFunc(blend.source, blend.destination);
+    glEnable(GL_BLEND);
 }
 
 void VLCanvas2DRenderingContext::setProgram(const std::shared_ptr<VLGLProgram2D>& program) {
     if (program == _currentProgram)
         return;
     flushBuffers();
-    const bool replaced = _currentProgram && _currentProgram == _programOpaqueImage;
-    const bool replaces = program && program == _programOpaqueImage;
+    const bool replaced = replacesDestination(_currentProgram);
+    const bool replaces = replacesDestination(program);
     _currentProgram = program;
+    // Off rather than (ONE, ZERO): without blending, llvmpipe shades whole blocks and tiles without
+    // loading what they cover.
     if (replaces)
-        glBlendFunc(GL_ONE, GL_ZERO);
+        glDisable(GL_BLEND);
     else if (replaced)
         applyStateBlendFunc();
     if (!program)
@@ -252,6 +255,11 @@ void VLCanvas2DRenderingContext::setProgram(const std::shared_ptr<VLGLProgram2D>
     const float screenHeight = float(height()) + 2 * margin;
     glUniform2f(program->screen(), float(width()) + 2 * margin, _upsideDown ? -screenHeight : screenHeight);
     glUniform2f(program->offset(), margin, margin);
+}
+
+void VLCanvas2DRenderingContext::restoreBlending() {
+    if (!replacesDestination(_currentProgram))
+        glEnable(GL_BLEND);
 }
 
 void VLCanvas2DRenderingContext::setTexture(const std::shared_ptr<VLGLTexture>& texture) {
@@ -281,6 +289,23 @@ VLCanvas2DRenderingContext::program(std::shared_ptr<VLGLProgram2D>& slot, const 
 
 const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::programFlat() {
     return program(_programFlat, VLCanvas2DFlatFragmentShader);
+}
+
+const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::programOpaqueFlat() {
+    return program(_programOpaqueFlat, VLCanvas2DFlatFragmentShader);
+}
+
+const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::flatProgram(uint32_t color) {
+    // Source-over of an alpha-255 colour is the colour itself. Shadows and layers set their own blending.
+    const bool opaque = color >> 24 == 255;
+    if (_fastPathsEnabled && opaque && !_drawingShadow && !_drawingLayer &&
+        globalCompositeOperation() == kVLSourceOverOperation)
+        return programOpaqueFlat();
+    return programFlat();
+}
+
+bool VLCanvas2DRenderingContext::replacesDestination(const std::shared_ptr<VLGLProgram2D>& program) const {
+    return program && (program == _programOpaqueImage || program == _programOpaqueFlat);
 }
 
 const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::programTexture() {

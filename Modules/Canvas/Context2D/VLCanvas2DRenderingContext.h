@@ -101,6 +101,8 @@ public:
     // Binds the target and forgets the program and texture bound, so the next ones bind again.
     void prepare() override;
     void setProgram(const std::shared_ptr<VLGLProgram2D>& program);
+    // Blending on again after a pass without it, unless the program draws without.
+    void restoreBlending();
     void setTexture(const std::shared_ptr<VLGLTexture>& texture);
     // The same, bound with the filter given rather than the context's; the texture already bound with
     // another filter is drawn first and bound again.
@@ -130,6 +132,11 @@ public:
 
     // The programs, each made at first use and kept.
     const std::shared_ptr<VLGLProgram2D>& programFlat();
+    // The flat program again, for opaque colours under source-over: while it is the program, drawing
+    // replaces what is under it (the same pixels, and llvmpipe reads no destination).
+    const std::shared_ptr<VLGLProgram2D>& programOpaqueFlat();
+    // The program of a fill in the vertex colour given, in the canvas itself.
+    const std::shared_ptr<VLGLProgram2D>& flatProgram(uint32_t color);
     const std::shared_ptr<VLGLProgram2D>& programTexture();
     const std::shared_ptr<VLGLProgram2D>& programPlainTexture();
     // The plain texture again, for opaque images under source-over: while it is the program, drawing
@@ -344,8 +351,8 @@ public:
     // Ways of drawing that give the same pixels with less work (a convex fill drawn as its fan, layer and
     // shadow framebuffers cleared only where they were drawn, a whole-canvas read-back that is the kept
     // picture, a put written into the last put's texture, an image at full opacity drawn without its
-    // white vertex colour and, when opaque under source-over, without blending); on unless turned off to
-    // compare with the general ways.
+    // white vertex colour and, when opaque under source-over, without blending, as are fills of an opaque
+    // colour); on unless turned off to compare with the general ways.
     bool fastPathsEnabled() const { return _fastPathsEnabled; }
     void setFastPathsEnabled(bool enabled) { _fastPathsEnabled = enabled; }
 
@@ -355,12 +362,16 @@ protected:
 
 private:
     void pushVertex(float x, float y, float u, float v, uint32_t color, const VLAffineTransform& transform);
+    // Draws the batch first when fewer than count more vertices would fit.
+    void makeRoomFor(int32_t count);
     // The batch's bounds, without non-finite positions, into the layer's or the shadow's bounds.
     void uniteBatchBounds();
     void hitTestBatch();
     void drawBatch();
     const std::shared_ptr<VLGLProgram2D>& program(std::shared_ptr<VLGLProgram2D>& slot,
                                                   const char* fragmentShader);
+    // Whether the program is one of those drawn without blending.
+    bool replacesDestination(const std::shared_ptr<VLGLProgram2D>& program) const;
     // Stores the index of the first name that the value matches exactly.
     static bool enumIndexOf(JSContextRef ctx, JSValueRef value, const std::string_view* names, size_t count,
                             int32_t& index);
@@ -494,6 +505,8 @@ private:
     bool _replayingPath = false;
     int32_t _vertexBufferSize = kVertexBufferBytes / int32_t(sizeof(VLCanvas2DVertex));
     int32_t _vertexBufferIndex = 0;
+    // The batches drawn because they were full.
+    uint32_t _fullBatches = 0;
     int32_t _stateIndex = 0;
     std::array<VLCanvasState, kStateStackSize> _stateStack;
     VLCanvasState* _state;
@@ -552,6 +565,7 @@ private:
     // Made by create(); what every draw's vertices are copied into.
     std::unique_ptr<VLGLStreamBuffer> _vertexStream;
     std::shared_ptr<VLGLProgram2D> _programFlat;
+    std::shared_ptr<VLGLProgram2D> _programOpaqueFlat;
     std::shared_ptr<VLGLProgram2D> _programTexture;
     std::shared_ptr<VLGLProgram2D> _programPlainTexture;
     std::shared_ptr<VLGLProgram2D> _programOpaqueImage;

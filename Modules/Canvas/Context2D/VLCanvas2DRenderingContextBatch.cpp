@@ -36,8 +36,7 @@ void VLCanvas2DRenderingContext::noteSlantedVertices(int32_t first) {
 
 void VLCanvas2DRenderingContext::pushTriX1(float x1, float y1, float x2, float y2, float x3, float y3,
                                            uint32_t color, const VLAffineTransform& transform) {
-    if (_vertexBufferIndex >= _vertexBufferSize - 3)
-        flushBuffers();
+    makeRoomFor(3);
     const int32_t first = _vertexBufferIndex;
     pushVertex(x1, y1, 0, 0, color, transform);
     pushVertex(x2, y2, 0, 0, color, transform);
@@ -48,8 +47,7 @@ void VLCanvas2DRenderingContext::pushTriX1(float x1, float y1, float x2, float y
 void VLCanvas2DRenderingContext::pushQuadV1(const std::array<float, 2>& v1, const std::array<float, 2>& v2,
                                             const std::array<float, 2>& v3, const std::array<float, 2>& v4,
                                             uint32_t color, const VLAffineTransform& transform) {
-    if (_vertexBufferIndex >= _vertexBufferSize - 6)
-        flushBuffers();
+    makeRoomFor(6);
     const int32_t first = _vertexBufferIndex;
     for (const std::array<float, 2>* point : {&v1, &v2, &v3, &v2, &v3, &v4})
         pushVertex((*point)[0], (*point)[1], 0, 0, color, transform);
@@ -64,8 +62,7 @@ void VLCanvas2DRenderingContext::pushRectX(float x, float y, float w, float h, u
 void VLCanvas2DRenderingContext::pushTexturedRectX(float x, float y, float w, float h, float tx, float ty,
                                                    float tw, float th, uint32_t color,
                                                    const VLAffineTransform& transform) {
-    if (_vertexBufferIndex >= _vertexBufferSize - 6)
-        flushBuffers();
+    makeRoomFor(6);
     if (_currentTexture && _currentTexture->drawFlippedY()) {
         ty = 1 - ty;
         th = -th;
@@ -117,6 +114,17 @@ void VLCanvas2DRenderingContext::cutUprightRectToCanvas(int32_t first) {
         cut(vertex.x, vertex.u, from.x, from.u, to.x, to.u, width);
         cut(vertex.y, vertex.v, from.y, from.v, to.y, to.v, height);
     }
+}
+
+void VLCanvas2DRenderingContext::makeRoomFor(int32_t count) {
+    if (_vertexBufferIndex < _vertexBufferSize - count)
+        return;
+    flushBuffers();
+    // llvmpipe rasterizes what it has binned only once GL is flushed. While full batches follow one
+    // another, every other one is handed on, so that its threads rasterize while this one builds the next
+    // instead of all of it at the read-back or the present.
+    if (!_hitTesting && ++_fullBatches % 2 == 0)
+        glFlush();
 }
 
 uint32_t VLCanvas2DRenderingContext::vertexColor(VLColorRGBA color) const {

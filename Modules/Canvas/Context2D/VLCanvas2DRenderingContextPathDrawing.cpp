@@ -28,7 +28,7 @@ void VLCanvas2DRenderingContext::fill(JSContextRef ctx, JSValueRef fillRule, con
     const int32_t rule = VLPathFillRuleFromJSValue(ctx, fillRule);
     withPath(path, false, [&] {
         drawShape([&](bool shadowPass) {
-            setProgram(programFlat());
+            setProgram(_state->fillObject ? programFlat() : flatProgram(vertexColor(_state->fillColor)));
             (shadowPass ? *_shadowPath : *_path).drawPolygonsToContext(*this, rule, kVLFillTarget);
         });
     });

@@ -370,6 +370,52 @@ TEST_F(VLCanvas2DFastPathTest, OpaqueImagesDrawTheSamePixelsAsWhenBlended) {
     onJSThread([&] { expectSamePixels(scene); });
 }
 
+// An opaque fill replaces what is under it; the draws after it blend again: a translucent fill, an opaque
+// one under another operation, at half opacity or with shadows, a stencilled star, a stroke and a clear.
+TEST_F(VLCanvas2DFastPathTest, OpaqueFillsDrawTheSamePixelsAsWhenBlended) {
+    const Scene scene = [&](VLOffscreenCanvas2DContext& c) {
+        const auto disc = [&](VLColorRGBA color, float x, float y, float r) {
+            c.state()->fillColor = color;
+            circle(c, x, y, r);
+            c.fill(ctx(), nullptr);
+        };
+        c.state()->fillColor = {30, 60, 200, 120};
+        c.fillRectX(0, 0, 96, 96);
+        disc({200, 30, 40, 255}, 20, 20, 15);
+        disc({20, 200, 40, 255}, 30, 25, 12);
+        disc({250, 250, 0, 100}, 35, 30, 14);
+        c.setGlobalCompositeOperation(1); // lighter
+        disc({100, 100, 100, 255}, 60, 30, 15);
+        c.setGlobalCompositeOperation(14); // multiply
+        disc({100, 200, 250, 255}, 70, 35, 15);
+        c.setGlobalCompositeOperation(0);
+        c.state()->globalAlpha = 0.5f;
+        disc({255, 0, 255, 255}, 70, 60, 12);
+        c.state()->globalAlpha = 1;
+        disc({0, 0, 0, 255}, 50, 55, 9);
+        c.state()->fillColor = {0, 150, 150, 255};
+        c.beginPath();
+        polygon(c, {{10, 50}, {40, 60}, {15, 65}, {40, 90}, {5, 85}});
+        c.fill(ctx(), nullptr);
+        disc({240, 240, 240, 90}, 25, 70, 10);
+        disc({10, 10, 120, 255}, 80, 80, 8);
+        c.state()->lineWidth = 3;
+        c.state()->strokeColor = {200, 100, 0, 150};
+        c.beginPath();
+        c.moveToX(60, 90);
+        c.lineToX(90, 60);
+        c.stroke();
+        c.clearRectX(85, 0, 11, 20);
+        c.state()->shadowColor = {0, 0, 0, 255};
+        c.setShadowOffsetX(4);
+        disc({255, 128, 0, 255}, 55, 80, 7);
+        c.setShadowBlur(4);
+        c.state()->shadowColor = {0, 90, 0, 200};
+        disc({255, 255, 255, 255}, 80, 12, 7);
+    };
+    onJSThread([&] { expectSamePixels(scene); });
+}
+
 TEST_F(VLCanvas2DFastPathTest, ImageDataRoundTripsDrawTheSamePixelsAsFreshReadsAndTextures) {
     const Scene scene = [&](VLOffscreenCanvas2DContext& c) {
         const auto fill = [&](VLColorRGBA color, float x, float y, float w, float h) {
