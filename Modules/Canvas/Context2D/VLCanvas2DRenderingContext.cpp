@@ -231,7 +231,6 @@ void VLCanvas2DRenderingContext::applyStateBlendFunc() {
     const int32_t operation = _drawingLayer ? kVLSourceOverOperation : globalCompositeOperation();
     const VLCompositeOperationFunc& blend = VLCompositeOperationFuncs[size_t(operation)];
     glBlendFunc(blend.source, blend.destination);
-    glEnable(GL_BLEND);
 }
 
 void VLCanvas2DRenderingContext::setProgram(const std::shared_ptr<VLGLProgram2D>& program) {
@@ -241,10 +240,10 @@ void VLCanvas2DRenderingContext::setProgram(const std::shared_ptr<VLGLProgram2D>
     const bool replaced = replacesDestination(_currentProgram);
     const bool replaces = replacesDestination(program);
     _currentProgram = program;
-    // Off rather than (ONE, ZERO): without blending, llvmpipe shades whole blocks and tiles without
-    // loading what they cover.
+    // A (ONE, ZERO) blend rather than blending off: unblended, with no depth-and-stencil buffer
+    // attached, llvmpipe corrupted the heap (a canvas resized a few thousand times crashed every other run).
     if (replaces)
-        glDisable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ZERO);
     else if (replaced)
         applyStateBlendFunc();
     if (!program)
@@ -255,11 +254,6 @@ void VLCanvas2DRenderingContext::setProgram(const std::shared_ptr<VLGLProgram2D>
     const float screenHeight = float(height()) + 2 * margin;
     glUniform2f(program->screen(), float(width()) + 2 * margin, _upsideDown ? -screenHeight : screenHeight);
     glUniform2f(program->offset(), margin, margin);
-}
-
-void VLCanvas2DRenderingContext::restoreBlending() {
-    if (!replacesDestination(_currentProgram))
-        glEnable(GL_BLEND);
 }
 
 void VLCanvas2DRenderingContext::setTexture(const std::shared_ptr<VLGLTexture>& texture) {

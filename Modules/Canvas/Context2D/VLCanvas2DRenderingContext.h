@@ -101,8 +101,6 @@ public:
     // Binds the target and forgets the program and texture bound, so the next ones bind again.
     void prepare() override;
     void setProgram(const std::shared_ptr<VLGLProgram2D>& program);
-    // Blending on again after a pass without it, unless the program draws without.
-    void restoreBlending();
     void setTexture(const std::shared_ptr<VLGLTexture>& texture);
     // The same, bound with the filter given rather than the context's; the texture already bound with
     // another filter is drawn first and bound again.

@@ -179,7 +179,6 @@ void VLCanvas2DRenderingContext::drawShadowSilhouette(const std::function<void()
     // Plain source-over into a cleared framebuffer, and no clip: both apply when the result is drawn onto
     // the canvas.
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     _drawingShadow = true;
     _shadowMargin = float(blur.radius * blur.scale);

@@ -228,7 +228,7 @@ void VLPath::drawPolygonsWithoutKeepingRule(VLCanvas2DRenderingContext& context,
         glClear(GL_DEPTH_BUFFER_BIT);
     } else {
         VLPathSetColorWrites(true);
-        context.restoreBlending();
+        glEnable(GL_BLEND);
     }
     glStencilFunc(GL_NOTEQUAL, 0, 0xFF);
     glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
@@ -251,6 +251,6 @@ void VLPath::drawPolygonsWithoutKeepingRule(VLCanvas2DRenderingContext& context,
         glDepthMask(GL_FALSE);
         glDepthFunc(GL_EQUAL);
         VLPathSetColorWrites(true);
-        context.restoreBlending();
+        glEnable(GL_BLEND);
     }
 }
