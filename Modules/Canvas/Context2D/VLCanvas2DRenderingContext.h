@@ -131,14 +131,14 @@ public:
     // The programs, each made at first use and kept.
     const std::shared_ptr<VLGLProgram2D>& programFlat();
     // The flat program again, for opaque colours under source-over: while it is the program, drawing
-    // replaces what is under it (the same pixels, and llvmpipe reads no destination).
+    // replaces what is under it (the same pixels; the blend takes nothing from the destination).
     const std::shared_ptr<VLGLProgram2D>& programOpaqueFlat();
     // The program of a fill in the vertex colour given, in the canvas itself.
     const std::shared_ptr<VLGLProgram2D>& flatProgram(uint32_t color);
     const std::shared_ptr<VLGLProgram2D>& programTexture();
     const std::shared_ptr<VLGLProgram2D>& programPlainTexture();
     // The plain texture again, for opaque images under source-over: while it is the program, drawing
-    // replaces what is under it (the same pixels, and llvmpipe reads no destination).
+    // replaces what is under it (the same pixels; the blend takes nothing from the destination).
     const std::shared_ptr<VLGLProgram2D>& programOpaqueImage();
     // The program of an image's own pass drawn in the vertex colour given.
     const std::shared_ptr<VLGLProgram2D>& imageProgram(const VLGLTexture& texture, uint32_t color);
@@ -349,8 +349,8 @@ public:
     // Ways of drawing that give the same pixels with less work (a convex fill drawn as its fan, layer and
     // shadow framebuffers cleared only where they were drawn, a whole-canvas read-back that is the kept
     // picture, a put written into the last put's texture, an image at full opacity drawn without its
-    // white vertex colour and, when opaque under source-over, without blending, as are fills of an opaque
-    // colour); on unless turned off to compare with the general ways.
+    // white vertex colour and, when opaque under source-over, replacing what is under it, as fills of an
+    // opaque colour do); on unless turned off to compare with the general ways.
     bool fastPathsEnabled() const { return _fastPathsEnabled; }
     void setFastPathsEnabled(bool enabled) { _fastPathsEnabled = enabled; }
 
@@ -368,7 +368,7 @@ private:
     void drawBatch();
     const std::shared_ptr<VLGLProgram2D>& program(std::shared_ptr<VLGLProgram2D>& slot,
                                                   const char* fragmentShader);
-    // Whether the program is one of those drawn without blending.
+    // Whether the program is one of those that replace what is under them.
     bool replacesDestination(const std::shared_ptr<VLGLProgram2D>& program) const;
     // Stores the index of the first name that the value matches exactly.
     static bool enumIndexOf(JSContextRef ctx, JSValueRef value, const std::string_view* names, size_t count,
@@ -383,6 +383,8 @@ private:
     // Before a batch is drawn into the view: the depth-and-stencil buffer off after a long run without
     // it, or on for slanted edges that reach past the canvas.
     void chooseStencilAttachmentForBatch();
+    // Whether the point lies on the canvas, its edges included (false for a point that is not a number).
+    bool onCanvas(float x, float y) const;
     // Marks the batch when a vertex pushed since `first` lies outside the canvas.
     void noteSlantedVertices(int32_t first);
     // The upright rectangle of six vertices from `first` cut to the canvas.

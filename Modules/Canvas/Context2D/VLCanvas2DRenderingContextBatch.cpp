@@ -24,14 +24,13 @@ void VLCanvas2DRenderingContext::pushVertex(float x, float y, float u, float v, 
     vertex.color = color;
 }
 
+bool VLCanvas2DRenderingContext::onCanvas(float x, float y) const {
+    return x >= 0 && x <= float(width()) && y >= 0 && y <= float(height());
+}
+
 void VLCanvas2DRenderingContext::noteSlantedVertices(int32_t first) {
-    const auto width = float(_bufferWidth);
-    const auto height = float(_bufferHeight);
-    for (int32_t i = first; i < _vertexBufferIndex && !_batchHasSlantedEdgesPastCanvas; ++i) {
-        const VLCanvas2DVertex& vertex = _buffer[size_t(i)];
-        _batchHasSlantedEdgesPastCanvas =
-            !(vertex.x >= 0 && vertex.x <= width && vertex.y >= 0 && vertex.y <= height);
-    }
+    for (int32_t i = first; i < _vertexBufferIndex && !_batchHasSlantedEdgesPastCanvas; ++i)
+        _batchHasSlantedEdgesPastCanvas = !onCanvas(_buffer[size_t(i)].x, _buffer[size_t(i)].y);
 }
 
 void VLCanvas2DRenderingContext::pushTriX1(float x1, float y1, float x2, float y2, float x3, float y3,
@@ -95,10 +94,7 @@ void VLCanvas2DRenderingContext::cutUprightRectToCanvas(int32_t first) {
     // Opposite corners: the first vertex and the fifth.
     const VLCanvas2DVertex from = quad[0];
     const VLCanvas2DVertex to = quad[4];
-    const auto width = float(this->width());
-    const auto height = float(this->height());
-    const auto inside = [](float p, float limit) { return p >= 0 && p <= limit; };
-    if (inside(from.x, width) && inside(to.x, width) && inside(from.y, height) && inside(to.y, height))
+    if (onCanvas(from.x, from.y) && onCanvas(to.x, to.y))
         return;
     if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y))
         return;
@@ -111,8 +107,8 @@ void VLCanvas2DRenderingContext::cutUprightRectToCanvas(int32_t first) {
     };
     for (int32_t i = 0; i < 6; ++i) {
         VLCanvas2DVertex& vertex = quad[i];
-        cut(vertex.x, vertex.u, from.x, from.u, to.x, to.u, width);
-        cut(vertex.y, vertex.v, from.y, from.v, to.y, to.v, height);
+        cut(vertex.x, vertex.u, from.x, from.u, to.x, to.u, float(width()));
+        cut(vertex.y, vertex.v, from.y, from.v, to.y, to.v, float(height()));
     }
 }
 

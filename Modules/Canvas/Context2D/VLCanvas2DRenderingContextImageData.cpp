@@ -7,6 +7,7 @@
 #include "Modules/Canvas/Context2D/VLCanvasImageData.h"
 #include "Modules/Canvas/Context2D/VLCanvasImageDataJSBinding.h"
 #include "Modules/Canvas/GL/VLGLMultisampleResolve.h"
+#include "Modules/Canvas/GL/VLGLPixelPacker.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Modules/Canvas/GL/VLGLTexturePixels.h"
 
@@ -16,7 +17,6 @@
 #include <new>
 #include <span>
 #include <string_view>
-#include <utility>
 
 namespace {
 
@@ -31,11 +31,8 @@ void readRGBAPixels(GLint x, GLint y, GLsizei columns, GLsizei rows, uint8_t* de
     glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &type);
     const bool bgra = format == GL_BGRA_EXT && type == GL_UNSIGNED_BYTE;
     glReadPixels(x, y, columns, rows, bgra ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, destination);
-    if (!bgra)
-        return;
-    uint8_t* const end = destination + size_t(columns) * size_t(rows) * 4;
-    for (uint8_t* pixel = destination; pixel < end; pixel += 4)
-        std::swap(pixel[0], pixel[2]);
+    if (bgra)
+        VLGLSwapRedAndBlue(destination, size_t(columns) * size_t(rows));
 }
 
 // The sides of a script's rectangle, |trunc(s)|, worked out in double so that any number reaches the

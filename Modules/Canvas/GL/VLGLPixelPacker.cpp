@@ -175,6 +175,13 @@ const uint8_t* VLGLPackPicture(const VLPixels& picture, GLenum format, GLenum ty
     return packed;
 }
 
+void VLGLSwapRedAndBlue(uint8_t* pixels, size_t count) {
+    // In rows that the copy's 32-bit width holds; each word is read before it is written back.
+    constexpr size_t kRow = size_t(1) << 30;
+    for (size_t done = 0; done < count; done += kRow)
+        packerCopyRow<true>(pixels + done * 4, uint32_t(std::min(kRow, count - done)), pixels + done * 4);
+}
+
 size_t VLGLPixelPackerBytesPerPixel(GLenum format, GLenum type) {
     if (const GLenum packedFormat = packerFormatOfPackedType(type))
         return packedFormat == format ? 2 : 0;

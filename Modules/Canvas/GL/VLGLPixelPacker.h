@@ -16,6 +16,8 @@ size_t VLGLPixelPackerBytesPerPixel(GLenum format, GLenum type);
 bool VLGLPackPixels(const uint8_t* rgba, size_t count, GLenum format, GLenum type, void* destination);
 // The client format of an internal format: an unsized format is its own; 0 for one it does not know.
 GLenum VLGLPixelPackerFormatOfInternalFormat(GLint internalFormat);
+// Red and blue of `count` four-byte pixels swapped in place: BGRA to RGBA and back.
+void VLGLSwapRedAndBlue(uint8_t* pixels, size_t count);
 
 struct VLPixels;
 
