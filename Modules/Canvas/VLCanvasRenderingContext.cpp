@@ -60,8 +60,10 @@ void VLCanvasRenderingContext::makeContextCurrent() {
         // restores its state in its own.
         if (previous->_glContext != VLEGLContext::currentContext())
             makeCanvasGLContextCurrent(previous->_glContext);
-        if (previous.get() == this)
+        if (previous.get() == this) {
+            makeDeferredCalls();
             return;
+        }
         previous->prepare();
     }
     makeCanvasGLContextCurrent(_glContext);

@@ -32,9 +32,13 @@ public:
     virtual void create() {}
     virtual void resizeToWidth(int16_t, int16_t) {}
     virtual void prepare() {}
+    // Makes the GL calls that a kind keeps back to make together (WebGL), with its EGL context current:
+    // before anything else uses that context, and before its drawing buffer is read.
+    virtual void makeDeferredCalls() {}
 
     // Makes this the thread's rendering context: the one it replaces is prepared first, in its own EGL
-    // context; nothing is prepared again when this one is current already.
+    // context; nothing is prepared again when this one is current already, but its deferred calls are
+    // made.
     void makeContextCurrent();
 
     // Whether the GPU reset the EGL context, asked of it (this context must be current); a reset found

@@ -164,6 +164,7 @@ void VLCanvasWebGLRenderingContext::resizeAuxiliaryBuffers() {
 }
 
 void VLCanvasWebGLRenderingContext::prepare() {
+    makeDeferredCalls();
     glBindFramebuffer(GL_FRAMEBUFFER, _boundFrameBuffer);
     if (_version == 2 && _boundReadFrameBuffer != _boundFrameBuffer)
         glBindFramebuffer(GL_READ_FRAMEBUFFER, _boundReadFrameBuffer);

@@ -4,6 +4,7 @@
 #include "Modules/Canvas/GL/VLEGLContext.h"
 #include "Modules/Canvas/VLCanvasRenderingContext.h"
 #include "Modules/WebGL/Context/VLWebGLCollectedObjects.h"
+#include "Modules/WebGL/Context/VLWebGLDeferredCalls.h"
 #include "Modules/WebGL/Context/VLWebGLDrawLimits.h"
 #include "Modules/WebGL/Context/VLWebGLHeldValue.h"
 #include "Modules/WebGL/Context/VLWebGLPassThroughCalls.h"
@@ -77,8 +78,13 @@ public:
     // The multisample colour buffer and the depth-stencil buffer for the drawing-buffer size; the caller
     // binds the view framebuffer when there is no multisampling.
     void resizeAuxiliaryBuffers();
-    // Binds the script's framebuffers, renderbuffer and current textures again after internal GL work.
+    // Makes the calls kept back, then binds the script's framebuffers, renderbuffer and current textures
+    // again after internal GL work.
     void prepare() override;
+    void makeDeferredCalls() override {
+        if (!_deferredCalls.empty())
+            _deferredCalls.make();
+    }
     // Clears the whole bound framebuffer to transparent black, keeping the script's clear colour.
     void clear();
     GLuint defaultFramebuffer() const { return msaaEnabled() ? _msaaFrameBuffer : _viewFrameBuffer; }
@@ -528,12 +534,23 @@ protected:
 
 private:
     // makeContextCurrent for every call: at once while this is the thread's rendering context and its
-    // own EGL context is current, which nothing else shares.
+    // own EGL context is current, which nothing else shares. The calls kept back are made then.
     void makeCurrent() {
+        makeCurrentKeepingCalls();
+        if (!_deferredCalls.empty())
+            _deferredCalls.make();
+    }
+    // For the calls that are kept back themselves (uniforms and draws).
+    void makeCurrentKeepingCalls() {
         if (_serial != tCurrentSerial || !glContext()->isCurrent())
             makeCurrentAgain();
     }
     void makeCurrentAgain();
+    // Room for one more kept call: a full list is made first.
+    void makeRoomForDeferredCall() {
+        if (_deferredCalls.full())
+            makeCurrent();
+    }
     std::shared_ptr<VLCanvasWebGLRenderingContext> sharedWebGLFromThis();
     // The wrapper of the kind behind the value when this context made it, else nullptr: another
     // context's objects count as no object here, so that their names never reach this context's GL.
@@ -593,7 +610,7 @@ private:
     GLenum uniformType(GLuint program, GLint location);
     // A uniform's value by its type; nullptr for a type that has no answer of its own.
     JSValueRef uniformValue(JSContextRef ctx, GLuint program, GLint location, GLenum type);
-    // Made current, each number read for the value type.
+    // Each number read for the value type, the call kept back.
     template <typename Value, typename Set, typename... Numbers>
     void uniformScalars(JSContextRef ctx, JSValueRef locationRef, Set set, Numbers... numbers);
     template <typename Value>
@@ -761,6 +778,7 @@ private:
     VLWebGLRecentWrappers<VLWebGLTextureJSBinding> _recentTextures;
     // Uniform locations only.
     VLWebGLRecentWrappers<VLWebGLObjectJSBindingBase> _recentLocations;
+    VLWebGLDeferredCalls _deferredCalls;
 };
 
 template <typename Wrapper>

@@ -3,37 +3,41 @@
 #include "Modules/WebGL/Context/VLCanvasWebGLRenderingContext.h"
 
 void VLCanvasWebGLRenderingContext::drawArrays(GLenum mode, GLint first, GLsizei count) {
-    makeCurrent();
+    makeCurrentKeepingCalls();
     if (!acceptsDraw(_drawLimits.arraysError(mode, first, count, 1)))
         return;
     setNeedsPresenting(true);
-    glDrawArrays(mode, first, count);
+    makeRoomForDeferredCall();
+    _deferredCalls.drawArrays(mode, first, count, std::nullopt);
 }
 
 void VLCanvasWebGLRenderingContext::drawElements(GLenum mode, GLsizei count, GLenum type, GLintptr offset) {
-    makeCurrent();
+    makeCurrentKeepingCalls();
     if (!acceptsDraw(_drawLimits.elementsError(mode, count, type, offset, 1)))
         return;
     setNeedsPresenting(true);
-    glDrawElements(mode, count, type, reinterpret_cast<const void*>(offset));
+    makeRoomForDeferredCall();
+    _deferredCalls.drawElements(mode, count, type, offset, std::nullopt);
 }
 
 void VLCanvasWebGLRenderingContext::drawArraysInstancedANGLE(GLenum mode, GLint first, GLsizei count,
                                                              GLsizei instanceCount) {
-    makeCurrent();
+    makeCurrentKeepingCalls();
     if (!acceptsDraw(_drawLimits.arraysError(mode, first, count, instanceCount)))
         return;
     setNeedsPresenting(true);
-    glDrawArraysInstanced(mode, first, count, instanceCount);
+    makeRoomForDeferredCall();
+    _deferredCalls.drawArrays(mode, first, count, instanceCount);
 }
 
 void VLCanvasWebGLRenderingContext::drawElementsInstancedANGLE(GLenum mode, GLsizei count, GLenum type,
                                                                GLintptr indices, GLsizei instanceCount) {
-    makeCurrent();
+    makeCurrentKeepingCalls();
     if (!acceptsDraw(_drawLimits.elementsError(mode, count, type, indices, instanceCount)))
         return;
     setNeedsPresenting(true);
-    glDrawElementsInstanced(mode, count, type, reinterpret_cast<const void*>(indices), instanceCount);
+    makeRoomForDeferredCall();
+    _deferredCalls.drawElements(mode, count, type, indices, instanceCount);
 }
 
 void VLCanvasWebGLRenderingContext::clear(GLbitfield mask) {

@@ -35,8 +35,9 @@ VLGLArrayArgument<GLint> uniformArray(JSContextRef ctx, JSValueRef value, size_t
 template <typename Value, typename Set, typename... Numbers>
 void VLCanvasWebGLRenderingContext::uniformScalars(JSContextRef ctx, JSValueRef locationRef, Set set,
                                                    Numbers... numbers) {
-    makeCurrent();
-    set(uniformLocation(ctx, locationRef), uniformNumber<Value>(ctx, numbers)...);
+    makeCurrentKeepingCalls();
+    makeRoomForDeferredCall();
+    _deferredCalls.uniform(set, uniformLocation(ctx, locationRef), uniformNumber<Value>(ctx, numbers)...);
 }
 
 void VLCanvasWebGLRenderingContext::uniform1f(JSContextRef ctx, JSValueRef locationRef, JSValueRef xRef) {
@@ -85,8 +86,15 @@ void VLCanvasWebGLRenderingContext::uniformVector(JSContextRef ctx, JSValueRef l
         uniformArray(ctx, dataRef, components, static_cast<const Value*>(nullptr));
     if (!data)
         return;
-    makeCurrent();
-    set(uniformLocation(ctx, locationRef), data.count, data.values);
+    makeCurrentKeepingCalls();
+    const GLint location = uniformLocation(ctx, locationRef);
+    if (data.count != 1 || components > VLWebGLDeferredCalls::kMostValues) {
+        makeCurrent();
+        set(location, data.count, data.values);
+        return;
+    }
+    makeRoomForDeferredCall();
+    _deferredCalls.uniformVector(set, location, data.values, components);
 }
 
 void VLCanvasWebGLRenderingContext::uniformMatrix(JSContextRef ctx, JSValueRef locationRef,
@@ -95,8 +103,15 @@ void VLCanvasWebGLRenderingContext::uniformMatrix(JSContextRef ctx, JSValueRef l
     const VLGLArrayArgument<GLfloat> data = VLJSValueToGLfloatArray(ctx, dataRef, components);
     if (!data)
         return;
-    makeCurrent();
-    set(uniformLocation(ctx, locationRef), data.count, transpose, data.values);
+    makeCurrentKeepingCalls();
+    const GLint location = uniformLocation(ctx, locationRef);
+    if (data.count != 1) {
+        makeCurrent();
+        set(location, data.count, transpose, data.values);
+        return;
+    }
+    makeRoomForDeferredCall();
+    _deferredCalls.uniformMatrix(set, location, transpose, data.values, components);
 }
 
 void VLCanvasWebGLRenderingContext::uniform1fv(JSContextRef ctx, JSValueRef locationRef, JSValueRef dataRef) {
