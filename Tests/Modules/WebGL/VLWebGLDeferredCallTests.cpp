@@ -10,15 +10,15 @@
 
 namespace {
 
-constexpr const char* kCoverVertex = "attribute vec2 position;\n"
-                                     "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
-constexpr const char* kColorFragment = "precision mediump float;\n"
-                                       "uniform vec4 color;\n"
-                                       "void main() { gl_FragColor = color; }\n";
+constexpr const char* kKeptCoverVertex = "attribute vec2 position;\n"
+                                         "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
+constexpr const char* kKeptColorFragment = "precision mediump float;\n"
+                                           "uniform vec4 color;\n"
+                                           "void main() { gl_FragColor = color; }\n";
 
-constexpr const char* kMatrixFragment = "precision mediump float;\n"
-                                        "uniform mat2 m;\n"
-                                        "void main() { gl_FragColor = vec4(m[0], m[1]); }\n";
+constexpr const char* kKeptMatrixFragment = "precision mediump float;\n"
+                                            "uniform mat2 m;\n"
+                                            "void main() { gl_FragColor = vec4(m[0], m[1]); }\n";
 
 using Pixel = std::array<uint8_t, 4>;
 
@@ -28,7 +28,7 @@ class VLWebGLDeferredCallTest : public VLWebGLContextTest {
 protected:
     // A program drawing `color` over the whole canvas, in use, with its location; draws add up.
     JSValueRef useCover(VLCanvasWebGLRenderingContext& gl) {
-        JSValueRef cover = program(kCoverVertex, kColorFragment);
+        JSValueRef cover = program(kKeptCoverVertex, kKeptColorFragment);
         gl.useProgram(ctx(), cover);
         gl.bindBuffer(ctx(), GL_ARRAY_BUFFER, gl.createBuffer(ctx()));
         gl.bufferData(ctx(), GL_ARRAY_BUFFER, GL_STATIC_DRAW, 0,
@@ -85,7 +85,7 @@ TEST_F(VLWebGLDeferredCallTest, KeptCallsAreMadeBeforeAnythingElseOfTheirContext
         {"a second program's draw after the first's",
          [&](auto& gl, JSValueRef color) {
              draw(gl, color, {9, 0, 0, 0});
-             JSValueRef second = program(kCoverVertex, kColorFragment);
+             JSValueRef second = program(kKeptCoverVertex, kKeptColorFragment);
              gl.useProgram(ctx(), second);
              draw(gl, gl.getUniformLocation(ctx(), second, string("color")), {0, 9, 0, 0});
          },
@@ -116,7 +116,7 @@ TEST_F(VLWebGLDeferredCallTest, KeptCallsAreMadeBeforeAnythingElseOfTheirContext
              gl.uniform4fv(ctx(), color, values);
              gl.drawArrays(GL_TRIANGLES, 0, 3);
              evaluate("values[2] = 1");
-             JSValueRef matrix = program(kCoverVertex, kMatrixFragment);
+             JSValueRef matrix = program(kKeptCoverVertex, kKeptMatrixFragment);
              gl.useProgram(ctx(), matrix);
              values = evaluate("values.set([0.1, 0, 0, 0]); values");
              gl.uniformMatrix2fv(ctx(), gl.getUniformLocation(ctx(), matrix, string("m")), GL_FALSE, values);
