@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -304,16 +306,36 @@ TEST_F(SystemAudioMonitorTest, TheSourceNeverHearsAReadThatMayAskAsOneThatMayNot
     // Updates run back to back on the queue (each setting of the source tells it afresh) while reads that
     // may ask come in, each after the last one's window: every update sees nothing wanted, or wanted with
     // asking, and never the read without its asking.
+    // Each round meets a few reads, and no more: each read queues an update, and reads left unbounded
+    // outran a starved queue until the process held gigabytes.
+    constexpr int kRounds = 1000;
+    constexpr int kReadsPerRound = 16;
     auto source = std::make_shared<RecordingSource>();
-    std::atomic<int> rounds{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    int roundsDone = 0;   // guarded by mutex
+    int readsOfRound = 0; // guarded by mutex
     std::thread updates([&] {
-        for (; rounds < 1000; ++rounds) {
+        for (int round = 1; round <= kRounds; ++round) {
             for (int queued = 0; queued < 8; ++queued)
                 monitor->setSource(source);
             monitor->flush();
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return readsOfRound > 0; });
+            roundsDone = round;
+            readsOfRound = 0;
+            changed.notify_all();
         }
     });
-    while (rounds < 1000) {
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return readsOfRound < kReadsPerRound || roundsDone == kRounds; });
+            if (roundsDone == kRounds)
+                break;
+            ++readsOfRound;
+            changed.notify_all();
+        }
         monitor->noteReadMayAsk(true);
         scheduler->clock()->advance(2.5);
     }
