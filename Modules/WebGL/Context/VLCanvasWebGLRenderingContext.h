@@ -537,8 +537,7 @@ private:
     // own EGL context is current, which nothing else shares. The calls kept back are made then.
     void makeCurrent() {
         makeCurrentKeepingCalls();
-        if (!_deferredCalls.empty())
-            _deferredCalls.make();
+        VLCanvasWebGLRenderingContext::makeDeferredCalls();
     }
     // For the calls that are kept back themselves (uniforms and draws).
     void makeCurrentKeepingCalls() {

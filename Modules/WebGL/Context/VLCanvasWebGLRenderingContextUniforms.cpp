@@ -88,7 +88,7 @@ void VLCanvasWebGLRenderingContext::uniformVector(JSContextRef ctx, JSValueRef l
         return;
     makeCurrentKeepingCalls();
     const GLint location = uniformLocation(ctx, locationRef);
-    if (data.count != 1 || components > VLWebGLDeferredCalls::kMostValues) {
+    if (data.count != 1) {
         makeCurrent();
         set(location, data.count, data.values);
         return;

@@ -3,15 +3,12 @@
 void VLWebGLDeferredCalls::uniformMatrix(void (*set)(GLint, GLsizei, GLboolean, const GLfloat*),
                                          GLint location, GLboolean transpose, const GLfloat* values,
                                          size_t components) {
-    Call& call = next();
-    call.function = reinterpret_cast<void (*)()>(set);
-    call.integers[0] = location;
+    Call& call = nextUniformGroup(set, location, values, components);
     call.integers[1] = transpose;
-    std::copy_n(values, components, call.values.floats.begin());
     call.make = [](const Call& kept) {
         using Set = void (*)(GLint, GLsizei, GLboolean, const GLfloat*);
         reinterpret_cast<Set>(kept.function)(kept.integers[0], 1, GLboolean(kept.integers[1]),
-                                             kept.values.floats.data());
+                                             kept.of<GLfloat>().data());
     };
 }
 

@@ -28,7 +28,7 @@ public:
     // Each keeps one call: the caller makes the kept ones first when full().
     template <typename Value, typename... Values>
     void uniform(void (*set)(GLint, Value, Values...), GLint location, Value value, Values... values);
-    // One group of at most kMostValues values (a vector or a matrix), copied.
+    // One group of values (a vector, or a matrix of at most kMostValues), copied.
     template <typename Value>
     void uniformVector(void (*set)(GLint, GLsizei, const Value*), GLint location, const Value* values,
                        size_t components);
@@ -55,9 +55,38 @@ private:
             std::array<GLfloat, kMostValues> floats;
             std::array<GLint, kMostValues> ints;
         } values;
+
+        // The values as the uniform's type.
+        template <typename Value>
+        std::array<Value, kMostValues>& of() {
+            static_assert(std::is_same_v<Value, GLfloat> || std::is_same_v<Value, GLint>);
+            if constexpr (std::is_same_v<Value, GLfloat>)
+                return values.floats;
+            else
+                return values.ints;
+        }
+        template <typename Value>
+        const std::array<Value, kMostValues>& of() const {
+            return const_cast<Call*>(this)->of<Value>();
+        }
     };
 
     Call& next() { return _calls[_count++]; }
+    // The next call, of a uniform: its entry point and location.
+    template <typename Set>
+    Call& nextUniform(Set set, GLint location) {
+        Call& call = next();
+        call.function = reinterpret_cast<void (*)()>(set);
+        call.integers[0] = location;
+        return call;
+    }
+    // The next call of a uniform of one group, its values copied.
+    template <typename Set, typename Value>
+    Call& nextUniformGroup(Set set, GLint location, const Value* values, size_t components) {
+        Call& call = nextUniform(set, location);
+        std::copy_n(values, std::min(components, kMostValues), call.of<Value>().begin());
+        return call;
+    }
     template <typename Value, size_t... Index>
     static void makeUniform(const Call& call);
     template <typename Value, size_t... Index>
@@ -74,47 +103,25 @@ private:
 template <typename Value, size_t... Index>
 void VLWebGLDeferredCalls::makeUniform(const Call& call) {
     using Set = void (*)(GLint, decltype(Index, Value())...);
-    const auto set = reinterpret_cast<Set>(call.function);
-    if constexpr (std::is_same_v<Value, GLfloat>)
-        set(call.integers[0], call.values.floats[Index]...);
-    else
-        set(call.integers[0], call.values.ints[Index]...);
+    reinterpret_cast<Set>(call.function)(call.integers[0], call.of<Value>()[Index]...);
 }
 
 template <typename Value, typename... Values>
 void VLWebGLDeferredCalls::uniform(void (*set)(GLint, Value, Values...), GLint location, Value value,
                                    Values... values) {
-    static_assert(std::is_same_v<Value, GLfloat> || std::is_same_v<Value, GLint>);
-    Call& call = next();
-    call.function = reinterpret_cast<void (*)()>(set);
-    call.integers[0] = location;
-    if constexpr (std::is_same_v<Value, GLfloat>)
-        call.values.floats = {value, values...};
-    else
-        call.values.ints = {value, values...};
+    Call& call = nextUniform(set, location);
+    call.of<Value>() = {value, values...};
     call.make = makeUniformOf<Value>(std::make_index_sequence<1 + sizeof...(Values)>());
 }
 
 template <typename Value>
 void VLWebGLDeferredCalls::makeUniformVector(const Call& call) {
     using Set = void (*)(GLint, GLsizei, const Value*);
-    const auto set = reinterpret_cast<Set>(call.function);
-    if constexpr (std::is_same_v<Value, GLfloat>)
-        set(call.integers[0], 1, call.values.floats.data());
-    else
-        set(call.integers[0], 1, call.values.ints.data());
+    reinterpret_cast<Set>(call.function)(call.integers[0], 1, call.of<Value>().data());
 }
 
 template <typename Value>
 void VLWebGLDeferredCalls::uniformVector(void (*set)(GLint, GLsizei, const Value*), GLint location,
                                          const Value* values, size_t components) {
-    static_assert(std::is_same_v<Value, GLfloat> || std::is_same_v<Value, GLint>);
-    Call& call = next();
-    call.function = reinterpret_cast<void (*)()>(set);
-    call.integers[0] = location;
-    if constexpr (std::is_same_v<Value, GLfloat>)
-        std::copy_n(values, components, call.values.floats.begin());
-    else
-        std::copy_n(values, components, call.values.ints.begin());
-    call.make = &makeUniformVector<Value>;
+    nextUniformGroup(set, location, values, components).make = &makeUniformVector<Value>;
 }
