@@ -246,15 +246,10 @@ public:
     };
     // Draws the shadow of an operation whose block draws its geometry with the state current when it runs:
     // in the shadow's colour under the style's alpha (a gradient's or a pattern's at each pixel), at the
-    // offset, blurred when asked. The state is put back,
-    // even when the block throws. `rect`, when given, is all that the block fills, in a solid colour.
+    // offset, blurred when asked. The state is put back, even when the block throws. `rect`, when given,
+    // is all that the block fills.
     void drawShadow(const std::function<void()>& block, const FilledRect* rect = nullptr);
     const std::shared_ptr<VLGLProgram2DShadow>& programShadow();
-    // While a shadow's shape is drawn: gradients and patterns then draw the shadow's colour under their
-    // alpha.
-    bool castingShadow() const { return _castingShadow; }
-    // The shadow's colour under the alpha of a style's colour.
-    VLColorRGBA shadowColorOver(VLColorRGBA style) const;
     // Strokes the rectangle as a closed path of its own; the current path stays.
     void strokeRectX(float x, float y, float w, float h);
     // The source rectangle in texture pixels into the destination in canvas units, both normalised to
@@ -442,7 +437,9 @@ private:
     // turned rectangle, an edge on a row or column of texel centres).
     std::optional<VLCanvasShadowBlur::Texels> rectSilhouette(const FilledRect& rect,
                                                              const VLCanvasShadowBlur& blur);
-    // The alpha with which a filled rectangle's shadow covers its texels.
+    // The shadow's colour under the alpha of a style's colour.
+    VLColorRGBA shadowColorOver(VLColorRGBA style) const;
+    // The alpha with which a rectangle filled in a colour casts its shadow over the texels it covers.
     uint8_t rectShadowAlpha() const;
     // Pushes a rectangle in the solid colour through the texture of the shadow drawn last while it is
     // still bound, so that it joins its draw; false otherwise.
@@ -547,6 +544,7 @@ private:
     std::vector<uint8_t> _putPixels;
     std::unique_ptr<VLGLFrameBufferObject> _shadowFbo;
     bool _drawingShadow = false;
+    // While a shadow's shape is drawn: gradients and patterns draw the shadow's colour under their alpha.
     bool _castingShadow = false;
     float _shadowMargin = 0;
     VLRect _shadowBounds = VLRectNull;

@@ -88,7 +88,7 @@ void VLCanvas2DRenderingContext::drawPureShadow(const std::function<void()>& blo
     try {
         VLCanvasState& state = *_state;
         // The shape casts the shadow's colour under its style's alpha: a colour's here; a gradient or a
-        // pattern, which stay, gives its own at each pixel while castingShadow() holds.
+        // pattern, which stays, gives its own at each pixel while _castingShadow holds.
         state.fillColor = shadowColorOver(state.fillColor);
         state.strokeColor = shadowColorOver(state.strokeColor);
         state.transform = _shadowPath ? _shadowPath->transform() : VLAffineTransform(0, 0, 0, 0, 0, 0);
