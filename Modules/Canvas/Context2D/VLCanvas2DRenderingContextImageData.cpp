@@ -6,6 +6,7 @@
 #include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Modules/Canvas/Context2D/VLCanvasImageData.h"
 #include "Modules/Canvas/Context2D/VLCanvasImageDataJSBinding.h"
+#include "Modules/Canvas/Context2D/VLCanvasSpan.h"
 #include "Modules/Canvas/GL/VLGLMultisampleResolve.h"
 #include "Modules/Canvas/GL/VLGLPixelPacker.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
@@ -73,10 +74,7 @@ putPart(const std::optional<VLCanvas2DRenderingContext::PixelRect>& dirty, int32
         return VLCanvas2DRenderingContext::PixelRect{0, 0, width, height};
     // In 64 bits: the script's sides may be as large as 32 bits hold.
     const auto span = [](int64_t start, int64_t length, int64_t size) {
-        if (length < 0) {
-            start += length;
-            length = -length;
-        }
+        VLCanvasNormalizeSpan(start, length);
         const int64_t from = std::max<int64_t>(start, 0);
         return std::pair{from, std::min(start + length, size) - from};
     };

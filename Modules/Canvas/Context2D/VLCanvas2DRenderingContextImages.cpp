@@ -2,6 +2,7 @@
 
 #include "Modules/Canvas/Context2D/VLCanvas2DRenderingContext.h"
 
+#include "Modules/Canvas/Context2D/VLCanvasSpan.h"
 #include "Modules/Canvas/Context2D/VLColorRGBA.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 
@@ -31,14 +32,8 @@ bool VLMapsTexelsToPixels(const VLAffineTransform& transform, float sx, float sy
 // destination in proportion, so that nothing is drawn where the source has no pixels. False when no part
 // of the source lies on the image.
 bool VLClipImageSpan(float& start, float& length, float& to, float& toLength, float size) {
-    if (length < 0) {
-        start += length;
-        length = -length;
-    }
-    if (toLength < 0) {
-        to += toLength;
-        toLength = -toLength;
-    }
+    VLCanvasNormalizeSpan(start, length);
+    VLCanvasNormalizeSpan(to, toLength);
     const double from = std::max(double(start), 0.0);
     const double end = std::min(double(start) + length, double(size));
     if (!(from < end))

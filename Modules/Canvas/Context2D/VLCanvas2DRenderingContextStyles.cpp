@@ -9,6 +9,7 @@
 #include "Modules/Canvas/Context2D/VLCanvasHeldJSValue.h"
 #include "Modules/Canvas/Context2D/VLCanvasPattern.h"
 #include "Modules/Canvas/Context2D/VLCanvasPatternJSBinding.h"
+#include "Modules/Canvas/Context2D/VLCanvasSpan.h"
 #include "Modules/Canvas/Context2D/VLColorRGBAJSValue.h"
 #include "Modules/Canvas/Context2D/VLGLProgram2DConicGradient.h"
 #include "Modules/Canvas/Context2D/VLGLProgram2DLinearGradient.h"
@@ -74,14 +75,8 @@ uint32_t premultipliedColor(const std::array<float, 4>& color) {
 
 // The same area with a positive width and height.
 void normalizeRect(float& x, float& y, float& w, float& h) {
-    if (w < 0) {
-        x += w;
-        w = -w;
-    }
-    if (h < 0) {
-        y += h;
-        h = -h;
-    }
+    VLCanvasNormalizeSpan(x, w);
+    VLCanvasNormalizeSpan(y, h);
 }
 
 } // namespace
