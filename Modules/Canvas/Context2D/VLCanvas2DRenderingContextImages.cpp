@@ -38,6 +38,9 @@ bool VLClipImageSpan(float& start, float& length, float& to, float& toLength, fl
     const double end = std::min(double(start) + length, double(size));
     if (!(from < end))
         return false;
+    // A source within the image keeps both spans exactly as given.
+    if (from == start && end == double(start) + length)
+        return true;
     const double scale = double(toLength) / length;
     to = float(to + (from - start) * scale);
     toLength = float((end - from) * scale);
