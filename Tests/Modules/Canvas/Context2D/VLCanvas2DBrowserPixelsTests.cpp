@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace BrowserPixels {
 
 using Pixel = std::array<int, 4>;
 
@@ -230,4 +230,4 @@ TEST_F(VLCanvas2DBrowserPixelsTest, ScenesGiveTheBrowsersPixels) {
     }
 }
 
-} // namespace
+} // namespace BrowserPixels
