@@ -115,6 +115,8 @@ void VLCanvas2DRenderingContext::createStencilBufferOnce() {
         VLGLFrameBufferObject* target = _drawingShadow ? _shadowFbo.get() : _layerFbo.get();
         if (target)
             target->createStencilBufferOnce();
+        // Whatever bits the last stroke left writable: the whole stencil starts clear.
+        glStencilMask(0xFF);
         glClear(GL_STENCIL_BUFFER_BIT);
         return;
     }
@@ -320,4 +322,8 @@ const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::programAlphaTe
 
 const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::programPattern() {
     return program(_programPattern, VLCanvas2DPatternFragmentShader);
+}
+
+const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::programAlphaPattern() {
+    return program(_programAlphaPattern, VLCanvas2DAlphaPatternFragmentShader);
 }

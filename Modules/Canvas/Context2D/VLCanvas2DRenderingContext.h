@@ -144,6 +144,8 @@ public:
     const std::shared_ptr<VLGLProgram2D>& imageProgram(const VLGLTexture& texture, uint32_t color);
     const std::shared_ptr<VLGLProgram2D>& programAlphaTexture();
     const std::shared_ptr<VLGLProgram2D>& programPattern();
+    // A pattern's alpha in the vertex colour: the shadow it casts.
+    const std::shared_ptr<VLGLProgram2D>& programAlphaPattern();
 
     // Fill and stroke styles: a CSS colour, or a "Gradient" or "Pattern" object, which reads back as the
     // very object assigned (a colour as "rgba(r,g,b,a)"); anything else changes nothing.
@@ -166,8 +168,10 @@ public:
     void pushPatternedRectX(float x, float y, float w, float h, const VLCanvasPattern& pattern,
                             uint32_t color, const VLAffineTransform& transform);
     // Makes the gradient's program current with its stops (under the global alpha) and geometry; masked,
-    // it multiplies by the alpha of the texture bound, else it samples no texture.
-    void setProgramWithGradient(VLCanvasGradient& gradient, bool masked = true);
+    // it multiplies by the alpha of the texture bound, else it samples no texture. An unmasked gradient
+    // that is one colour wherever it reaches makes the solid fill's program current instead, and answers
+    // the vertex colour to draw with.
+    std::optional<uint32_t> setProgramWithGradient(VLCanvasGradient& gradient, bool masked = true);
     // Each kind's program at that index (VLGLGradientProgramIndex).
     const std::shared_ptr<VLGLProgram2DLinearGradient>& programLinearGradient(size_t index);
     const std::shared_ptr<VLGLProgram2DRadialGradient>& programRadialGradient(size_t index);
@@ -241,13 +245,15 @@ public:
         float h;
     };
     // Draws the shadow of an operation whose block draws its geometry with the state current when it runs:
-    // in the shadow's colour with no style, at the offset, blurred when asked. The state is put back,
-    // even when the block throws. `rect`, when given, is all that the block fills, in a solid colour.
+    // in the shadow's colour under the style's alpha (a gradient's or a pattern's at each pixel), at the
+    // offset, blurred when asked. The state is put back, even when the block throws. `rect`, when given,
+    // is all that the block fills.
     void drawShadow(const std::function<void()>& block, const FilledRect* rect = nullptr);
     const std::shared_ptr<VLGLProgram2DShadow>& programShadow();
     // Strokes the rectangle as a closed path of its own; the current path stays.
     void strokeRectX(float x, float y, float w, float h);
-    // The source rectangle in texture pixels, unclipped, into the destination in canvas units.
+    // The source rectangle in texture pixels into the destination in canvas units, both normalised to
+    // positive sides; the source is cut to the image and the destination with it, in proportion.
     void drawImage(const std::shared_ptr<VLGLTexture>& texture, float sx, float sy, float sw, float sh,
                    float dx, float dy, float dw, float dh);
 
@@ -306,10 +312,20 @@ public:
     // size (imageRef, or nullptr); any other imageRef is ignored.
     JSValueRef createImageData(JSContextRef ctx, double sw, double sh, JSValueRef imageRef,
                                JSValueRef* exception);
-    // Copies an ImageData object's pixels in at (dx, dy) through setImageData.
-    void putImageData(JSContextRef ctx, JSValueRef imageRef, float dx, float dy, JSValueRef* exception);
+    // A rectangle of an ImageData's pixels, as a script gives it: a negative side reaches back from the
+    // corner.
+    struct PixelRect {
+        int32_t x;
+        int32_t y;
+        int32_t width;
+        int32_t height;
+    };
+    // Copies an ImageData object's pixels in at (dx, dy) as setImageData does: all of them, or only the
+    // dirty rectangle's, cut to the image.
+    void putImageData(JSContextRef ctx, JSValueRef imageRef, float dx, float dy, JSValueRef* exception,
+                      const std::optional<PixelRect>& dirty = std::nullopt);
     // Replaces the pixels under the image's rectangle at (dx, dy) with it, in canvas pixels whatever the
-    // transform and the composite operation; the clip holds. Pixels that fit no texture draw nothing.
+    // transform, the composite operation and the clip. Pixels that fit no texture draw nothing.
     void setImageData(const VLCanvasImageData& imageData, float dx, float dy);
     // A picture of the whole canvas, current while contentVersion() is cachedTextureVersion(): kept by
     // a full-canvas setImageData and by the on-screen kind's snapshots.
@@ -335,6 +351,8 @@ public:
     }
     GLuint msaaFrameBuffer() const { return _msaaFrameBuffer; }
     GLuint stencilBuffer() const { return _stencilBuffer; }
+    // Whether drawing goes to the canvas's own buffers, not into a layer or a shadow's framebuffer.
+    bool drawsOnCanvas() const { return !_drawingShadow && !_drawingLayer; }
     uint8_t stencilMask() const { return _stencilMask; }
     void setStencilMask(uint8_t mask) { _stencilMask = mask; }
     GLenum textureFilter() const { return _textureFilter; }
@@ -419,6 +437,10 @@ private:
     // turned rectangle, an edge on a row or column of texel centres).
     std::optional<VLCanvasShadowBlur::Texels> rectSilhouette(const FilledRect& rect,
                                                              const VLCanvasShadowBlur& blur);
+    // The shadow's colour under the alpha of a style's colour.
+    VLColorRGBA shadowColorOver(VLColorRGBA style) const;
+    // The alpha with which a rectangle filled in a colour casts its shadow over the texels it covers.
+    uint8_t rectShadowAlpha() const;
     // Pushes a rectangle in the solid colour through the texture of the shadow drawn last while it is
     // still bound, so that it joins its draw; false otherwise.
     bool fillOverShadow(float x, float y, float w, float h, uint32_t color);
@@ -468,8 +490,9 @@ private:
     std::shared_ptr<VLGLTexture> textureOfPixels(std::span<const uint8_t> pixels, uint32_t width,
                                                  uint32_t height,
                                                  const std::shared_ptr<VLGLTexture>& picture);
-    // Draws the texture in at (dx, dy) as setImageData does.
-    void drawPut(std::shared_ptr<VLGLTexture> texture, float dx, float dy);
+    // Draws the texture, or its dirty rectangle, in at (dx, dy) as setImageData does.
+    void drawPut(std::shared_ptr<VLGLTexture> texture, float dx, float dy,
+                 const std::optional<PixelRect>& dirty = std::nullopt);
     // The style setter and getter on the colour, object and held script object of the fill or stroke.
     void setStyle(JSContextRef ctx, JSValueRef value, VLColorRGBA& color,
                   std::shared_ptr<VLCanvas2DFillable>& object,
@@ -521,6 +544,8 @@ private:
     std::vector<uint8_t> _putPixels;
     std::unique_ptr<VLGLFrameBufferObject> _shadowFbo;
     bool _drawingShadow = false;
+    // While a shadow's shape is drawn: gradients and patterns draw the shadow's colour under their alpha.
+    bool _castingShadow = false;
     float _shadowMargin = 0;
     VLRect _shadowBounds = VLRectNull;
     // A vertex with no place (not finite) was drawn: the bounds do not hold all that was.
@@ -571,6 +596,7 @@ private:
     std::shared_ptr<VLGLProgram2D> _programOpaqueImage;
     std::shared_ptr<VLGLProgram2D> _programAlphaTexture;
     std::shared_ptr<VLGLProgram2D> _programPattern;
+    std::shared_ptr<VLGLProgram2D> _programAlphaPattern;
     std::shared_ptr<VLGLProgram2DBlend> _programBlend;
     // Per kind, one program per count of ramp terms, made at its first use.
     template <typename Program>

@@ -6,6 +6,7 @@
 #include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Modules/Canvas/Context2D/VLCanvasImageData.h"
 #include "Modules/Canvas/Context2D/VLCanvasImageDataJSBinding.h"
+#include "Modules/Canvas/Context2D/VLCanvasSpan.h"
 #include "Modules/Canvas/GL/VLGLMultisampleResolve.h"
 #include "Modules/Canvas/GL/VLGLPixelPacker.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
@@ -15,8 +16,10 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -61,6 +64,25 @@ int32_t imageDataOrigin(double s, double side) {
     if (side < 0)
         origin += std::trunc(side);
     return int32_t(origin);
+}
+
+// The part of an image of that size that a put draws: all of it, or the dirty rectangle with positive
+// sides, cut to the image; none when that leaves nothing.
+std::optional<VLCanvas2DRenderingContext::PixelRect>
+putPart(const std::optional<VLCanvas2DRenderingContext::PixelRect>& dirty, int32_t width, int32_t height) {
+    if (!dirty)
+        return VLCanvas2DRenderingContext::PixelRect{0, 0, width, height};
+    // In 64 bits: the script's sides may be as large as 32 bits hold.
+    const auto span = [](int64_t start, int64_t length, int64_t size) {
+        VLCanvasNormalizeSpan(start, length);
+        const int64_t from = std::max<int64_t>(start, 0);
+        return std::pair{from, std::min(start + length, size) - from};
+    };
+    const auto [x, columns] = span(dirty->x, dirty->width, width);
+    const auto [y, rows] = span(dirty->y, dirty->height, height);
+    if (columns <= 0 || rows <= 0)
+        return std::nullopt;
+    return VLCanvas2DRenderingContext::PixelRect{int32_t(x), int32_t(y), int32_t(columns), int32_t(rows)};
 }
 
 } // namespace
@@ -114,7 +136,7 @@ JSValueRef VLCanvas2DRenderingContext::createImageData(JSContextRef ctx, double 
 }
 
 void VLCanvas2DRenderingContext::putImageData(JSContextRef ctx, JSValueRef imageRef, float dx, float dy,
-                                              JSValueRef* exception) {
+                                              JSValueRef* exception, const std::optional<PixelRect>& dirty) {
     VLCanvasImageDataJSBinding* binding = imageRef ? VLGetImageDataFromJSValue(ctx, imageRef) : nullptr;
     if (!binding) {
         VLJSThrowException(ctx, exception, "TypeError: putImageData needs an ImageData");
@@ -123,7 +145,7 @@ void VLCanvas2DRenderingContext::putImageData(JSContextRef ctx, JSValueRef image
     makeContextCurrent();
     const std::span<const uint8_t> straight = binding->dataBytes();
     if (straight.empty() || !_fastPathsEnabled) {
-        setImageData(*binding->imageData(), dx, dy);
+        drawPut(textureOfImageData(*binding->imageData()), dx, dy, dirty);
         return;
     }
     // The script's bytes premultiplied into room this context keeps: a new ImageData's own pixels would be
@@ -133,7 +155,8 @@ void VLCanvas2DRenderingContext::putImageData(JSContextRef ctx, JSValueRef image
     // The object's pixels may still be the last put's texture (read from the canvas it became), which the
     // put would then have to leave as it is.
     binding->letPictureGo();
-    drawPut(textureOfPixels(_putPixels, binding->pixelWidth(), binding->pixelHeight(), nullptr), dx, dy);
+    drawPut(textureOfPixels(_putPixels, binding->pixelWidth(), binding->pixelHeight(), nullptr), dx, dy,
+            dirty);
     // Room for more than the canvas holds is let go.
     if (_putPixels.size() >
         size_t(std::max<int16_t>(_bufferWidth, 0)) * std::max<int16_t>(_bufferHeight, 0) * 4)
@@ -144,9 +167,13 @@ void VLCanvas2DRenderingContext::setImageData(const VLCanvasImageData& imageData
     drawPut(textureOfImageData(imageData), dx, dy);
 }
 
-void VLCanvas2DRenderingContext::drawPut(std::shared_ptr<VLGLTexture> texture, float dx, float dy) {
+void VLCanvas2DRenderingContext::drawPut(std::shared_ptr<VLGLTexture> texture, float dx, float dy,
+                                         const std::optional<PixelRect>& dirty) {
     // Texture 0 drawn under "copy" would paint opaque black where there is nothing to copy.
     if (!texture)
+        return;
+    const std::optional<PixelRect> part = putPart(dirty, texture->width(), texture->height());
+    if (!part)
         return;
     setProgram(programTexture());
     // At whole pixels each pixel takes its texel as it is, which llvmpipe finds far cheaper unfiltered.
@@ -156,13 +183,18 @@ void VLCanvas2DRenderingContext::drawPut(std::shared_ptr<VLGLTexture> texture, f
     setGlobalCompositeOperation(kCopyOperation);
     const auto width = float(texture->width());
     const auto height = float(texture->height());
-    pushTexturedRectX(dx, dy, width, height, 0, 0, 1, 1, VLColorRGBA(255, 255, 255, 255).packed(),
+    pushTexturedRectX(dx + float(part->x), dy + float(part->y), float(part->width), float(part->height),
+                      float(part->x) / width, float(part->y) / height, float(part->width) / width,
+                      float(part->height) / height, VLColorRGBA(255, 255, 255, 255).packed(),
                       VLAffineTransform());
+    // The pixels are replaced whatever the clip, whose depth test is off meanwhile.
+    glDisable(GL_DEPTH_TEST);
     flushBuffers();
+    useDepthTestForClip();
     setGlobalCompositeOperation(operation);
     // The texture is then the canvas's picture, until something else is drawn.
-    if (dx == 0 && dy == 0 && texture->width() == _bufferWidth && texture->height() == _bufferHeight &&
-        !_state->clipPaths)
+    if (dx == 0 && dy == 0 && part->width == _bufferWidth && part->height == _bufferHeight &&
+        texture->width() == _bufferWidth && texture->height() == _bufferHeight)
         setCachedTexture(std::move(texture), _contentVersion);
 }
 

@@ -2,9 +2,11 @@
 
 #include "Modules/Canvas/Context2D/VLCanvas2DRenderingContext.h"
 
+#include "Modules/Canvas/Context2D/VLCanvasSpan.h"
 #include "Modules/Canvas/Context2D/VLColorRGBA.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -25,6 +27,28 @@ bool VLMapsTexelsToPixels(const VLAffineTransform& transform, float sx, float sy
            VLIsWhole(sh) && VLIsWhole(double(dx) + transform.tx) && VLIsWhole(double(dy) + transform.ty);
 }
 
+// One axis of a draw: the source span from `start` on, `length` long (negative reaching back), drawn over
+// the destination span. Both are made to run forward, then the source is cut to the image's `size` and the
+// destination in proportion, so that nothing is drawn where the source has no pixels. False when no part
+// of the source lies on the image.
+bool VLClipImageSpan(float& start, float& length, float& to, float& toLength, float size) {
+    VLCanvasNormalizeSpan(start, length);
+    VLCanvasNormalizeSpan(to, toLength);
+    const double from = std::max(double(start), 0.0);
+    const double end = std::min(double(start) + length, double(size));
+    if (!(from < end))
+        return false;
+    // A source within the image keeps both spans exactly as given.
+    if (from == start && end == double(start) + length)
+        return true;
+    const double scale = double(toLength) / length;
+    to = float(to + (from - start) * scale);
+    toLength = float((end - from) * scale);
+    start = float(from);
+    length = float(end - from);
+    return true;
+}
+
 } // namespace
 
 const std::shared_ptr<VLGLProgram2D>& VLCanvas2DRenderingContext::imageProgram(const VLGLTexture& texture,
@@ -43,15 +67,17 @@ void VLCanvas2DRenderingContext::drawImage(const std::shared_ptr<VLGLTexture>& t
                                            float sw, float sh, float dx, float dy, float dw, float dh) {
     if (!texture)
         return;
+    const auto width = float(texture->width());
+    const auto height = float(texture->height());
+    if (!VLClipImageSpan(sx, sw, dx, dw, width) || !VLClipImageSpan(sy, sh, dy, dh, height))
+        return;
     drawShape([&](bool shadowPass) {
-        const uint32_t color = shadowPass ? vertexColor(_state->fillColor) : textureVertexColor();
+        // The image's alpha casts the shadow, in the shadow's colour whatever the fill style.
+        const uint32_t color = shadowPass ? vertexColor(_state->shadowColor) : textureVertexColor();
         setProgram(shadowPass ? programAlphaTexture() : imageProgram(*texture, color));
         const bool unfiltered = _fastPathsEnabled && !shadowPass &&
                                 VLMapsTexelsToPixels(_state->transform, sx, sy, sw, sh, dx, dy, dw, dh);
         setTexture(texture, unfiltered ? GLenum(GL_NEAREST) : _textureFilter);
-        // Past the image's edges the coordinates leave 0...1 and the texture's wrap mode decides.
-        const auto width = float(texture->width());
-        const auto height = float(texture->height());
         pushTexturedRectX(dx, dy, dw, dh, sx / width, sy / height, sw / width, sh / height, color,
                           _state->transform);
     });

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <type_traits>
 
 namespace {
@@ -128,8 +129,7 @@ void VLCanvas2DRenderingContextJSBinding::describe(VLJSClassBuilder<VLCanvas2DRe
     b.method<"createImageData",
              &T::forwardWithContext<&Context::createImageData, double, double, JSValueRef, JSValueRef*>,
              VLJSMinimum(2)>();
-    b.method<"putImageData",
-             &T::forwardWithContext<&Context::putImageData, JSValueRef, float, float, JSValueRef*>>();
+    b.function<"putImageData", &T::putImageData>();
     b.method<"createLinearGradient",
              &T::forwardWithContext<&Context::createLinearGradient, float, float, float, float>>();
     b.method<"createRadialGradient", &T::forwardWithContext<&Context::createRadialGradient, float, float,
@@ -348,6 +348,19 @@ JSValueRef VLCanvas2DRenderingContextJSBinding::drawImage(JSContextRef ctx, size
                                      floatAt(ctx, 5, argv), floatAt(ctx, 6, argv), floatAt(ctx, 7, argv),
                                      floatAt(ctx, 8, argv));
     }
+    return nullptr;
+}
+
+JSValueRef VLCanvas2DRenderingContextJSBinding::putImageData(JSContextRef ctx, size_t argc,
+                                                             const JSValueRef argv[], JSValueRef* exception) {
+    if (!_renderingContext || argc < 3)
+        return nullptr;
+    const auto side = [&](size_t index) { return VLJSArgument<int32_t>::read(ctx, argv[index]); };
+    std::optional<VLCanvas2DRenderingContext::PixelRect> dirty;
+    if (argc >= 7)
+        dirty = VLCanvas2DRenderingContext::PixelRect{side(3), side(4), side(5), side(6)};
+    _renderingContext->putImageData(ctx, argv[0], floatAt(ctx, 1, argv), floatAt(ctx, 2, argv), exception,
+                                    dirty);
     return nullptr;
 }
 

@@ -75,6 +75,9 @@ private:
     void resetTransform(JSContextRef ctx);
     JSValueRef drawImage(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     JSValueRef createPattern(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    // putImageData with a dirty rectangle after (dx, dy) when all four of its numbers are given; fewer
+    // than three arguments do nothing.
+    JSValueRef putImageData(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);
     // fill and clip: the path is the Path2D of the first argument, when it is one; the fill rule follows.
     template <auto Native>
     JSValueRef fillPath(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef* exception);

@@ -13,8 +13,7 @@ void VLCanvas2DRenderingContext::fillRectX(float x, float y, float w, float h) {
     const FilledRect rect{x, y, w, h};
     drawShape(
         [this, x, y, w, h](bool shadowPass) {
-            // The shadow takes the rectangle's shape in the fill colour, whatever the style.
-            if (!shadowPass && _state->fillObject) {
+            if (_state->fillObject) {
                 pushFilledRectX(x, y, w, h, _state->fillObject, textureVertexColor(), _state->transform);
                 return;
             }

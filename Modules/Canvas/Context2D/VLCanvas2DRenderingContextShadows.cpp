@@ -69,31 +69,45 @@ void VLCanvas2DRenderingContext::drawShadow(const std::function<void()>& block, 
         drawBlurShadow(block, rect);
 }
 
+VLColorRGBA VLCanvas2DRenderingContext::shadowColorOver(VLColorRGBA style) const {
+    VLColorRGBA shadow = _state->shadowColor;
+    shadow.alpha = uint8_t((uint32_t(shadow.alpha) * style.alpha + 127) / 255);
+    return shadow;
+}
+
+uint8_t VLCanvas2DRenderingContext::rectShadowAlpha() const {
+    return uint8_t(vertexColor(shadowColorOver(_state->fillColor)) >> 24);
+}
+
 void VLCanvas2DRenderingContext::drawPureShadow(const std::function<void()>& block) {
     VLCanvasState saved = *_state;
+    const auto putBack = [&] {
+        *_state = std::move(saved);
+        _castingShadow = false;
+    };
     try {
         VLCanvasState& state = *_state;
-        state.fillColor = state.shadowColor;
-        state.strokeColor = state.shadowColor;
-        // Gradients and patterns cast the plain shadow colour.
-        state.fillObject = nullptr;
-        state.strokeObject = nullptr;
+        // The shape casts the shadow's colour under its style's alpha: a colour's here; a gradient or a
+        // pattern, which stays, gives its own at each pixel while _castingShadow holds.
+        state.fillColor = shadowColorOver(state.fillColor);
+        state.strokeColor = shadowColorOver(state.strokeColor);
         state.transform = _shadowPath ? _shadowPath->transform() : VLAffineTransform(0, 0, 0, 0, 0, 0);
+        _castingShadow = true;
         block();
         flushBuffers();
     } catch (...) {
-        *_state = std::move(saved);
+        putBack();
         throw;
     }
-    *_state = std::move(saved);
+    putBack();
 }
 
 void VLCanvas2DRenderingContext::drawBlurShadow(const std::function<void()>& block, const FilledRect* rect) {
     const VLCanvasShadowBlur blur =
         VLCanvasShadowBlur::forBlur(_state->shadowBlur, _bufferWidth, _bufferHeight);
-    // A filled rectangle's silhouette is known without drawing it or reading it back.
+    // A rectangle filled in a colour has a silhouette known without drawing it or reading it back.
     std::optional<VLCanvasShadowBlur::Texels> covered;
-    if (rect && _fastPathsEnabled)
+    if (rect && _fastPathsEnabled && !_state->fillObject)
         covered = rectSilhouette(*rect, blur);
     if (!covered)
         drawShadowSilhouette(block, blur);
@@ -134,7 +148,7 @@ VLCanvas2DRenderingContext::blurredShadow(const VLCanvasShadowBlur& blur,
     if (covered && blur.clearOfEdges(*covered)) {
         const VLCanvasShadowBlur::Texels relative{covered->x - texels.x, covered->y - texels.y,
                                                   covered->width, covered->height};
-        const uint32_t alpha = vertexColor(shadow) >> 24;
+        const uint32_t alpha = rectShadowAlpha();
         key = RectShadowKey{blur.sigma,
                             blur.scale,
                             blur.radius,
@@ -253,7 +267,7 @@ VLCanvas2DRenderingContext::silhouetteTexels(VLCanvasShadowBlur::Texels& read,
     std::vector<uint8_t> silhouette(size_t(read.width) * size_t(read.height) * 4);
     if (covered) {
         // Only the alpha is blurred.
-        const auto alpha = uint8_t(vertexColor(_state->shadowColor) >> 24);
+        const uint8_t alpha = rectShadowAlpha();
         const int32_t first = std::max(covered->x, read.x) - read.x;
         const int32_t end = std::min(covered->x + covered->width, read.x + read.width) - read.x;
         for (int32_t row = 0; row < read.height; ++row)

@@ -9,6 +9,7 @@
 #include "Modules/Canvas/Context2D/VLCanvasHeldJSValue.h"
 #include "Modules/Canvas/Context2D/VLCanvasPattern.h"
 #include "Modules/Canvas/Context2D/VLCanvasPatternJSBinding.h"
+#include "Modules/Canvas/Context2D/VLCanvasSpan.h"
 #include "Modules/Canvas/Context2D/VLColorRGBAJSValue.h"
 #include "Modules/Canvas/Context2D/VLGLProgram2DConicGradient.h"
 #include "Modules/Canvas/Context2D/VLGLProgram2DLinearGradient.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -63,16 +65,18 @@ VLPatternSpan patternSpan(bool repeats, float start, float length, float imageSi
     return {from, to - from};
 }
 
+// A straight-alpha colour of floats as the GPU would write it, premultiplied and rounded to bytes.
+uint32_t premultipliedColor(const std::array<float, 4>& color) {
+    const auto byte = [](double value) { return uint8_t(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
+    const double alpha = color[3];
+    return VLColorRGBA(byte(color[0] * alpha), byte(color[1] * alpha), byte(color[2] * alpha), byte(alpha))
+        .packed();
+}
+
 // The same area with a positive width and height.
 void normalizeRect(float& x, float& y, float& w, float& h) {
-    if (w < 0) {
-        x += w;
-        w = -w;
-    }
-    if (h < 0) {
-        y += h;
-        h = -h;
-    }
+    VLCanvasNormalizeSpan(x, w);
+    VLCanvasNormalizeSpan(y, h);
 }
 
 } // namespace
@@ -184,8 +188,8 @@ void VLCanvas2DRenderingContext::pushGradientRectX(float x, float y, float w, fl
                                                    VLCanvasGradient& gradient, uint32_t color,
                                                    const VLAffineTransform& transform) {
     // Nothing masks a rectangle: its program samples no texture.
-    setProgramWithGradient(gradient, false);
-    pushRectX(x, y, w, h, color, transform);
+    const std::optional<uint32_t> solid = setProgramWithGradient(gradient, false);
+    pushRectX(x, y, w, h, solid.value_or(color), transform);
 }
 
 void VLCanvas2DRenderingContext::pushPatternedRectX(float x, float y, float w, float h,
@@ -201,7 +205,10 @@ void VLCanvas2DRenderingContext::pushPatternedRectX(float x, float y, float w, f
     const VLPatternSpan across = patternSpan(pattern.repeatsX(), x, w, imageWidth);
     const VLPatternSpan down = patternSpan(pattern.repeatsY(), y, h, imageHeight);
     if (hasPixels && across.length > 0 && down.length > 0) {
-        setProgram(programPattern());
+        // A shadow takes the image's alpha in its colour.
+        setProgram(_castingShadow ? programAlphaPattern() : programPattern());
+        if (_castingShadow)
+            color = vertexColor(_state->shadowColor);
         setTexture(texture);
         // The program takes the coordinates modulo 1, which repeats the image.
         pushTexturedRectX(across.start, down.start, across.length, down.length, across.start / imageWidth,
@@ -216,7 +223,8 @@ void VLCanvas2DRenderingContext::pushPatternedRectX(float x, float y, float w, f
     }
 }
 
-void VLCanvas2DRenderingContext::setProgramWithGradient(VLCanvasGradient& gradient, bool masked) {
+std::optional<uint32_t> VLCanvas2DRenderingContext::setProgramWithGradient(VLCanvasGradient& gradient,
+                                                                           bool masked) {
     // The uniforms change under whatever is queued, even when the program stays.
     flushBuffers();
     const VLVector2 p1 = gradient.p1();
@@ -228,10 +236,23 @@ void VLCanvas2DRenderingContext::setProgramWithGradient(VLCanvasGradient& gradie
     const std::optional<std::array<float, 3>> parameter =
         linear ? linearParameter(inverse, p1, p2) : std::nullopt;
     const bool spansNothing = linear && !parameter;
-    const VLCanvasGradientRamp ramp =
-        spansNothing
-            ? VLCanvasGradientRamp::transparent()
-            : VLCanvasGradientRamp::fromStops(gradient.stopArraysWithGlobalAlpha(_state->globalAlpha));
+    // No stops, for a gradient with nothing to span, are transparent black wherever t falls.
+    VLCanvasGradientStopArrays stops;
+    if (!spansNothing) {
+        stops = gradient.stopArraysWithGlobalAlpha(_state->globalAlpha);
+        if (_castingShadow)
+            stops.tint(_state->shadowColor);
+    }
+    const VLCanvasGradientRamp ramp = VLCanvasGradientRamp::fromStops(stops);
+    // A ramp without terms is one colour wherever t falls, and a line or a turn gives every point a t:
+    // unmasked, that is a solid fill. A program whose output is one constant would also be drawn wrong
+    // by llvmpipe's linear rasteriser into a BGRA buffer once it takes over (red and blue swapped, or
+    // black when translucent).
+    if (!masked && ramp.count() == 0 && gradient.type() != VLCanvasGradient::Radial) {
+        const uint32_t solid = premultipliedColor(ramp.base);
+        setProgram(flatProgram(solid));
+        return solid;
+    }
     const size_t index = VLGLGradientProgramIndex(ramp.count(), masked, ramp.isOpaque());
     switch (gradient.type()) {
     case VLCanvasGradient::Radial: {
@@ -259,6 +280,7 @@ void VLCanvas2DRenderingContext::setProgramWithGradient(VLCanvasGradient& gradie
         break;
     }
     }
+    return std::nullopt;
 }
 
 const std::shared_ptr<VLGLProgram2DLinearGradient>&

@@ -64,7 +64,7 @@ void VLCanvas2DRenderingContext::drawText(JSContextRef ctx, JSValueRef text, flo
     if (style && !gradient)
         return;
     drawShape([&](bool shadowPass) {
-        if (gradient && !shadowPass)
+        if (gradient)
             setProgramWithGradient(*gradient);
         else
             setProgram(programAlphaTexture());

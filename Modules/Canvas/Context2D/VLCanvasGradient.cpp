@@ -88,6 +88,13 @@ const std::vector<VLCanvasGradientStop>& VLCanvasGradient::sortedColorStops() {
     return *_sortedColorStops;
 }
 
+void VLCanvasGradientStopArrays::tint(VLColorRGBA color) {
+    const VLGradientColor tinted = gradientColor(color, 1);
+    for (std::vector<VLGradientColor>* list : {&colorsBefore, &colors})
+        for (VLGradientColor& each : *list)
+            each = {tinted[0], tinted[1], tinted[2], each[3] * tinted[3]};
+}
+
 VLCanvasGradientStopArrays VLCanvasGradient::stopArraysWithGlobalAlpha(float globalAlpha) {
     VLCanvasGradientStopArrays stops;
     for (const VLCanvasGradientStop& stop : sortedColorStops()) {

@@ -26,6 +26,9 @@ struct VLCanvasGradientStopArrays {
     std::vector<std::array<float, 4>> colors;
 
     int32_t count() const { return int32_t(positions.size()); }
+    // Every colour in this one's red, green and blue, its alpha scaled by this one's: the ramp of the
+    // shadow the gradient casts.
+    void tint(VLColorRGBA color);
 };
 
 // A linear, radial (two circles) or conic gradient and its colour stops. Stops may be added after it was

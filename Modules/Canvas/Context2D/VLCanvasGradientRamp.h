@@ -20,8 +20,6 @@ struct VLCanvasGradientRamp {
 
     // The stops' colours, in order; no stops give transparent black.
     static VLCanvasGradientRamp fromStops(const VLCanvasGradientStopArrays& stops);
-    // Transparent black wherever t falls: a gradient with nothing to span.
-    static VLCanvasGradientRamp transparent() { return {}; }
 
     int32_t count() const { return int32_t(terms.size()); }
     // Whether the alpha is 1 wherever t falls.

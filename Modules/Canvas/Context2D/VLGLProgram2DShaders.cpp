@@ -85,6 +85,12 @@ void main() {
 }
 )";
 
+const char* const VLCanvas2DAlphaPatternFragmentShader = VL_CANVAS_2D_FRAGMENT_HEADER R"(
+void main() {
+    gl_FragColor = texture2D(texture, mod(vUv, 1.0)).a * vColor;
+}
+)";
+
 const char* const VLCanvas2DBlendFragmentShader = VL_CANVAS_2D_FRAGMENT_HEADER R"(
 uniform sampler2D destination;
 uniform vec2 size;

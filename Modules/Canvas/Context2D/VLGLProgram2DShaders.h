@@ -23,6 +23,8 @@ extern const char* const VLCanvas2DPlainTextureFragmentShader;
 extern const char* const VLCanvas2DAlphaTextureFragmentShader;
 // The texture repeated (coordinates taken modulo 1), times the vertex colour.
 extern const char* const VLCanvas2DPatternFragmentShader;
+// The repeated texture's alpha in every channel, times the vertex colour: the shadows of patterns.
+extern const char* const VLCanvas2DAlphaPatternFragmentShader;
 // A layer composited over a copy of the canvas with one of the blend modes ("mode", 0 to 14): both read
 // at the fragment's window position divided by "size", blended on un-premultiplied colour and put
 // source-over.

@@ -8,9 +8,6 @@
 
 namespace {
 
-// Only offsets in this window shift the pattern; any other acts as none.
-constexpr float kVLDashOffsetMin = 0.1f;
-constexpr float kVLDashOffsetMax = 50;
 // A subpath cut more often than this is stroked solid.
 constexpr size_t kVLDashMaxSplits = 100000;
 
@@ -22,10 +19,13 @@ struct VLDashPhase {
 };
 
 VLDashPhase VLDashPhaseForOffset(const std::vector<double>& dashes, double total, float lineDashOffset) {
-    double offset =
-        lineDashOffset > kVLDashOffsetMin && lineDashOffset < kVLDashOffsetMax ? lineDashOffset : 0;
-    if (total < offset)
-        offset = std::fmod(offset, total);
+    // Any finite offset shifts the pattern, by its remainder after whole patterns: a negative one moves it
+    // the other way, so offsets that run down or grow for ever keep it moving.
+    double offset = std::isfinite(lineDashOffset) ? std::fmod(double(lineDashOffset), total) : 0;
+    if (offset < 0)
+        offset += total;
+    if (!(offset < total))
+        offset = 0;
     VLDashPhase phase{dashes, 0, true};
     // The offset is below the total, so the walk ends within two passes; the bound only guards rounding.
     for (size_t step = 0; step < 4 * dashes.size(); ++step) {

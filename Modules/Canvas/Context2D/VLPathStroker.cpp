@@ -78,7 +78,10 @@ void VLPathStroker::strokeAll() {
 void VLPathStroker::beginStencil() {
     _context.flushBuffers();
     _context.createStencilBufferOnce();
-    _stencilBit = _context.stencilMask();
+    // A layer's or a shadow's stencil is all clear for each stroke: the canvas's own bits rotate only
+    // with the strokes drawn on it, whose old bits stay in its stencil until the rotation clears it.
+    _onCanvas = _context.drawsOnCanvas();
+    _stencilBit = _onCanvas ? _context.stencilMask() : 1;
     glEnable(GL_STENCIL_TEST);
     glStencilMask(_stencilBit);
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
@@ -103,6 +106,8 @@ void VLPathStroker::finishStencil() {
         _context.flushBuffers();
     }
     glDisable(GL_STENCIL_TEST);
+    if (!_onCanvas)
+        return;
     if (_stencilBit == 0x80) {
         _context.setStencilMask(1);
         glStencilMask(0xFF);

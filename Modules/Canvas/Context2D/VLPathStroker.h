@@ -67,6 +67,8 @@ private:
     uint32_t _color;
     bool _usesStencil = false;
     bool _stencilOnly = false;
+    // Drawn into the canvas's own stencil, not a layer's or a shadow's.
+    bool _onCanvas = true;
     uint8_t _stencilBit = 0;
     VLVector2 _minPos;
     VLVector2 _maxPos;

@@ -92,7 +92,8 @@ for (const extra of [[], [99]]) {
     ctx.drawImage(quad, 1, 0, 1, 1, 0, 20, 2, 2, ...extra);
     pixels(`drawImage ${9 + extra.length}`, [[0, 20], [1, 21], [2, 20]]);
 }
-// Absurd source numbers are still numbers: corners held to 16 bits, sides their low 16 bits (-1 and 0).
+// Absurd source numbers are still numbers: corners held to 16 bits, sides their low 16 bits (-1 and 0),
+// which leave no part of the image to draw.
 clear();
 ctx.drawImage(quad, -1e9, 1e300, 1e300, NaN, 0, 0, 2, 2);
 pixels('drawImage absurd source', [[0, 0], [1, 1]]);

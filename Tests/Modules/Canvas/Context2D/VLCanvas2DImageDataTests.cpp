@@ -278,7 +278,7 @@ TEST_F(VLCanvas2DImageDataTest, PutImageDataCopiesInPlaceWhateverTheTransformAnd
     });
 }
 
-TEST_F(VLCanvas2DImageDataTest, PutImageDataKeepsTheClip) {
+TEST_F(VLCanvas2DImageDataTest, PutImageDataIgnoresTheClipWhichStillHoldsForDrawing) {
     onJSThread([&] {
         auto context = make();
         context->beginPath();
@@ -286,9 +286,12 @@ TEST_F(VLCanvas2DImageDataTest, PutImageDataKeepsTheClip) {
         context->clip(ctx(), nullptr);
         context->putImageData(ctx(), imageData(20, 20, repeated(kBlue, 400)), 0, 0, nullptr);
         EXPECT_EQ(context->pixel(9, 10), kBlue);
-        EXPECT_EQ(context->pixel(10, 10), kClear);
-        // A clipped put is no picture of the whole canvas.
-        EXPECT_EQ(context->cachedTexture(), nullptr);
+        EXPECT_EQ(context->pixel(10, 10), kBlue);
+        // The whole canvas was put: it is its picture.
+        EXPECT_NE(context->cachedTexture(), nullptr);
+        fill(*context, {255, 0, 0, 255}, 0, 0, 20, 20);
+        EXPECT_EQ(context->pixel(9, 10), (Pixel{255, 0, 0, 255}));
+        EXPECT_EQ(context->pixel(10, 10), kBlue);
     });
 }
 

@@ -173,7 +173,7 @@ TEST_F(VLCanvas2DStrokeTest, AStrokeOfSeveralBatchesBlendsOncePerPixel) {
     });
 }
 
-TEST_F(VLCanvas2DStrokeTest, DashesFollowTheOffsetWindowTheScaleAndRestartForEachSubpath) {
+TEST_F(VLCanvas2DStrokeTest, DashesFollowTheOffsetTheScaleAndRestartForEachSubpath) {
     struct Case {
         const char* name;
         std::vector<double> dash;
@@ -185,10 +185,10 @@ TEST_F(VLCanvas2DStrokeTest, DashesFollowTheOffsetWindowTheScaleAndRestartForEac
     };
     const Case cases[] = {
         {"plain", {10, 10}, 0, 1, true, false, true},
-        {"offset 0.05 acts as none", {10, 10}, 0.05f, 1, true, false, true},
+        {"offset 0.05 shifts by less than a pixel", {10, 10}, 0.05f, 1, true, false, true},
         {"offset 10 shifts", {10, 10}, 10, 1, false, true, false},
-        {"offset 50 acts as none", {10, 10}, 50, 1, true, false, true},
-        {"offset 100 acts as none", {10, 10}, 100, 1, true, false, true},
+        {"offset 50 shifts as 10", {10, 10}, 50, 1, false, true, false},
+        {"offset 100 is whole patterns", {10, 10}, 100, 1, true, false, true},
         {"scaled by 2", {10, 10}, 0, 2, true, true, false},
         {"all zero is solid", {0, 0}, 0, 1, true, true, true},
         {"too many cuts is solid", {0.0001, 0.0001}, 0, 1, true, true, true},
