@@ -134,10 +134,14 @@ TEST_F(VLWebGLStateTest, CallsAnswerAsWebGLSays) {
          {1, 2},
          [](auto& test, Context&, JSContextRef) { test.bindNewVertexArray(); },
          [](auto& test, Context& gl, JSContextRef ctx) {
+             EXPECT_TRUE(test.context->buffers().names().empty()) << "its wrapper is collected";
              if (gl.version() == 2)
                  gl.bindVertexArray(ctx, test.null());
              else
                  gl.bindVertexArrayOES(ctx, test.null());
+             GLint buffer = 0;
+             glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+             EXPECT_TRUE(glIsBuffer(GLuint(buffer))) << "not deleted by the sweep";
              gl.drawArrays(GL_TRIANGLES, 0, 3);
              EXPECT_EQ(test.error(), GLenum(GL_NO_ERROR));
              EXPECT_EQ(test.context->pixel(1, 1), (StatePixel{255, 0, 0, 255}));
