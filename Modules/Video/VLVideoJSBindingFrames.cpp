@@ -89,14 +89,19 @@ std::shared_ptr<VLGLTexture> VLVideoJSBinding::texture() {
             return canvasTexture->sharegroup.lock() == sharegroup;
         });
     std::shared_ptr<VLVideoCanvasTexture> canvasTexture = found != _canvasTextures.end() ? *found : nullptr;
+    if (!canvasTexture) {
+        canvasTexture = std::make_shared<VLVideoCanvasTexture>();
+        canvasTexture->sharegroup = sharegroup;
+        // Made before the first picture is waited for: the texture's memory, new to the process, is had
+        // while the video's thread converts the picture instead of after it.
+        if (hasVideoSize())
+            canvasTexture->texture = VLGLTexture::createWithWidth(int32_t(_videoSize.width),
+                                                                  int32_t(_videoSize.height), GL_BGRA_EXT);
+    }
     uint64_t serial = 0;
     const std::shared_ptr<VLSurface> frame = video()->copyCanvasFrameWithSerial(&serial);
     // A picture already copied is drawn again as it is.
-    if (frame && !(canvasTexture && canvasTexture->serial == serial)) {
-        if (!canvasTexture) {
-            canvasTexture = std::make_shared<VLVideoCanvasTexture>();
-            canvasTexture->sharegroup = sharegroup;
-        }
+    if (frame && canvasTexture->serial != serial) {
         const auto width = int32_t(frame->width()), height = int32_t(frame->height());
         if (!canvasTexture->texture || canvasTexture->texture->width() != width ||
             canvasTexture->texture->height() != height)
@@ -106,10 +111,11 @@ std::shared_ptr<VLGLTexture> VLVideoJSBinding::texture() {
             canvasTexture->serial = serial;
         }
     }
-    if (!canvasTexture || !canvasTexture->texture || !canvasTexture->texture->textureId())
+    if (!canvasTexture->texture || !canvasTexture->texture->textureId())
         return nullptr;
     videoMoveToFront(_canvasTextures, canvasTexture);
-    return canvasTexture->texture;
+    // A texture that holds no picture yet is kept for the first one.
+    return canvasTexture->serial != 0 ? canvasTexture->texture : nullptr;
 }
 
 std::shared_ptr<VLGLTexture> VLVideoJSBinding::newFrameTexture() {
