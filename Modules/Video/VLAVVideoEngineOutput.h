@@ -16,8 +16,9 @@ public:
     virtual bool hasNewPixelBuffer(double itemTime) = 0;
     virtual std::shared_ptr<VLSurface> copyPixelBuffer(double itemTime) = 0;
     // Calls `ready` once, from any thread, when a picture newer than the last one handed out can be had,
-    // with the item time it starts at; a later request replaces one still waiting. An output that can't
-    // tell answers false and never calls.
+    // with the item time it starts at, or with NaN when none will come (the item failed or the output left
+    // it); a later request replaces one still waiting. An output that can't tell answers false and never
+    // calls.
     virtual bool requestPictureNotification(std::function<void(double itemTime)> ready) {
         (void)ready;
         return false;

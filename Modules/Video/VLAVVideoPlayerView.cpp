@@ -136,7 +136,8 @@ void VLAVVideoPlayerView::waitForPicture() {
 
 void VLAVVideoPlayerView::pictureDue(double itemTime) {
     const std::shared_ptr<VLAVVideoPlayer> player = _player.lock();
-    if (!player)
+    // No picture will come: the next change of the item asks again.
+    if (!player || std::isnan(itemTime))
         return;
     const double now = _output->itemTimeNow();
     if (_output->hasNewPixelBuffer(now)) {

@@ -24,9 +24,11 @@ namespace {
 // The end of the fresh period is checked a little after it, so that the rule sees it over.
 constexpr double kVideoFreshCheckDelay = VLVideoSourceIdleTime + 0.05;
 constexpr double kVideoShortestIdleCheck = 0.05;
-// How long a reader waits for the picture of a source that has been ready, at most: a restored item
-// decodes it in a few milliseconds; one that can't is given up on until the next source.
-constexpr double kVideoPictureWait = 1.0;
+// How long a reader waits for the picture of a source that has been ready, at most. The wait ends as soon
+// as the picture is converted, or when none will come (the item failed, or the frames left it); a large
+// picture decoded and converted beside others takes seconds, which the wait must outlast, or the draw shows
+// nothing. A source whose picture never comes is given up on until the next source.
+constexpr double kVideoPictureWait = 10.0;
 
 std::mutex gVideoEngineFactoryLock; // guards gVideoEngineFactory; any thread
 VLVideo::EngineFactory gVideoEngineFactory;

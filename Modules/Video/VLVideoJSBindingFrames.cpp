@@ -1,5 +1,6 @@
 #include "Modules/Canvas/GL/VLEGLContext.h"
 #include "Modules/Canvas/GL/VLEGLSharegroup.h"
+#include "Modules/Canvas/GL/VLGLPixelStore.h"
 #include "Modules/Canvas/GL/VLGLSurfaceTexture.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
 #include "Modules/Video/VLVideo.h"
@@ -19,6 +20,23 @@ void videoMoveToFront(std::vector<std::shared_ptr<Entry>>& entries, const std::s
     entries.insert(entries.begin(), entry);
     if (entries.size() > kVideoCachedTextures)
         entries.resize(kVideoCachedTextures);
+}
+
+// The frame's pixels into the texture of its size as they are, premultiplied BGRA in the surface's padded
+// rows: one copy, where converting them to RGBA first cost a pass over the picture and a buffer as large.
+void videoUploadFrame(GLuint texture, const VLSurface& frame) {
+    GLint saved = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    frame.lendPixels([&](const VLPixels& pixels) {
+        VLGLWithDefaultPixelStore([&] {
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(pixels.rowBytes / 4));
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(pixels.width), GLsizei(pixels.height),
+                            GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels.bytes);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        });
+    });
+    glBindTexture(GL_TEXTURE_2D, GLuint(saved));
 }
 
 } // namespace
@@ -71,30 +89,33 @@ std::shared_ptr<VLGLTexture> VLVideoJSBinding::texture() {
             return canvasTexture->sharegroup.lock() == sharegroup;
         });
     std::shared_ptr<VLVideoCanvasTexture> canvasTexture = found != _canvasTextures.end() ? *found : nullptr;
+    if (!canvasTexture) {
+        canvasTexture = std::make_shared<VLVideoCanvasTexture>();
+        canvasTexture->sharegroup = sharegroup;
+        // Made before the first picture is waited for: the texture's memory, new to the process, is had
+        // while the video's thread converts the picture instead of after it.
+        if (hasVideoSize())
+            canvasTexture->texture = VLGLTexture::createWithWidth(int32_t(_videoSize.width),
+                                                                  int32_t(_videoSize.height), GL_BGRA_EXT);
+    }
     uint64_t serial = 0;
     const std::shared_ptr<VLSurface> frame = video()->copyCanvasFrameWithSerial(&serial);
     // A picture already copied is drawn again as it is.
-    if (frame && !(canvasTexture && canvasTexture->serial == serial)) {
-        if (const std::shared_ptr<VLGLSurfaceTexture> surfaceTexture =
-                _surfaceTextureForFrame(frame, context)) {
-            if (!canvasTexture) {
-                canvasTexture = std::make_shared<VLVideoCanvasTexture>();
-                canvasTexture->sharegroup = sharegroup;
-            }
-            const auto width = int32_t(surfaceTexture->width()), height = int32_t(surfaceTexture->height());
-            if (!canvasTexture->texture || canvasTexture->texture->width() != width ||
-                canvasTexture->texture->height() != height)
-                canvasTexture->texture = VLGLTexture::createWithWidth(width, height);
-            if (const GLuint name = canvasTexture->texture ? canvasTexture->texture->textureId() : 0) {
-                surfaceTexture->copyToSubTexture(name, GL_TEXTURE_2D, 0, 0, 0, false, true);
-                canvasTexture->serial = serial;
-            }
+    if (frame && canvasTexture->serial != serial) {
+        const auto width = int32_t(frame->width()), height = int32_t(frame->height());
+        if (!canvasTexture->texture || canvasTexture->texture->width() != width ||
+            canvasTexture->texture->height() != height)
+            canvasTexture->texture = VLGLTexture::createWithWidth(width, height, GL_BGRA_EXT);
+        if (const GLuint name = canvasTexture->texture ? canvasTexture->texture->textureId() : 0) {
+            videoUploadFrame(name, *frame);
+            canvasTexture->serial = serial;
         }
     }
-    if (!canvasTexture || !canvasTexture->texture || !canvasTexture->texture->textureId())
+    if (!canvasTexture->texture || !canvasTexture->texture->textureId())
         return nullptr;
     videoMoveToFront(_canvasTextures, canvasTexture);
-    return canvasTexture->texture;
+    // A texture that holds no picture yet is kept for the first one.
+    return canvasTexture->serial != 0 ? canvasTexture->texture : nullptr;
 }
 
 std::shared_ptr<VLGLTexture> VLVideoJSBinding::newFrameTexture() {

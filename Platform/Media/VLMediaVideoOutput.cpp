@@ -2,17 +2,26 @@
 
 #include "Platform/Media/VLMediaItem.h"
 
+#include <limits>
+#include <utility>
+
 std::shared_ptr<VLMediaVideoOutput> VLMediaVideoOutput::create() {
     return std::shared_ptr<VLMediaVideoOutput>(new VLMediaVideoOutput());
 }
 
 void VLMediaVideoOutput::setItem(const std::shared_ptr<VLMediaItem>& item) {
-    std::lock_guard lock(_lock);
-    _item = item;
-    _lastSerial = 0;
-    _lastSeekCount = UINT64_MAX;
-    _pictureReady = nullptr;
-    _watching = false;
+    PictureReady left;
+    {
+        std::lock_guard lock(_lock);
+        _item = item;
+        _lastSerial = 0;
+        _lastSeekCount = UINT64_MAX;
+        left = std::exchange(_pictureReady, nullptr);
+        _watching = false;
+    }
+    // A reader waiting on the item it leaves is told that no picture will come.
+    if (left && !item)
+        left(std::numeric_limits<double>::quiet_NaN());
 }
 
 void VLMediaVideoOutput::requestPictureNotification(PictureReady ready) {

@@ -26,8 +26,8 @@ public:
 
     // Calls `ready` once, as soon as a picture newer than the last one handed out can be had, with the
     // item time it starts at: at once when there is one, else later on a thread of the item's. Readers
-    // wait on this rather than asking again and again. A later request replaces one still waiting; leaving
-    // the item cancels it.
+    // wait on this rather than asking again and again. When none will come (the item failed, or the output
+    // leaves it) `ready` is called with NaN. A later request replaces one still waiting.
     using PictureReady = std::function<void(double itemTime)>;
     void requestPictureNotification(PictureReady ready);
     void cancelPictureNotification();

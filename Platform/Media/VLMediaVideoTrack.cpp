@@ -269,7 +269,9 @@ double VLMediaVideoTrack::endOf(size_t index) const {
 
 std::optional<double> VLMediaVideoTrack::pictureAfter(uint64_t serial, uint64_t seekCount, Watcher watcher) {
     std::lock_guard lock(_lock);
-    if (_ready && !_seekTime && !_failure)
+    if (_failure)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (_ready && !_seekTime)
         for (size_t index = 0; index < _frames.size() && !std::isnan(endOf(index)); ++index) {
             const Frame& frame = _frames[index];
             if (frame.surface && (frame.serial > serial || _seekCount != seekCount))

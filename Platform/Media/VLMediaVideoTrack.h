@@ -85,8 +85,9 @@ public:
     // Called once, on the track's thread, at the next change of what pictureAt can give.
     using Watcher = std::function<void()>;
     // The start of the first picture pictureAt can give that is newer than the one with the serial and seek
-    // count (converted, and its end known). Without one, the watcher is kept, and called at the next change
-    // (a frame decoded or converted, a seek done, a failure), so that readers wait on that, not on a timer.
+    // count (converted, and its end known); NaN once the track failed, as none will come. Without one, the
+    // watcher is kept, and called at the next change (a frame decoded or converted, a seek done, a
+    // failure), so that readers wait on that, not on a timer.
     std::optional<double> pictureAfter(uint64_t serial, uint64_t seekCount, Watcher watcher);
 
     // For tests: the thread's id while it runs (0 otherwise), and the pool's size.

@@ -258,9 +258,18 @@ bool VLGLTexture::pixelsInto(std::span<uint8_t> destination) {
     return read;
 }
 
+namespace {
+
+// The format pixels are read back in: BGRA (a video frame's) as RGBA, which readers take and GL always reads.
+GLenum readFormatOf(GLenum format) {
+    return format == GL_BGRA_EXT ? GL_RGBA : format;
+}
+
+} // namespace
+
 uint64_t VLGLTexture::byteLength() const {
     return uint64_t(std::max<int16_t>(_width, 0)) * uint64_t(std::max<int16_t>(_height, 0)) *
-           VLGLGetBytesPerPixel(GL_UNSIGNED_BYTE, _format);
+           VLGLGetBytesPerPixel(GL_UNSIGNED_BYTE, readFormatOf(_format));
 }
 
 void VLGLTexture::readPixelsInto(uint8_t* destination) {
@@ -268,7 +277,7 @@ void VLGLTexture::readPixelsInto(uint8_t* destination) {
     FramebufferBindingScope framebuffers;
     ReadFramebuffer framebuffer(ownsFramebuffer ? _fbo : 0, _textureStorage->textureId());
     VLGLWithDefaultPixelStore(
-        [&] { glReadPixels(0, 0, _width, _height, _format, GL_UNSIGNED_BYTE, destination); });
+        [&] { glReadPixels(0, 0, _width, _height, readFormatOf(_format), GL_UNSIGNED_BYTE, destination); });
 }
 
 std::shared_ptr<VLBitmap> VLGLTexture::image() {

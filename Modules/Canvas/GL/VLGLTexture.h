@@ -97,8 +97,8 @@ public:
     int32_t width();
     int32_t height();
 
-    // The pixels read back from the GPU in the texture's format, rows as GL keeps them; nothing when the
-    // texture has none or its context, and its group's, are in use on other threads.
+    // The pixels read back from the GPU in the texture's format (RGBA for BGRA), rows as GL keeps them;
+    // nothing when the texture has none or its context, and its group's, are in use on other threads.
     VLData pixels();
     // The same read into the caller's bytes, which must hold width × height pixels of the format; false,
     // with the bytes untouched, when there is nothing to read or no context to read in.

@@ -128,7 +128,8 @@
     FORWARD(vertexAttribI4uiv, 2, (GLenum index, JSValueRef values), vertexAttribI4uiv(ctx, index, values))  \
     FORWARD(vertexAttribIPointer, 5, (GLenum index, GLint size, GLenum type, GLint stride, GLintptr offset), \
             vertexAttribIPointer(index, size, type, stride, offset))                                         \
-    FORWARD(vertexAttribDivisor, 2, (GLenum index, GLenum divisor), vertexAttribDivisor(index, divisor))     \
+    FORWARD(vertexAttribDivisor, 2, (GLenum index, GLenum divisor),                                          \
+            vertexAttribDivisorANGLE(index, divisor))                                                        \
     FORWARD(drawArraysInstanced, 4, (GLenum mode, GLint first, GLsizei count, GLsizei instanceCount),        \
             drawArraysInstanced(mode, first, count, instanceCount))                                          \
     FORWARD(drawElementsInstanced, 5,                                                                        \

@@ -56,6 +56,11 @@ void VLCanvasWebGLRenderingContext::makeCurrentAgain() {
     tCurrentSerial = _serial;
 }
 
+void VLCanvasWebGLRenderingContext::makeDeferredCalls() {
+    if (!_deferredCalls.empty())
+        _deferredCalls.make();
+}
+
 VLCanvasWebGLRenderingContext::~VLCanvasWebGLRenderingContext() {
     VLGLEnterContextOfObjectsWithBlockScope(glContext(), [this] { deleteGLObjects(); });
     dropScriptValues(takeScriptValues());
@@ -90,7 +95,7 @@ void VLCanvasWebGLRenderingContext::create() {
         sizeScratch();
         GLint maxVertexAttribs = 0;
         glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &maxVertexAttribs);
-        _drawLimits.configure(maxVertexAttribs, _version == 1);
+        _drawLimits.configure(maxVertexAttribs);
         resizeToWidth(width(), height());
     });
 }

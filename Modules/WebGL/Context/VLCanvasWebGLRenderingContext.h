@@ -8,6 +8,7 @@
 #include "Modules/WebGL/Context/VLWebGLDrawLimits.h"
 #include "Modules/WebGL/Context/VLWebGLHeldValue.h"
 #include "Modules/WebGL/Context/VLWebGLPassThroughCalls.h"
+#include "Modules/WebGL/Context/VLWebGLProgramLinks.h"
 #include "Modules/WebGL/Context/VLWebGLQueryScratch.h"
 #include "Modules/WebGL/Context/VLWebGLTextureUnit.h"
 #include "Modules/WebGL/Objects/VLWebGLObjectTable.h"
@@ -81,10 +82,7 @@ public:
     // Makes the calls kept back, then binds the script's framebuffers, renderbuffer and current textures
     // again after internal GL work.
     void prepare() override;
-    void makeDeferredCalls() override {
-        if (!_deferredCalls.empty())
-            _deferredCalls.make();
-    }
+    void makeDeferredCalls() override;
     // Clears the whole bound framebuffer to transparent black, keeping the script's clear colour.
     void clear();
     GLuint defaultFramebuffer() const { return msaaEnabled() ? _msaaFrameBuffer : _viewFrameBuffer; }
@@ -293,14 +291,14 @@ public:
     void disableVertexAttribArray(GLuint index);
     JSValueRef getVertexAttrib(JSContextRef ctx, GLuint index, GLenum pname);
     JSValueRef getVertexAttribOffset(JSContextRef ctx, GLuint index, GLenum pname);
-    // The extension's, on OpenGL ES 3's own call.
+    // The extension's, on OpenGL ES 3's own call, which version 2 makes too.
     void vertexAttribDivisorANGLE(GLuint index, GLuint divisor);
     // A call that can change whether draws may read attributes and indices, or how many: the checks are
     // made again at the next draw.
     void vertexStateDidChange() { _drawLimits.vertexStateDidChange(); }
 
     // One GL call each: vertexAttrib1f … 4f, the fixed-function state, flush and finish, and version 2's
-    // copyBufferSubData, integer attribute values, vertexAttribDivisor and the transform feedback steps.
+    // integer attribute values and the transform feedback steps.
     VL_WEBGL_PASS_THROUGH_CALLS(VL_WEBGL_DECLARE_PASS_THROUGH);
 
     // Drawing (drawing.cpp): draws and clear set needsPresenting.
@@ -385,6 +383,8 @@ public:
                     uint64_t length);
     void bufferSubData(JSContextRef ctx, GLenum target, GLintptr dstByteOffset, JSValueRef dataRef,
                        uint64_t srcOffset, uint64_t length);
+    void copyBufferSubData(GLenum readTarget, GLenum writeTarget, GLintptr readOffset, GLintptr writeOffset,
+                           GLsizeiptr size);
     // Into the view's range through a read mapping; nothing when the mapping fails.
     void getBufferSubData(JSContextRef ctx, GLenum target, GLintptr srcByteOffset, JSValueRef dstBufferRef,
                           uint64_t dstOffset, uint64_t length);
@@ -537,7 +537,8 @@ private:
     // own EGL context is current, which nothing else shares. The calls kept back are made then.
     void makeCurrent() {
         makeCurrentKeepingCalls();
-        VLCanvasWebGLRenderingContext::makeDeferredCalls();
+        if (!_deferredCalls.empty())
+            _deferredCalls.make();
     }
     // For the calls that are kept back themselves (uniforms and draws).
     void makeCurrentKeepingCalls() {
@@ -555,8 +556,8 @@ private:
     // context's objects count as no object here, so that their names never reach this context's GL.
     template <typename Wrapper = VLWebGLObjectJSBindingBase>
     Wrapper* ownObject(JSContextRef ctx, JSValueRef value);
-    // The name of an object argument: 0 for a missing one, the index of a wrapper of this context, else
-    // kVLWebGLInvalidObjectName.
+    // The name of an object argument: 0 for none (missing, null or undefined), the index of a wrapper of
+    // this context, else kVLWebGLInvalidObjectName.
     GLuint objectName(JSContextRef ctx, JSValueRef value);
     // The WebGL 2 form: 0 for anything but a wrapper of this context whose name reads positive.
     GLuint objectName2(JSContextRef ctx, JSValueRef value);
@@ -596,9 +597,9 @@ private:
     // Unprotects the value in the binding context's global context; once that is gone, the value went
     // with it and is only forgotten.
     void releaseHeld(VLWebGLHeldValue& held);
-    // The uniform location of a "WebGLUniformLocation" of this context; -1 (which GL ignores) for
-    // anything else.
-    GLint uniformLocation(JSContextRef ctx, JSValueRef locationRef);
+    // The location of a "WebGLUniformLocation" of this context read after the link, -1 (which GL ignores)
+    // for anything else; nothing, INVALID_OPERATION recorded, for one of another link.
+    std::optional<GLint> uniformLocation(JSContextRef ctx, JSValueRef locationRef, uint64_t link);
     // A log or source: its length from the parameter, its text from GL, as a script string.
     JSValueRef objectText(JSContextRef ctx, GLuint object, void (*parameter)(GLuint, GLenum, GLint*),
                           GLenum lengthName, void (*text)(GLuint, GLsizei, GLsizei*, GLchar*));
@@ -777,6 +778,7 @@ private:
     VLWebGLRecentWrappers<VLWebGLTextureJSBinding> _recentTextures;
     // Uniform locations only.
     VLWebGLRecentWrappers<VLWebGLObjectJSBindingBase> _recentLocations;
+    VLWebGLProgramLinks _programLinks;
     VLWebGLDeferredCalls _deferredCalls;
 };
 

@@ -26,6 +26,7 @@ void VLCanvasWebGLRenderingContext::bufferData(JSContextRef ctx, GLenum target, 
     if (const void* data = _de2_bufferSource(ctx, dataRef, srcOffset, length, "bufferData", &bytes)) {
         makeCurrent();
         VLGLBufferData(target, GLsizeiptr(bytes), data, usage);
+        _drawLimits.bufferDataDidChange(target, usage, data, int64_t(bytes));
     }
 }
 
@@ -35,7 +36,16 @@ void VLCanvasWebGLRenderingContext::bufferSubData(JSContextRef ctx, GLenum targe
     if (const void* data = _de2_bufferSource(ctx, dataRef, srcOffset, length, "bufferSubData", &bytes)) {
         makeCurrent();
         glBufferSubData(target, dstByteOffset, GLsizeiptr(bytes), data);
+        _drawLimits.bufferSubDataDidChange(target, dstByteOffset, data, int64_t(bytes));
     }
+}
+
+void VLCanvasWebGLRenderingContext::copyBufferSubData(GLenum readTarget, GLenum writeTarget,
+                                                      GLintptr readOffset, GLintptr writeOffset,
+                                                      GLsizeiptr size) {
+    makeCurrent();
+    glCopyBufferSubData(readTarget, writeTarget, readOffset, writeOffset, size);
+    _drawLimits.bufferCopyDidChange(writeTarget, writeOffset, size);
 }
 
 void VLCanvasWebGLRenderingContext::getBufferSubData(JSContextRef ctx, GLenum target, GLintptr srcByteOffset,

@@ -25,7 +25,7 @@ void VLCanvasWebGLRenderingContext::drawElementsInstanced(GLenum mode, GLsizei c
 void VLCanvasWebGLRenderingContext::drawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count,
                                                       GLenum type, GLintptr offset) {
     makeCurrent();
-    if (!acceptsDraw(_drawLimits.bufferedError(true)))
+    if (!acceptsDraw(_drawLimits.elementsError(_programLinks.currentProgram(), mode, count, type, offset, 1)))
         return;
     setNeedsPresenting(true);
     glDrawRangeElements(mode, start, end, count, type, reinterpret_cast<const void*>(offset));

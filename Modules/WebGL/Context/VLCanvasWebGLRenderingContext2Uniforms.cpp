@@ -58,19 +58,21 @@ void VLCanvasWebGLRenderingContext::uniformui(JSContextRef ctx, GLuint component
     if (components < 1 || components > 4)
         return;
     makeCurrent();
-    const GLint location = uniformLocation(ctx, locationRef);
+    const std::optional<GLint> location = uniformLocation(ctx, locationRef, _programLinks.currentLink());
+    if (!location)
+        return;
     switch (components) {
     case 1:
-        glUniform1ui(location, x);
+        glUniform1ui(*location, x);
         break;
     case 2:
-        glUniform2ui(location, x, y);
+        glUniform2ui(*location, x, y);
         break;
     case 3:
-        glUniform3ui(location, x, y, z);
+        glUniform3ui(*location, x, y, z);
         break;
     default:
-        glUniform4ui(location, x, y, z, w);
+        glUniform4ui(*location, x, y, z, w);
         break;
     }
 }
@@ -89,16 +91,18 @@ void VLCanvasWebGLRenderingContext::uniformv(JSContextRef ctx, GLuint function, 
         count / call.components > uint64_t(INT32_MAX))
         return;
     makeCurrent();
-    const GLint location = uniformLocation(ctx, locationRef);
+    const std::optional<GLint> location = uniformLocation(ctx, locationRef, _programLinks.currentLink());
+    if (!location)
+        return;
     const auto groups = GLsizei(count / call.components);
     if (call.floats)
-        (*call.floats)(location, groups, static_cast<const GLfloat*>(values));
+        (*call.floats)(*location, groups, static_cast<const GLfloat*>(values));
     else if (call.ints)
-        (*call.ints)(location, groups, static_cast<const GLint*>(values));
+        (*call.ints)(*location, groups, static_cast<const GLint*>(values));
     else if (call.uints)
-        (*call.uints)(location, groups, static_cast<const GLuint*>(values));
+        (*call.uints)(*location, groups, static_cast<const GLuint*>(values));
     else
-        (*call.matrix)(location, groups, transpose, static_cast<const GLfloat*>(values));
+        (*call.matrix)(*location, groups, transpose, static_cast<const GLfloat*>(values));
 }
 
 JSValueRef VLCanvasWebGLRenderingContext::getFragDataLocation(JSContextRef ctx, JSValueRef programRef,

@@ -57,7 +57,7 @@ bool VLCanvasWebGLRenderingContext::refusesClientPointer(GLintptr offset) {
 void VLCanvasWebGLRenderingContext::vertexAttribDivisorANGLE(GLuint index, GLuint divisor) {
     makeCurrent();
     glVertexAttribDivisor(index, divisor);
-    _drawLimits.vertexCountsDidChange();
+    _drawLimits.attributesDidChange();
 }
 
 void VLCanvasWebGLRenderingContext::enableVertexAttribArray(GLuint index) {

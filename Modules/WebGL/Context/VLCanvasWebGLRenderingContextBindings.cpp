@@ -5,16 +5,12 @@
 
 #include "Modules/Canvas/GL/VLEGLContext.h"
 #include "Modules/Canvas/GL/VLGLTexture.h"
+#include "Modules/WebGL/Objects/VLWebGLObjectJSBindingBase.h"
 #include "Modules/WebGL/Objects/VLWebGLTextureJSBinding.h"
 
 namespace {
 
 const std::shared_ptr<VLGLTexture> kNoWebGLTexture;
-
-// A value that stands for an object: anything but null and undefined.
-bool isWebGLObjectArgument(JSContextRef ctx, JSValueRef value) {
-    return value && !JSValueIsNull(ctx, value) && !JSValueIsUndefined(ctx, value);
-}
 
 } // namespace
 
@@ -25,7 +21,7 @@ void VLCanvasWebGLRenderingContext::bindBuffer(JSContextRef ctx, GLenum target, 
         recordError(GL_INVALID_ENUM);
         return;
     }
-    if (isWebGLObjectArgument(ctx, bufferRef)) {
+    if (VLWebGLIsObjectArgument(ctx, bufferRef)) {
         // OpenGL ES makes a buffer of any name first bound: one that names nothing here is refused as
         // GL would refuse it without that.
         const GLuint name = objectName(ctx, bufferRef);
@@ -48,7 +44,7 @@ void VLCanvasWebGLRenderingContext::bindBuffer(JSContextRef ctx, GLenum target, 
 void VLCanvasWebGLRenderingContext::bindRenderbuffer(JSContextRef ctx, GLuint renderbuffer, GLenum target,
                                                      JSValueRef renderbufferRef, bool useRef) {
     makeCurrent();
-    const bool given = isWebGLObjectArgument(ctx, renderbufferRef);
+    const bool given = VLWebGLIsObjectArgument(ctx, renderbufferRef);
     GLuint name = renderbuffer;
     if (useRef && given) {
         _activeRenderbufferObject.hold(ctx, renderbufferRef);
@@ -67,7 +63,7 @@ void VLCanvasWebGLRenderingContext::bindRenderbuffer(JSContextRef ctx, GLuint re
 void VLCanvasWebGLRenderingContext::bindFramebuffer(JSContextRef ctx, GLuint framebuffer, GLenum target,
                                                     JSValueRef framebufferRef, bool useRef) {
     makeCurrent();
-    const bool given = isWebGLObjectArgument(ctx, framebufferRef);
+    const bool given = VLWebGLIsObjectArgument(ctx, framebufferRef);
     GLuint name = framebuffer;
     if (useRef && given) {
         _activeFramebufferObject.hold(ctx, framebufferRef);
@@ -134,7 +130,7 @@ void VLCanvasWebGLRenderingContext::bindTexture(JSContextRef ctx, GLenum target,
 
 void VLCanvasWebGLRenderingContext::bindVertexArrayOES(JSContextRef ctx, JSValueRef objectRef) {
     makeCurrent();
-    if (isWebGLObjectArgument(ctx, objectRef)) {
+    if (VLWebGLIsObjectArgument(ctx, objectRef)) {
         _activeVertexArrayObject.hold(ctx, objectRef);
         glBindVertexArray(objectName(ctx, objectRef));
     } else {

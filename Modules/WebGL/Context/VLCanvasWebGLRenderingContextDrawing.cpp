@@ -4,7 +4,7 @@
 
 void VLCanvasWebGLRenderingContext::drawArrays(GLenum mode, GLint first, GLsizei count) {
     makeCurrentKeepingCalls();
-    if (!acceptsDraw(_drawLimits.arraysError(mode, first, count, 1)))
+    if (!acceptsDraw(_drawLimits.arraysError(_programLinks.currentProgram(), mode, first, count, 1)))
         return;
     setNeedsPresenting(true);
     makeRoomForDeferredCall();
@@ -13,7 +13,7 @@ void VLCanvasWebGLRenderingContext::drawArrays(GLenum mode, GLint first, GLsizei
 
 void VLCanvasWebGLRenderingContext::drawElements(GLenum mode, GLsizei count, GLenum type, GLintptr offset) {
     makeCurrentKeepingCalls();
-    if (!acceptsDraw(_drawLimits.elementsError(mode, count, type, offset, 1)))
+    if (!acceptsDraw(_drawLimits.elementsError(_programLinks.currentProgram(), mode, count, type, offset, 1)))
         return;
     setNeedsPresenting(true);
     makeRoomForDeferredCall();
@@ -23,7 +23,8 @@ void VLCanvasWebGLRenderingContext::drawElements(GLenum mode, GLsizei count, GLe
 void VLCanvasWebGLRenderingContext::drawArraysInstancedANGLE(GLenum mode, GLint first, GLsizei count,
                                                              GLsizei instanceCount) {
     makeCurrentKeepingCalls();
-    if (!acceptsDraw(_drawLimits.arraysError(mode, first, count, instanceCount)))
+    if (!acceptsDraw(
+            _drawLimits.arraysError(_programLinks.currentProgram(), mode, first, count, instanceCount)))
         return;
     setNeedsPresenting(true);
     makeRoomForDeferredCall();
@@ -33,7 +34,8 @@ void VLCanvasWebGLRenderingContext::drawArraysInstancedANGLE(GLenum mode, GLint 
 void VLCanvasWebGLRenderingContext::drawElementsInstancedANGLE(GLenum mode, GLsizei count, GLenum type,
                                                                GLintptr indices, GLsizei instanceCount) {
     makeCurrentKeepingCalls();
-    if (!acceptsDraw(_drawLimits.elementsError(mode, count, type, indices, instanceCount)))
+    if (!acceptsDraw(_drawLimits.elementsError(_programLinks.currentProgram(), mode, count, type, indices,
+                                               instanceCount)))
         return;
     setNeedsPresenting(true);
     makeRoomForDeferredCall();

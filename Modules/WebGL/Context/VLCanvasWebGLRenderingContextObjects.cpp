@@ -37,7 +37,7 @@ JSValueRef VLCanvasWebGLRenderingContext::createNamed(JSContextRef ctx, VLWebGLO
 }
 
 GLuint VLCanvasWebGLRenderingContext::objectName(JSContextRef ctx, JSValueRef value) {
-    if (!value)
+    if (!VLWebGLIsObjectArgument(ctx, value))
         return 0;
     VLWebGLObjectJSBindingBase* wrapper = ownObject(ctx, value);
     return wrapper ? wrapper->index() : kVLWebGLInvalidObjectName;

@@ -9,6 +9,7 @@
 #include "Modules/WebGL/Objects/VLWebGLActiveInfoJSBinding.h"
 #include "Modules/WebGL/Objects/VLWebGLNamedObjectJSBinding.h"
 #include "Modules/WebGL/Objects/VLWebGLShaderPrecisionFormatJSBinding.h"
+#include "Modules/WebGL/Objects/VLWebGLUniformLocationJSBinding.h"
 #include "Modules/WebGL/Shaders/VLWebGLShaderCompiler.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 
@@ -32,14 +33,21 @@ void VLCanvasWebGLRenderingContext::compileShader(JSContextRef ctx, JSValueRef s
 
 void VLCanvasWebGLRenderingContext::linkProgram(JSContextRef ctx, JSValueRef programRef) {
     makeCurrent();
-    glLinkProgram(objectName(ctx, programRef));
-    // The attributes a draw reads may have moved.
-    _drawLimits.vertexCountsDidChange();
+    const GLuint program = objectName(ctx, programRef);
+    glLinkProgram(program);
+    // Its uniform locations are good no more, and the attributes a draw reads may have moved.
+    if (_programs.contains(program))
+        _programLinks.programDidLink(program);
+    _drawLimits.programDidLink(program);
 }
 
 void VLCanvasWebGLRenderingContext::useProgram(JSContextRef ctx, JSValueRef programRef) {
     makeCurrent();
     glUseProgram(objectName(ctx, programRef));
+    // GL keeps the program it had when it refuses the call.
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    _programLinks.programDidBecomeCurrent(GLuint(current));
     _drawLimits.vertexCountsDidChange();
 }
 
@@ -137,18 +145,26 @@ JSValueRef VLCanvasWebGLRenderingContext::getUniformLocation(JSContextRef ctx, J
     if (!name)
         return JSValueMakeNull(ctx);
     makeCurrent();
-    const GLint location = glGetUniformLocation(objectName(ctx, programRef), name->c_str());
+    const GLuint program = objectName(ctx, programRef);
+    const GLint location = glGetUniformLocation(program, name->c_str());
     if (location < 0)
         return JSValueMakeNull(ctx);
     auto wrapper = std::make_shared<VLWebGLUniformLocationJSBinding>();
     wrapper->initWithRenderingContext(sharedWebGLFromThis(), GLuint(location));
+    wrapper->setLink(_programLinks.lastLink(program));
     JSValueRef object = scriptObject(ctx, wrapper);
     return object ? object : JSValueMakeNull(ctx);
 }
 
-GLint VLCanvasWebGLRenderingContext::uniformLocation(JSContextRef ctx, JSValueRef locationRef) {
+std::optional<GLint> VLCanvasWebGLRenderingContext::uniformLocation(JSContextRef ctx, JSValueRef locationRef,
+                                                                    uint64_t link) {
     auto* location = recentObject<VLWebGLUniformLocationJSBinding>(ctx, locationRef, _recentLocations);
-    return location ? GLint(location->index()) : -1;
+    if (!location)
+        return -1;
+    if (location->link() == link && link != 0)
+        return GLint(location->index());
+    recordError(GL_INVALID_OPERATION);
+    return std::nullopt;
 }
 
 JSValueRef VLCanvasWebGLRenderingContext::_activeInfo(JSContextRef ctx, GLuint program, GLuint index,
@@ -323,23 +339,23 @@ JSValueRef VLCanvasWebGLRenderingContext::getUniform(JSContextRef ctx, JSValueRe
                                                      JSValueRef uniformRef) {
     makeCurrent();
     const GLuint program = objectName(ctx, programRef);
-    const GLint location = uniformLocation(ctx, uniformRef);
-    const GLenum type = uniformType(program, location);
-    return type ? uniformValue(ctx, program, location, type) : nullptr;
+    const std::optional<GLint> location = uniformLocation(ctx, uniformRef, _programLinks.lastLink(program));
+    const GLenum type = location ? uniformType(program, *location) : 0;
+    return type ? uniformValue(ctx, program, *location, type) : nullptr;
 }
 
 JSValueRef VLCanvasWebGLRenderingContext::getUniform2(JSContextRef ctx, JSValueRef programRef,
                                                       JSValueRef uniformRef) {
     makeCurrent();
     const GLuint program = objectName(ctx, programRef);
-    const GLint location = uniformLocation(ctx, uniformRef);
-    const GLenum type = uniformType(program, location);
+    const std::optional<GLint> location = uniformLocation(ctx, uniformRef, _programLinks.lastLink(program));
+    const GLenum type = location ? uniformType(program, *location) : 0;
     if (type == 0)
         return JSValueMakeNull(ctx);
-    if (JSValueRef value = uniformValue(ctx, program, location, type))
+    if (JSValueRef value = uniformValue(ctx, program, *location, type))
         return value;
     // Samplers and the other types answer their integer: a sampler its unit.
     std::array<GLint, 16> integers{};
-    glGetUniformiv(program, location, integers.data());
+    glGetUniformiv(program, *location, integers.data());
     return JSValueMakeNumber(ctx, integers[0]);
 }

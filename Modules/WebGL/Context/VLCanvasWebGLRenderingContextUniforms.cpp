@@ -36,8 +36,11 @@ template <typename Value, typename Set, typename... Numbers>
 void VLCanvasWebGLRenderingContext::uniformScalars(JSContextRef ctx, JSValueRef locationRef, Set set,
                                                    Numbers... numbers) {
     makeCurrentKeepingCalls();
+    const std::optional<GLint> location = uniformLocation(ctx, locationRef, _programLinks.currentLink());
+    if (!location)
+        return;
     makeRoomForDeferredCall();
-    _deferredCalls.uniform(set, uniformLocation(ctx, locationRef), uniformNumber<Value>(ctx, numbers)...);
+    _deferredCalls.uniform(set, *location, uniformNumber<Value>(ctx, numbers)...);
 }
 
 void VLCanvasWebGLRenderingContext::uniform1f(JSContextRef ctx, JSValueRef locationRef, JSValueRef xRef) {
@@ -87,14 +90,16 @@ void VLCanvasWebGLRenderingContext::uniformVector(JSContextRef ctx, JSValueRef l
     if (!data)
         return;
     makeCurrentKeepingCalls();
-    const GLint location = uniformLocation(ctx, locationRef);
+    const std::optional<GLint> location = uniformLocation(ctx, locationRef, _programLinks.currentLink());
+    if (!location)
+        return;
     if (data.count != 1) {
         makeCurrent();
-        set(location, data.count, data.values);
+        set(*location, data.count, data.values);
         return;
     }
     makeRoomForDeferredCall();
-    _deferredCalls.uniformVector(set, location, data.values, components);
+    _deferredCalls.uniformVector(set, *location, data.values, components);
 }
 
 void VLCanvasWebGLRenderingContext::uniformMatrix(JSContextRef ctx, JSValueRef locationRef,
@@ -104,14 +109,16 @@ void VLCanvasWebGLRenderingContext::uniformMatrix(JSContextRef ctx, JSValueRef l
     if (!data)
         return;
     makeCurrentKeepingCalls();
-    const GLint location = uniformLocation(ctx, locationRef);
+    const std::optional<GLint> location = uniformLocation(ctx, locationRef, _programLinks.currentLink());
+    if (!location)
+        return;
     if (data.count != 1) {
         makeCurrent();
-        set(location, data.count, transpose, data.values);
+        set(*location, data.count, transpose, data.values);
         return;
     }
     makeRoomForDeferredCall();
-    _deferredCalls.uniformMatrix(set, location, transpose, data.values, components);
+    _deferredCalls.uniformMatrix(set, *location, transpose, data.values, components);
 }
 
 void VLCanvasWebGLRenderingContext::uniform1fv(JSContextRef ctx, JSValueRef locationRef, JSValueRef dataRef) {

@@ -173,8 +173,9 @@ void VLWebGLCollectedObjects::addBufferReferences(const Holders& holders, Refere
 }
 
 void VLWebGLCollectedObjects::addVertexArrayReferences(const Holders& holders, References& references) {
+    // The default vertex array (0) holds what the script set while none of its own was bound.
     const GLuint bound = boundName(GL_VERTEX_ARRAY_BINDING);
-    for (GLuint vertexArray : madeObjects(holders.vertexArrays, {bound}, glIsVertexArray)) {
+    for (GLuint vertexArray : madeObjects(holders.vertexArrays, {bound, 0}, glIsVertexArray)) {
         glBindVertexArray(vertexArray);
         references.buffers.insert(boundName(GL_ELEMENT_ARRAY_BUFFER_BINDING));
         for (GLint index = 0; index < holders.maxVertexAttribs; ++index) {

@@ -99,6 +99,30 @@ std::vector<bool> consumedLocations(GLuint program, GLint maxVertexAttribs) {
     return consumed;
 }
 
+// The binding that names the buffer of a target, or 0.
+GLenum bindingOf(GLenum target) {
+    switch (target) {
+    case GL_ARRAY_BUFFER:
+        return GL_ARRAY_BUFFER_BINDING;
+    case GL_ELEMENT_ARRAY_BUFFER:
+        return GL_ELEMENT_ARRAY_BUFFER_BINDING;
+    case GL_COPY_READ_BUFFER:
+        return GL_COPY_READ_BUFFER_BINDING;
+    case GL_COPY_WRITE_BUFFER:
+        return GL_COPY_WRITE_BUFFER_BINDING;
+    case GL_PIXEL_PACK_BUFFER:
+        return GL_PIXEL_PACK_BUFFER_BINDING;
+    case GL_PIXEL_UNPACK_BUFFER:
+        return GL_PIXEL_UNPACK_BUFFER_BINDING;
+    case GL_TRANSFORM_FEEDBACK_BUFFER:
+        return GL_TRANSFORM_FEEDBACK_BUFFER_BINDING;
+    case GL_UNIFORM_BUFFER:
+        return GL_UNIFORM_BUFFER_BINDING;
+    default:
+        return 0;
+    }
+}
+
 GLint attributeInteger(GLuint index, GLenum pname) {
     GLint value = 0;
     glGetVertexAttribiv(index, pname, &value);
@@ -126,10 +150,7 @@ uint64_t attributeVertices(GLuint index) {
 } // namespace
 
 void VLWebGLDrawLimits::bufferDataDidChange(GLenum target, GLenum usage, const void* data, int64_t size) {
-    _vertices.reset();
-    // The copies serve only the index checks of draws that data bounds.
-    if (!_boundsDrawsByData)
-        return;
+    attributesDidChange();
     Shadow* shadow = boundShadow(target);
     GLint buffer = 0;
     if (!shadow && target == GL_ELEMENT_ARRAY_BUFFER) {
@@ -157,8 +178,6 @@ void VLWebGLDrawLimits::bufferDataDidChange(GLenum target, GLenum usage, const v
 
 void VLWebGLDrawLimits::bufferSubDataDidChange(GLenum target, int64_t offset, const void* data,
                                                int64_t size) {
-    if (!_boundsDrawsByData)
-        return;
     Shadow* shadow = boundShadow(target);
     if (!shadow || !data || offset < 0 || size < 0 || uint64_t(offset) > shadow->bytes.size() ||
         shadow->bytes.size() - uint64_t(offset) < uint64_t(size))
@@ -167,14 +186,30 @@ void VLWebGLDrawLimits::bufferSubDataDidChange(GLenum target, int64_t offset, co
     shadow->maxIndices.clear();
 }
 
-void VLWebGLDrawLimits::bufferDidDelete(GLuint buffer) {
-    _shadows.erase(buffer);
-    _vertices.reset();
+void VLWebGLDrawLimits::bufferCopyDidChange(GLenum target, int64_t offset, int64_t size) {
+    Shadow* shadow = boundShadow(target);
+    if (!shadow || offset < 0 || size <= 0 || uint64_t(offset) > shadow->bytes.size() ||
+        shadow->bytes.size() - uint64_t(offset) < uint64_t(size))
+        return;
+    shadow->maxIndices.clear();
+    const void* copied = glMapBufferRange(target, offset, size, GL_MAP_READ_BIT);
+    if (copied) {
+        std::memcpy(shadow->bytes.data() + offset, copied, size_t(size));
+        glUnmapBuffer(target);
+    } else {
+        // Its indices are refused from now on, as its sizes differ.
+        shadow->bytes.clear();
+    }
 }
 
-GLenum VLWebGLDrawLimits::elementsError(GLenum mode, GLsizei count, GLenum type, int64_t offset,
-                                        GLsizei instances) {
-    if (const GLenum error = bufferedError(true); error != GL_NO_ERROR || !_boundsDrawsByData)
+void VLWebGLDrawLimits::bufferDidDelete(GLuint buffer) {
+    _shadows.erase(buffer);
+    attributesDidChange();
+}
+
+GLenum VLWebGLDrawLimits::elementsError(GLuint program, GLenum mode, GLsizei count, GLenum type,
+                                        int64_t offset, GLsizei instances) {
+    if (const GLenum error = drawError(program, true); error != GL_NO_ERROR)
         return error;
     const uint64_t bytes = indexBytes(type);
     if (offset < 0)
@@ -186,49 +221,61 @@ GLenum VLWebGLDrawLimits::elementsError(GLenum mode, GLsizei count, GLenum type,
     const std::optional<uint32_t> largest = maxIndex(type, uint64_t(offset), uint64_t(count));
     if (!largest)
         return GL_INVALID_OPERATION;
-    const Vertices& limits = vertices();
+    const Vertices& limits = vertices(program);
     const bool fits = uint64_t(*largest) < limits.vertices && uint64_t(instances) <= limits.instances;
     return fits ? GL_NO_ERROR : GL_INVALID_OPERATION;
 }
 
-VLWebGLDrawLimits::Buffered VLWebGLDrawLimits::readBuffered(GLint maxVertexAttribs) {
-    bool buffered = true;
-    for (GLint index = 0; index < maxVertexAttribs && buffered; ++index) {
-        GLint enabled = 0;
-        glGetVertexAttribiv(GLuint(index), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
-        GLint buffer = 0;
-        if (enabled)
-            glGetVertexAttribiv(GLuint(index), GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
-        buffered = !enabled || buffer != 0;
-    }
+VLWebGLDrawLimits::Buffered VLWebGLDrawLimits::readBuffered() {
+    const std::vector<Attribute>& attributes = this->attributes();
+    const bool buffered = std::none_of(attributes.begin(), attributes.end(), [](const Attribute& attribute) {
+        return attribute.enabled && attribute.buffer == 0;
+    });
     GLint elementBuffer = 0;
     glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
     return !buffered ? Buffered::Refused : elementBuffer ? Buffered::All : Buffered::ArraysOnly;
 }
 
-VLWebGLDrawLimits::Vertices VLWebGLDrawLimits::readVertices(GLint maxVertexAttribs) {
-    Vertices limits;
-    GLint program = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    if (program == 0)
-        return limits;
-    const std::vector<bool> consumed = consumedLocations(GLuint(program), maxVertexAttribs);
+const std::vector<VLWebGLDrawLimits::Attribute>& VLWebGLDrawLimits::attributes() {
+    if (_attributes)
+        return *_attributes;
+    std::vector<Attribute> attributes(size_t(std::max(_maxVertexAttribs, 0)));
     GLint arrayBuffer = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
-    for (GLuint index = 0; index < consumed.size(); ++index) {
-        // Attributes without a buffer are refused before this; disabled ones read their constant value.
-        if (!consumed[index] || !attributeInteger(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED) ||
-            !attributeInteger(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING))
+    for (GLuint index = 0; index < attributes.size(); ++index) {
+        Attribute& attribute = attributes[index];
+        attribute.enabled = attributeInteger(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED) != 0;
+        // A disabled attribute reads its constant value.
+        if (!attribute.enabled)
             continue;
-        const uint64_t available = attributeVertices(index);
-        const auto divisor = uint64_t(std::max(attributeInteger(index, GL_VERTEX_ATTRIB_ARRAY_DIVISOR), 0));
-        if (divisor == 0)
-            limits.vertices = std::min(limits.vertices, available);
-        else
-            limits.instances = std::min(limits.instances,
-                                        available > UINT64_MAX / divisor ? UINT64_MAX : available * divisor);
+        attribute.buffer = GLuint(attributeInteger(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING));
+        if (attribute.buffer == 0)
+            continue;
+        attribute.vertices = attributeVertices(index);
+        attribute.divisor = uint64_t(std::max(attributeInteger(index, GL_VERTEX_ATTRIB_ARRAY_DIVISOR), 0));
     }
     glBindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuffer));
+    return *(_attributes = std::move(attributes));
+}
+
+VLWebGLDrawLimits::Vertices VLWebGLDrawLimits::countVertices(GLuint program) {
+    Vertices limits;
+    auto consumed = _consumed.find(program);
+    if (consumed == _consumed.end())
+        consumed = _consumed.emplace(program, consumedLocations(program, _maxVertexAttribs)).first;
+    const std::vector<Attribute>& attributes = this->attributes();
+    for (size_t index = 0; index < attributes.size() && index < consumed->second.size(); ++index) {
+        // Attributes without a buffer are refused before this.
+        const Attribute& attribute = attributes[index];
+        if (!consumed->second[index] || attribute.buffer == 0)
+            continue;
+        if (attribute.divisor == 0)
+            limits.vertices = std::min(limits.vertices, attribute.vertices);
+        else
+            limits.instances = std::min(limits.instances, attribute.vertices > UINT64_MAX / attribute.divisor
+                                                              ? UINT64_MAX
+                                                              : attribute.vertices * attribute.divisor);
+    }
     return limits;
 }
 
@@ -268,12 +315,8 @@ std::optional<uint32_t> VLWebGLDrawLimits::maxIndex(GLenum type, uint64_t offset
 }
 
 VLWebGLDrawLimits::Shadow* VLWebGLDrawLimits::boundShadow(GLenum target) {
-    GLenum binding = 0;
-    if (target == GL_ELEMENT_ARRAY_BUFFER)
-        binding = GL_ELEMENT_ARRAY_BUFFER_BINDING;
-    else if (target == GL_ARRAY_BUFFER)
-        binding = GL_ARRAY_BUFFER_BINDING;
-    else
+    const GLenum binding = bindingOf(target);
+    if (binding == 0)
         return nullptr;
     GLint buffer = 0;
     glGetIntegerv(binding, &buffer);

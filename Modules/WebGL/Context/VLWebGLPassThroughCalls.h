@@ -47,14 +47,10 @@
     X(viewport, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))        \
     X(flush, glFlush, (), ())                                                                                \
     X(finish, glFinish, (), ())                                                                              \
-    X(copyBufferSubData, glCopyBufferSubData,                                                                \
-      (GLenum readTarget, GLenum writeTarget, GLintptr readOffset, GLintptr writeOffset, GLsizeiptr size),   \
-      (readTarget, writeTarget, readOffset, writeOffset, size))                                              \
     X(vertexAttribI4i, glVertexAttribI4i, (GLuint index, GLint x, GLint y, GLint z, GLint w),                \
       (index, x, y, z, w))                                                                                   \
     X(vertexAttribI4ui, glVertexAttribI4ui, (GLuint index, GLuint x, GLuint y, GLuint z, GLuint w),          \
       (index, x, y, z, w))                                                                                   \
-    X(vertexAttribDivisor, glVertexAttribDivisor, (GLuint index, GLuint divisor), (index, divisor))          \
     X(beginTransformFeedback, glBeginTransformFeedback, (GLenum primitiveMode), (primitiveMode))             \
     X(endTransformFeedback, glEndTransformFeedback, (), ())                                                  \
     X(pauseTransformFeedback, glPauseTransformFeedback, (), ())                                              \

@@ -18,11 +18,9 @@ public:
     static std::string bindingClassName() { return std::string(ClassName.view()); }
 
     void invalidate() override {
-        if constexpr (Delete != nullptr) {
-            std::shared_ptr<VLCanvasWebGLRenderingContext> renderingContext = this->renderingContext();
-            if (renderingContext && (!SkipsZero || this->index() != 0))
-                (renderingContext.get()->*Delete)(this->index());
-        }
+        std::shared_ptr<VLCanvasWebGLRenderingContext> renderingContext = this->renderingContext();
+        if (renderingContext && (!SkipsZero || this->index() != 0))
+            (renderingContext.get()->*Delete)(this->index());
         VLWebGLObjectJSBindingBase::invalidate();
     }
 };
@@ -48,5 +46,3 @@ using VLWebGLSamplerJSBinding =
     VLWebGLNamedObjectJSBinding<"WebGLSampler", &VLCanvasWebGLRenderingContext::deleteSampler, true>;
 using VLWebGLQueryJSBinding =
     VLWebGLNamedObjectJSBinding<"WebGLQuery", &VLCanvasWebGLRenderingContext::deleteQuery, true>;
-// Its index is a uniform location of a program: nothing to delete.
-using VLWebGLUniformLocationJSBinding = VLWebGLNamedObjectJSBinding<"WebGLUniformLocation", nullptr, true>;

@@ -28,6 +28,10 @@ void VLWebGLObjectJSBindingBase::willCollectGarbage() {
 
 void VLWebGLObjectJSBindingBase::handOverToRenderingContext(VLCanvasWebGLRenderingContext&) {}
 
+bool VLWebGLIsObjectArgument(JSContextRef ctx, JSValueRef value) {
+    return value && !JSValueIsNull(ctx, value) && !JSValueIsUndefined(ctx, value);
+}
+
 VLWebGLObjectJSBindingBase* VLGetWebGLObjectFromJSValue(JSContextRef ctx, JSValueRef value) {
     return VLJSBindingGetObjectOfClass<VLWebGLObjectJSBindingBase>(ctx, value);
 }

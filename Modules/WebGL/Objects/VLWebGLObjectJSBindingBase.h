@@ -50,6 +50,9 @@ constexpr GLuint kVLWebGLInvalidObjectName = 0xFFFFFFFF;
 // The wrapper's GL name: 0 for no value at all (a missing argument), the index of any WebGL object
 // wrapper (0 once deleted), kVLWebGLInvalidObjectName for anything else, null and undefined included.
 GLuint VLGetWebGLObjectIndexFromJSValue(JSContextRef ctx, JSValueRef value);
+// Whether the value stands for an object: anything but no value, null and undefined, which are WebGL's
+// "none" wherever it takes one.
+bool VLWebGLIsObjectArgument(JSContextRef ctx, JSValueRef value);
 // The wrapper behind the value, or nullptr.
 VLWebGLObjectJSBindingBase* VLGetWebGLObjectFromJSValue(JSContextRef ctx, JSValueRef value);
 // The name of a WebGL 2 method's object argument: 0 for no value or a non-object, and 0 for a name

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Makes the media fixtures with ffmpeg (scripts/setup.sh installs it): a 1 s 440 Hz tone in each format the
 # engine plays, kept small, and the bad files the engine must refuse; then the video clips. Run from anywhere;
-# writes beside itself. Given a folder, it makes only the video benchmark's clip, there.
+# writes beside itself. Given a folder, it makes only the video benchmarks' clips, there.
 set -euo pipefail
 cd "$(dirname "$0")"
 ff=(ffmpeg -hide_banner -loglevel error -y -bitexact)
 
-# With a folder (the build folder), only the video benchmark's clip, into it: 10 s of 640 × 360 H.264 at 30
-# frames a second.
+# With a folder (the build folder), only the video benchmarks' clips, into it: 10 s of 640 × 360 H.264 at 30
+# frames a second, and 1 s of 3840 × 2160.
 if [[ $# -ge 1 ]]; then
     "${ff[@]}" -f lavfi -i "testsrc2=s=640x360:r=30:d=10,format=yuv420p" -c:v libx264 -preset fast -crf 23 \
         -map_metadata -1 "$1/bench-640x360.mp4"
+    "${ff[@]}" -f lavfi -i "testsrc2=s=3840x2160:r=30:d=1,format=yuv420p" -c:v libx264 -preset veryfast \
+        -crf 28 -map_metadata -1 "$1/bench-3840x2160.mp4"
     exit 0
 fi
 tone=(-f lavfi -i "sine=frequency=440:sample_rate=22050:duration=1" -ac 1 -map_metadata -1)

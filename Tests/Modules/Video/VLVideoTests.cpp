@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <limits>
 #include <memory>
 #include <string>
@@ -180,6 +183,24 @@ TEST_F(VLVideoTest, TheFirstReadAfterIdlenessAnswersThePreviousFrameAndSerial) {
     offerFrame(second);
     EXPECT_EQ(video->copyCanvasFrameWithSerial(&serial), second);
     EXPECT_EQ(serial, 3u);
+}
+
+// The first read of a ready video waits for its picture as long as the picture takes: a large one converted
+// beside others comes after more than a second, and the read must not give up and draw nothing.
+TEST_F(VLVideoTest, TheFirstReadOfAReadyVideoWaitsForAPictureThatTakesSeconds) {
+    makeReadyVideo();
+    ASSERT_FALSE(engine->current()->outputs.empty());
+    const std::shared_ptr<VLFakeVideoOutput> output = engine->current()->outputs.back();
+    output->tells = true;
+    const std::shared_ptr<VLSurface> picture = VLSurface::create(4, 4);
+    std::thread converter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        output->offerAndTell(picture);
+    });
+    uint64_t serial = 0;
+    EXPECT_EQ(video->copyCanvasFrameWithSerial(&serial), picture);
+    EXPECT_EQ(serial, 1u);
+    converter.join();
 }
 
 TEST_F(VLVideoTest, PlayOnAReleasedItemStartsWhenTheItemComesBack) {

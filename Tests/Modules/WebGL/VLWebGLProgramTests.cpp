@@ -211,7 +211,7 @@ TEST_F(VLWebGLProgramTest, GetUniformFindsTypesAndAnswersByVersion) {
             EXPECT_EQ(elements(gl.getUniform(ctx(), program, location("iv"))), "[-1,0,7]");
             EXPECT_EQ(uniform("b"), "true");
             EXPECT_EQ(uniform("bv"), "[false,true]");
-            // A location of another program that names no uniform here.
+            // A location of another program: no value, and WebGL's INVALID_OPERATION.
             JSValueRef other =
                 this->program(kPositionVertexShader, "precision mediump float;\n"
                                                      "uniform float many[32];\n"
@@ -220,6 +220,7 @@ TEST_F(VLWebGLProgramTest, GetUniformFindsTypesAndAnswersByVersion) {
             EXPECT_EQ(json(version == 2 ? gl.getUniform2(ctx(), program, stranger)
                                         : gl.getUniform(ctx(), program, stranger)),
                       version == 2 ? "null" : "undefined");
+            EXPECT_EQ(number(gl.getError(ctx())), GL_INVALID_OPERATION);
             EXPECT_EQ(number(gl.getError(ctx())), GL_NO_ERROR);
         });
     }

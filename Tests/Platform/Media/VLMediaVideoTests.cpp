@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,13 @@ TEST(VLMediaVideo, TellsWhenANewPictureCanBeHad) {
     video.seek(2.5);
     EXPECT_TRUE(video.waitForPicture(2.5));
     EXPECT_EQ(told.load(), -1);
+
+    // A request waiting while the output leaves the item is told that none will come.
+    video.seek(3.0);
+    ASSERT_TRUE(video.waitForPicture(3.0));
+    video.output->requestPictureNotification([&](double time) { told = time; });
+    video.playback.item().removeOutput(video.output);
+    EXPECT_TRUE(std::isnan(told.load()));
 }
 
 // A video without sound plays on the clock, reaches its end and pauses there; with sound, muted, the
