@@ -18,6 +18,8 @@ public:
         ++_pass;
         _counter = 0;
     }
+    // Nodes opened by every walk so far.
+    uint64_t opened() const { return _opened; }
     bool visited(const Node& node) const { return node.walkMarks().pass == _pass; }
     // Whether `node` is in the finished component whose root is `root`.
     bool inComponent(const Node& node, const Node& root) const {
@@ -45,6 +47,7 @@ private:
 
     uint64_t _pass = 0;
     uint32_t _counter = 0;
+    uint64_t _opened = 0;
     Node* _top = nullptr; // the walk's stack, chained through the marks
 };
 

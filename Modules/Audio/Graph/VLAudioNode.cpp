@@ -6,6 +6,13 @@
 
 namespace VLAudio {
 
+namespace {
+
+// Silent input frames stop counting here, far past any tail.
+constexpr uint64_t kLongSilence = uint64_t(1) << 62;
+
+} // namespace
+
 Node::Node(Context& context, uint32_t inputs, uint32_t outputs)
     : _context(context), _inputSources(inputs), _inputBuses(inputs, Bus(1)), _outputBuses(outputs, Bus(1)) {}
 
@@ -24,14 +31,52 @@ bool Node::canBeRemoved() {
     return _released && !_fed && double(_silentFrames) >= double(_context.sampleRate()) * tailTime();
 }
 
+bool Node::isQuiet() const {
+    return outputsSilent() && double(_silentInputFrames) >= double(_context.sampleRate()) * tailTime();
+}
+
+bool Node::outputsSilent() const {
+    return std::all_of(_outputBuses.begin(), _outputBuses.end(),
+                       [](const Bus& bus) { return bus.isSilent(); });
+}
+
+// Outputs are silent when it goes dormant; zeroing them makes sure that readers find zeros too.
+void Node::setDormant(bool dormant) {
+    _dormant = dormant;
+    if (dormant) {
+        for (Bus& bus : _outputBuses)
+            bus.zero();
+    }
+}
+
+bool Node::predecessorsDormant() const {
+    uint32_t slot = 0, position = 0;
+    while (const Node* predecessor = nextPredecessor(slot, position)) {
+        if (!predecessor->_dormant)
+            return false;
+    }
+    return true;
+}
+
+bool Node::sleepIfQuiet() {
+    if (!isQuiet())
+        return false;
+    if (!predecessorsDormant())
+        return true;
+    setDormant(true);
+    return false;
+}
+
 const Bus& Node::silentBus() {
     static const Bus bus(1);
     return bus;
 }
 
 Param& Node::addParameter(float defaultValue, float minimum, float maximum, bool aRate) {
-    return *_parameters.emplace_back(
-        std::make_unique<Param>(_context, defaultValue, minimum, maximum, aRate));
+    Param& param =
+        *_parameters.emplace_back(std::make_unique<Param>(_context, defaultValue, minimum, maximum, aRate));
+    param.setOwner(this);
+    return param;
 }
 
 double Node::currentTime() const {
@@ -42,20 +87,23 @@ const Bus* Node::pull(uint32_t output) {
     if (output >= outputCount())
         return &silentBus();
     const uint64_t quantum = _context.quantumIndex();
-    if (_lastProcessedQuantum == quantum)
+    if (_lastProcessedQuantum == quantum || _dormant)
         return &_outputBuses[output];
     if (_pulling) // a cycle without a delay came back here
         return &silentBus();
     _pulling = true;
     pullInputs();
     process();
+    _context.countWork();
     _lastProcessedQuantum = quantum;
     _pulling = false;
+    sleepIfQuiet();
     return &_outputBuses[output];
 }
 
 void Node::pullInputs() {
     const auto interpretation = ChannelInterpretation(_channelInterpretation);
+    bool silent = true;
     for (uint32_t input = 0; input < inputCount(); ++input) {
         const std::vector<Source>& sources = _inputSources[input];
         uint32_t largest = 1;
@@ -69,7 +117,9 @@ void Node::pullInputs() {
         bus.zero();
         for (const Source& source : sources)
             bus.sumFrom(*source.node->pull(source.output), interpretation);
+        silent = silent && bus.isSilent();
     }
+    _silentInputFrames = silent ? std::min(_silentInputFrames, kLongSilence) + kRenderQuantumFrames : 0;
 }
 
 uint32_t Node::computedChannels(uint32_t, uint32_t sourceChannels) const {
@@ -92,7 +142,9 @@ void Node::connect(uint32_t output, Node* node, uint32_t input) {
     }
     _destinations.push_back({output, node, input, nullptr});
     node->_inputSources[input].push_back({this, output});
-    _context.connectionsChanged();
+    _context.connectionsChanged(*node);
+    if (!_dormant)
+        _context.wake(*node);
 }
 
 void Node::connect(uint32_t output, Param* param) {
@@ -104,7 +156,11 @@ void Node::connect(uint32_t output, Param* param) {
     }
     _destinations.push_back({output, nullptr, 0, param});
     param->inputs().push_back({this, output});
-    _context.connectionsChanged();
+    if (Node* owner = param->owner()) {
+        _context.connectionsChanged(*owner);
+        if (!_dormant)
+            _context.wake(*owner);
+    }
 }
 
 // The predicates below cut the other end of each connection they remove; erase_if calls them once each.
@@ -116,7 +172,7 @@ void Node::disconnect(int32_t output, Node* node, int32_t input) {
             if (node)
                 return false;
             removeSource(destination.param->inputs(), this, destination.output);
-            _context.parameterInputCut();
+            _context.parameterInputCut(*destination.param);
             return true;
         }
         if (node && (destination.node != node || (input >= 0 && destination.input != uint32_t(input))))
@@ -124,7 +180,7 @@ void Node::disconnect(int32_t output, Node* node, int32_t input) {
         std::erase_if(destination.node->_inputSources[destination.input], [&](const Source& source) {
             return source.node == this && source.output == destination.output;
         });
-        _context.inputCut(*destination.node);
+        _context.connectionsChanged(*destination.node);
         return true;
     });
 }
@@ -136,7 +192,7 @@ void Node::disconnect(int32_t output, Param* param) {
         if (destination.param != param || (output >= 0 && destination.output != uint32_t(output)))
             return false;
         removeSource(param->inputs(), this, destination.output);
-        _context.parameterInputCut();
+        _context.parameterInputCut(*param);
         return true;
     });
 }

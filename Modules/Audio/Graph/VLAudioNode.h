@@ -52,8 +52,19 @@ public:
         Node* next = nullptr;
         Node* nextCandidate = nullptr;
         Node* nextRemoval = nullptr;
+        uint64_t unfedSince = kNeverUnfed; // the frame from which nothing outside its cycle fed it
         bool candidate = false;
         bool removing = false;
+    };
+    static constexpr uint64_t kNeverUnfed = std::numeric_limits<uint64_t>::max();
+    // The context's bookkeeping of connection changes (which delays close a cycle) and of wake-ups.
+    struct ChangeMarks {
+        Node* previous = nullptr; // the list of nodes whose inputs changed
+        Node* next = nullptr;
+        bool changed = false;
+        uint64_t reachedPass = 0; // the last analysis that reached the node downstream of a change
+        Node* nextReached = nullptr;
+        Node* nextWaking = nullptr; // the wake-up's stack
     };
 
     Node(Context& context, uint32_t inputs, uint32_t outputs);
@@ -68,6 +79,10 @@ public:
     // Names a node does not know are ignored.
     virtual void setProperty(const std::string& name, const PropertyValue& value);
     virtual bool canBeRemoved();
+    // Whether its output is silence that stays silence while what feeds it is silent: outputs silent and
+    // inputs silent for its tail time.
+    virtual bool isQuiet() const;
+    bool outputsSilent() const;
 
     Context& context() const { return _context; }
     uint32_t id() const { return _id; }
@@ -109,6 +124,16 @@ public:
     // The next node that feeds this one through an input or a parameter, from the cursor (slot,
     // position), which it advances; null after the last. Start both at 0.
     Node* nextPredecessor(uint32_t& slot, uint32_t& position) const;
+    // A dormant node is not processed: its outputs hold silence until something upstream wakes it (the
+    // context). Everything that feeds a dormant node is dormant, so everything downstream of a node that
+    // is awake is awake.
+    bool isDormant() const { return _dormant; }
+    void setDormant(bool dormant);
+    bool predecessorsDormant() const;
+    // Dormant once quiet with every predecessor dormant; true when it is quiet but something feeds it.
+    bool sleepIfQuiet();
+    ChangeMarks& changeMarks() { return _changeMarks; }
+    const ChangeMarks& changeMarks() const { return _changeMarks; }
     WalkMarks& walkMarks() { return _walkMarks; }
     const WalkMarks& walkMarks() const { return _walkMarks; }
     ReleaseMarks& releaseMarks() { return _releaseMarks; }
@@ -127,6 +152,7 @@ protected:
     void setLastProcessedQuantum(uint64_t quantum) { _lastProcessedQuantum = quantum; }
     bool isPulling() const { return _pulling; }
     void setPulling(bool pulling) { _pulling = pulling; }
+    uint64_t silentInputFrames() const { return _silentInputFrames; }
 
 private:
     Context& _context;
@@ -144,8 +170,11 @@ private:
     std::vector<Bus> _outputBuses;
     uint64_t _lastProcessedQuantum = std::numeric_limits<uint64_t>::max();
     bool _pulling = false;
+    bool _dormant = false;
+    uint64_t _silentInputFrames = 0; // frames for which every input was silent, up to a limit
     WalkMarks _walkMarks;
     ReleaseMarks _releaseMarks;
+    ChangeMarks _changeMarks;
 };
 
 // Removes every input {node, output} from a parameter's input list.

@@ -3,6 +3,7 @@
 #include "Modules/Audio/Graph/VLAudioComponentWalk.h"
 #include "Modules/Audio/Graph/VLAudioContext.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace VLAudio {
@@ -11,6 +12,8 @@ namespace {
 
 // Silent frames of a released node whose tail is taken as elapsed.
 constexpr uint64_t kTailElapsed = uint64_t(std::numeric_limits<int64_t>::max());
+// Released nodes looked at in turn each quantum, besides those a change concerned.
+constexpr int kSweptPerQuantum = 16;
 
 bool isReleased(const Node& node) {
     return node.isReleased();
@@ -32,6 +35,9 @@ void NodeCollector::track(Node& node) {
 
 void NodeCollector::untrack(Node& node) {
     Node::ReleaseMarks& marks = node.releaseMarks();
+    if (_sweep == &node)
+        _sweep = marks.next;
+    marks.unfedSince = Node::kNeverUnfed;
     if (marks.previous)
         marks.previous->releaseMarks().next = marks.next;
     else if (_released == &node)
@@ -64,20 +70,28 @@ void NodeCollector::forgetCandidates() {
     }
 }
 
-Node* NodeCollector::findRemovable(bool rendering, bool everyNode) {
+Node* NodeCollector::findRemovable(bool rendering, bool everyNode, uint64_t frame) {
     _removals = nullptr;
+    _frame = frame;
     _walk.begin();
     const auto settle = [&](Node& first, Node& root) { _settle(first, root, rendering); };
-    if (rendering || everyNode || _everyNodeDue) {
+    const auto walkFrom = [&](Node& node) {
+        if (node.isReleased() && !node.releaseMarks().removing)
+            _walk.from(node, isReleased, settle);
+    };
+    if (!rendering && (everyNode || _everyNodeDue)) {
         _everyNodeDue = false;
         for (Node* node = _released; node; node = node->releaseMarks().next)
-            _walk.from(*node, isReleased, settle);
+            walkFrom(*node);
         forgetCandidates();
-    } else {
-        while (Node* node = _takeCandidate()) {
-            if (node->isReleased() && !node->releaseMarks().removing)
-                _walk.from(*node, isReleased, settle);
-        }
+        return _removals;
+    }
+    while (Node* node = _takeCandidate())
+        walkFrom(*node);
+    for (int swept = 0; rendering && _released && swept < kSweptPerQuantum; ++swept) {
+        Node* node = _sweep ? _sweep : _released;
+        _sweep = node->releaseMarks().next;
+        walkFrom(*node);
     }
     return _removals;
 }
@@ -96,9 +110,12 @@ void NodeCollector::_settle(Node& first, Node& root, bool rendering) {
     bool removable = true;
     ComponentWalk::forEachMember(first, root, [&](Node& member) {
         member.setFed(fed);
-        member.setSilentFrames(fed         ? 0
-                               : rendering ? member.silentFrames() + kRenderQuantumFrames
-                                           : kTailElapsed);
+        uint64_t& unfedSince = member.releaseMarks().unfedSince;
+        if (fed)
+            unfedSince = Node::kNeverUnfed;
+        else if (rendering && unfedSince == Node::kNeverUnfed) // since the quantum just rendered
+            unfedSince = _frame - std::min<uint64_t>(_frame, kRenderQuantumFrames);
+        member.setSilentFrames(fed ? 0 : rendering ? _frame - unfedSince : kTailElapsed);
         removable = removable && member.canBeRemoved();
     });
     if (!removable)
