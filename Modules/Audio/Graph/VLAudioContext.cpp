@@ -185,6 +185,18 @@ void Context::deferInput(DelayNode& delay) {
     _deferredInputs = &delay;
 }
 
+void Context::parkLater(Node& node) {
+    node.changeMarks().nextParking = _parking;
+    _parking = &node;
+}
+
+void Context::_parkDormantNodes() {
+    while (Node* node = _parking) {
+        _parking = node->changeMarks().nextParking;
+        node->park();
+    }
+}
+
 void Context::deferSleep(DelayNode& delay) {
     delay.setNextDeferredSleep(_deferredSleeps);
     _deferredSleeps = &delay;
@@ -243,6 +255,7 @@ bool Context::renderQuantum(Bus& out) {
     }
     _pullDeferredInputs();
     _sleepQuietCycles();
+    _parkDormantNodes();
     std::erase_if(_activeSources, [](ScheduledSourceNode* source) {
         if (source->state() != ScheduledSourceNode::Finished)
             return false;

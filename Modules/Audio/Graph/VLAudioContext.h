@@ -84,6 +84,8 @@ public:
     void parameterInputCut(Param& param);
     // Something may sound again upstream of `node`: it and the dormant nodes downstream wake.
     void wake(Node& node);
+    // A node gone dormant, parked in the lists of the nodes it feeds at the end of the quantum.
+    void parkLater(Node& node);
     // A delay in a cycle read its output from its ring: its input is pulled at the end of the quantum.
     void deferInput(DelayNode& delay);
     // A quiet delay in a cycle: at the end of the quantum its cycle goes dormant when nothing outside it
@@ -119,6 +121,7 @@ private:
     Node* _reachFromChanges();
     void _pullDeferredInputs();
     void _sleepQuietCycles();
+    void _parkDormantNodes();
     void _sleepCycleOf(Node& start);
     void _remove(Node* node);
     void _applyOutputGain();
@@ -145,6 +148,7 @@ private:
     uint32_t _delayCount = 0;             // delays in the graph
     DelayNode* _deferredInputs = nullptr; // chained through the delays
     DelayNode* _deferredSleeps = nullptr; // chained through the delays
+    Node* _parking = nullptr;             // chained through the change marks
     uint64_t _work = 0;
     std::vector<Notification> _renderNotifications;
     std::vector<Command> _drainingCommands;

@@ -64,7 +64,8 @@ public:
         bool changed = false;
         uint64_t reachedPass = 0; // the last analysis that reached the node downstream of a change
         Node* nextReached = nullptr;
-        Node* nextWaking = nullptr; // the wake-up's stack
+        Node* nextWaking = nullptr;  // the wake-up's stack
+        Node* nextParking = nullptr; // the nodes gone dormant in this quantum
     };
 
     Node(Context& context, uint32_t inputs, uint32_t outputs);
@@ -126,9 +127,11 @@ public:
     Node* nextPredecessor(uint32_t& slot, uint32_t& position) const;
     // A dormant node is not processed: its outputs hold silence until something upstream wakes it (the
     // context). Everything that feeds a dormant node is dormant, so everything downstream of a node that
-    // is awake is awake.
+    // is awake is awake. The nodes it feeds keep it after their other sources, where their pull does not
+    // look, from the end of the quantum in which it went dormant (park) until it wakes.
     bool isDormant() const { return _dormant; }
     void setDormant(bool dormant);
+    void park();
     bool predecessorsDormant() const;
     // Dormant once quiet with every predecessor dormant; true when it is quiet but something feeds it.
     bool sleepIfQuiet();
@@ -137,6 +140,8 @@ public:
     WalkMarks& walkMarks() { return _walkMarks; }
     const WalkMarks& walkMarks() const { return _walkMarks; }
     ReleaseMarks& releaseMarks() { return _releaseMarks; }
+    // The sources of an input that are not parked dormant: the first ones of its list.
+    uint32_t awakeSourceCount(uint32_t input) const { return _awakeSources[input]; }
     // The channel count of an input whose sources have at most `sourceChannels` channels.
     uint32_t computedChannels(uint32_t input, uint32_t sourceChannels) const;
     void pullInputs();
@@ -155,6 +160,13 @@ protected:
     uint64_t silentInputFrames() const { return _silentInputFrames; }
 
 private:
+    // Removes the sources `matches` accepts from an input, keeping those not parked first.
+    template <typename Matches>
+    void _removeSources(uint32_t input, Matches matches);
+    // Moves this node's entries in the source lists it is in between the two parts.
+    void _moveInDestinations(bool parking);
+    void _countParkedChannels(uint32_t input);
+
     Context& _context;
     uint32_t _id = 0;
     uint32_t _channelCount = 2;
@@ -165,12 +177,15 @@ private:
     bool _fed = true;
     uint64_t _silentFrames = 0;
     std::vector<std::vector<Source>> _inputSources;
+    std::vector<uint32_t> _awakeSources;   // per input
+    std::vector<uint32_t> _parkedChannels; // per input: the most channels of a parked source, 0 for none
     std::vector<Destination> _destinations;
     std::vector<Bus> _inputBuses;
     std::vector<Bus> _outputBuses;
     uint64_t _lastProcessedQuantum = std::numeric_limits<uint64_t>::max();
     bool _pulling = false;
     bool _dormant = false;
+    bool _parked = false;
     uint64_t _silentInputFrames = 0; // frames for which every input was silent, up to a limit
     WalkMarks _walkMarks;
     ReleaseMarks _releaseMarks;
