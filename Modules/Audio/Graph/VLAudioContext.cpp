@@ -169,9 +169,9 @@ void Context::wake(Node& node) {
     while (Node* current = waking) {
         waking = current->changeMarks().nextWaking;
         countWork();
-        for (const Node::Destination& destination : current->destinations()) {
-            Node* next = destination.node ? destination.node : destination.param->owner();
-            if (!next || !next->isDormant())
+        uint32_t position = 0;
+        while (Node* next = current->nextSuccessor(position)) {
+            if (!next->isDormant())
                 continue;
             next->setDormant(false);
             next->changeMarks().nextWaking = waking;
@@ -289,10 +289,9 @@ Node* Context::_reachFromChanges() {
     }
     for (Node* node = first; node; node = node->changeMarks().nextReached) {
         countWork();
-        for (const Node::Destination& destination : node->destinations()) {
-            if (Node* next = destination.node ? destination.node : destination.param->owner())
-                reach(*next);
-        }
+        uint32_t position = 0;
+        while (Node* next = node->nextSuccessor(position))
+            reach(*next);
     }
     return first;
 }
@@ -323,7 +322,7 @@ void Context::_findDelayCycles() {
         });
     };
     for (Node* node = reached; node; node = node->changeMarks().nextReached)
-        _walk.from(*node, followsReached, mark);
+        _walk.from(*node, followsReached, mark, ComponentWalk::Downstream);
 }
 
 // Pulling an input may read another delay of a cycle, which then joins the chain.

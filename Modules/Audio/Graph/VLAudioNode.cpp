@@ -321,6 +321,15 @@ Node* Node::nextPredecessor(uint32_t& slot, uint32_t& position) const {
     return nullptr;
 }
 
+Node* Node::nextSuccessor(uint32_t& position) const {
+    while (position < _destinations.size()) {
+        const Destination& destination = _destinations[position++];
+        if (Node* next = destination.node ? destination.node : destination.param->owner())
+            return next;
+    }
+    return nullptr;
+}
+
 void removeSource(std::vector<Param::Input>& inputs, Node* node, uint32_t output) {
     std::erase_if(inputs,
                   [&](const Param::Input& input) { return input.node == node && input.output == output; });

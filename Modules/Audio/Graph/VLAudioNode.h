@@ -125,6 +125,9 @@ public:
     // The next node that feeds this one through an input or a parameter, from the cursor (slot,
     // position), which it advances; null after the last. Start both at 0.
     Node* nextPredecessor(uint32_t& slot, uint32_t& position) const;
+    // The next node that this one feeds, through an input or a parameter, from `position` (start at 0),
+    // which it advances; null after the last.
+    Node* nextSuccessor(uint32_t& position) const;
     // A dormant node is not processed: its outputs hold silence until something upstream wakes it (the
     // context). Everything that feeds a dormant node is dormant, so everything downstream of a node that
     // is awake is awake. The nodes it feeds keep it after their other sources, where their pull does not

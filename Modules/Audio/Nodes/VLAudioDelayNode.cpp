@@ -116,12 +116,16 @@ void DelayNode::_write() {
 void DelayNode::_read(double minimumDelay) {
     Bus& output = outputBus(0);
     output.setChannels(_ringChannels);
-    if (_silentInputFrames > _ringSize) { // the whole ring holds silence
+    const double sampleRate = context().sampleRate();
+    const double longest = std::max(minimumDelay, _maximumDelayTime * sampleRate);
+    // Silence when every frame read, and its neighbour, is among the silent ones last written (those of
+    // this quantum too, once written): an echo that has died away costs no interpolation.
+    const float* latest = std::max_element(_delayTimes.begin(), _delayTimes.end());
+    const double farthest = std::clamp(double(*latest) * sampleRate, minimumDelay, longest);
+    if (double(_silentInputFrames) >= farthest + double(kRenderQuantumFrames) + 1) {
         output.zero();
         return;
     }
-    const double sampleRate = context().sampleRate();
-    const double longest = std::max(minimumDelay, _maximumDelayTime * sampleRate);
     const auto size = double(_ringSize);
     for (size_t i = 0; i < kRenderQuantumFrames; ++i) {
         const double delay = std::clamp(double(_delayTimes[i]) * sampleRate, minimumDelay, longest);
