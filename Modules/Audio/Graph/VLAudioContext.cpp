@@ -366,7 +366,7 @@ void Context::_collectReleasedNodes(bool everyNode) {
         }
         removals = rendering ? nullptr : _collector.findRemovable(false, false, 0);
     }
-    _collector.forgetCandidates();
+    // What the removals cut stays to be reconsidered at the next collection.
 
     bool wake = _garbage.handOver();
     if (!_renderNotifications.empty()) {

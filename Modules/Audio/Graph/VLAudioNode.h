@@ -53,6 +53,9 @@ public:
         Node* nextCandidate = nullptr;
         Node* nextRemoval = nullptr;
         uint64_t unfedSince = kNeverUnfed; // the frame from which nothing outside its cycle fed it
+        Node* previousWaiting = nullptr;   // the list of those whose tail is playing out
+        Node* nextWaiting = nullptr;
+        bool waiting = false;
         bool candidate = false;
         bool removing = false;
     };

@@ -12,7 +12,7 @@ namespace {
 
 // Silent frames of a released node whose tail is taken as elapsed.
 constexpr uint64_t kTailElapsed = uint64_t(std::numeric_limits<int64_t>::max());
-// Released nodes looked at in turn each quantum, besides those a change concerned.
+// Unfed released nodes looked at in turn each quantum, besides those a change concerned.
 constexpr int kSweptPerQuantum = 16;
 
 bool isReleased(const Node& node) {
@@ -35,8 +35,7 @@ void NodeCollector::track(Node& node) {
 
 void NodeCollector::untrack(Node& node) {
     Node::ReleaseMarks& marks = node.releaseMarks();
-    if (_sweep == &node)
-        _sweep = marks.next;
+    _setWaiting(node, false);
     marks.unfedSince = Node::kNeverUnfed;
     if (marks.previous)
         marks.previous->releaseMarks().next = marks.next;
@@ -45,6 +44,30 @@ void NodeCollector::untrack(Node& node) {
     if (marks.next)
         marks.next->releaseMarks().previous = marks.previous;
     marks.previous = marks.next = nullptr;
+}
+
+void NodeCollector::_setWaiting(Node& node, bool waiting) {
+    Node::ReleaseMarks& marks = node.releaseMarks();
+    if (marks.waiting == waiting)
+        return;
+    marks.waiting = waiting;
+    if (waiting) {
+        marks.previousWaiting = nullptr;
+        marks.nextWaiting = _waiting;
+        if (_waiting)
+            _waiting->releaseMarks().previousWaiting = &node;
+        _waiting = &node;
+        return;
+    }
+    if (_sweep == &node)
+        _sweep = marks.nextWaiting;
+    if (marks.previousWaiting)
+        marks.previousWaiting->releaseMarks().nextWaiting = marks.nextWaiting;
+    else
+        _waiting = marks.nextWaiting;
+    if (marks.nextWaiting)
+        marks.nextWaiting->releaseMarks().previousWaiting = marks.previousWaiting;
+    marks.previousWaiting = marks.nextWaiting = nullptr;
 }
 
 void NodeCollector::reconsider(Node& node) {
@@ -79,7 +102,7 @@ Node* NodeCollector::findRemovable(bool rendering, bool everyNode, uint64_t fram
         if (node.isReleased() && !node.releaseMarks().removing)
             _walk.from(node, isReleased, settle);
     };
-    if (!rendering && (everyNode || _everyNodeDue)) {
+    if ((everyNode && !rendering) || _everyNodeDue) {
         _everyNodeDue = false;
         for (Node* node = _released; node; node = node->releaseMarks().next)
             walkFrom(*node);
@@ -88,9 +111,9 @@ Node* NodeCollector::findRemovable(bool rendering, bool everyNode, uint64_t fram
     }
     while (Node* node = _takeCandidate())
         walkFrom(*node);
-    for (int swept = 0; rendering && _released && swept < kSweptPerQuantum; ++swept) {
-        Node* node = _sweep ? _sweep : _released;
-        _sweep = node->releaseMarks().next;
+    for (int swept = 0; rendering && _waiting && swept < kSweptPerQuantum; ++swept) {
+        Node* node = _sweep ? _sweep : _waiting;
+        _sweep = node->releaseMarks().nextWaiting;
         walkFrom(*node);
     }
     return _removals;
@@ -118,6 +141,8 @@ void NodeCollector::_settle(Node& first, Node& root, bool rendering) {
         member.setSilentFrames(fed ? 0 : rendering ? _frame - unfedSince : kTailElapsed);
         removable = removable && member.canBeRemoved();
     });
+    ComponentWalk::forEachMember(first, root,
+                                 [&](Node& member) { _setWaiting(member, rendering && !fed && !removable); });
     if (!removable)
         return;
     ComponentWalk::forEachMember(first, root, [&](Node& member) {
