@@ -146,8 +146,6 @@ public:
     WalkMarks& walkMarks() { return _walkMarks; }
     const WalkMarks& walkMarks() const { return _walkMarks; }
     ReleaseMarks& releaseMarks() { return _releaseMarks; }
-    // The sources of an input that are not parked dormant: the first ones of its list.
-    uint32_t awakeSourceCount(uint32_t input) const { return _awakeSources[input]; }
     // The channel count of an input whose sources have at most `sourceChannels` channels.
     uint32_t computedChannels(uint32_t input, uint32_t sourceChannels) const;
     void pullInputs();
@@ -163,7 +161,6 @@ protected:
     void setLastProcessedQuantum(uint64_t quantum) { _lastProcessedQuantum = quantum; }
     bool isPulling() const { return _pulling; }
     void setPulling(bool pulling) { _pulling = pulling; }
-    uint64_t silentInputFrames() const { return _silentInputFrames; }
 
 private:
     // Removes the sources `matches` accepts from an input, keeping those not parked first.
