@@ -96,6 +96,7 @@ void VLAudioJSBinding::describe(VLJSClassBuilder<VLAudioJSBinding>& b) {
 // Lifetime
 
 VLAudioJSBinding::~VLAudioJSBinding() {
+    _backgroundWork.request_stop();
     _removeObservers();
 }
 
@@ -105,9 +106,11 @@ void VLAudioJSBinding::didCreateJSObject(JSObjectRef object,
     _observedGlobalContext = bindingContext ? bindingContext->globalCtx() : nullptr;
 }
 
-// The release: the observers go, every device stops and every sound player ends; the listeners stay
-// protected until the context itself goes, as nothing may take the context here.
+// The release: the observers go, every device stops, the offline renderings and decodes stop and every
+// sound player ends; the listeners stay protected until the context itself goes, as nothing may take the
+// context here. A runtime whose engine goes before its end is heard of ends here, not in _invalidate().
 void VLAudioJSBinding::willCollectGarbage() {
+    _backgroundWork.request_stop();
     _removeObservers();
     for (auto& [id, record] : _contexts)
         _stopDevice(*record);

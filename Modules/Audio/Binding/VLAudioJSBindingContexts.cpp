@@ -259,15 +259,25 @@ void VLAudioJSBinding::_render(uint32_t id, const std::shared_ptr<VLAudio::Conte
     std::shared_ptr<VLJSEngine> engine = bindingContext ? bindingContext->engine() : nullptr;
     // Held until the answer has run, so a tool that runs the widget waits for it.
     VLJSEngine::PendingWork pending = engine ? engine->beginPendingWork() : nullptr;
+    // The runtime's end stops it at once, whichever thread ends it: the JavaScript thread may never run
+    // the notice by which the binding closes its contexts.
+    std::shared_ptr<VLRuntime> runtime = _runtime();
+    const auto ended = [stop = _backgroundWork.get_token(), weakRuntime = std::weak_ptr(runtime),
+                        followsRuntime = runtime != nullptr] {
+        if (stop.stop_requested())
+            return true;
+        std::shared_ptr<VLRuntime> strong = weakRuntime.lock();
+        return followsRuntime && (!strong || strong->isTerminated());
+    };
     VLGlobalQueue::async([hop = _hop(), id, context, channels = std::move(channels), pending,
-                          stop = _backgroundWork.get_token()]() mutable {
+                          ended]() mutable {
         VLAudio::Bus bus(uint32_t(channels.size()));
         const uint64_t length = context->length();
-        for (uint64_t position = 0; position < length && !stop.stop_requested();) {
-            // The JavaScript thread holds the graph only briefly: try again at once.
+        for (uint64_t position = 0; position < length && !ended();) {
+            // The JavaScript thread holds the graph only briefly: try again at once, unless it ended.
             do
                 bus.setChannels(uint32_t(channels.size()));
-            while (!context->renderQuantum(bus));
+            while (!context->renderQuantum(bus) && !ended());
             const uint64_t frames = std::min<uint64_t>(length - position, VLAudio::kRenderQuantumFrames);
             for (size_t channel = 0; channel < channels.size(); ++channel)
                 std::memcpy(channels[channel]->samples() + position, bus.channel(uint32_t(channel)),

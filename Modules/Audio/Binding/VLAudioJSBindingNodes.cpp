@@ -162,10 +162,11 @@ JSValueRef VLAudioJSBinding::setChannels(JSContextRef ctx, size_t argc, const JS
                                                        : VLAudio::Node::Max;
     const uint32_t interpretationValue = interpretation == "discrete" ? 1 : 0;
     record->context->perform(
-        [node, count = uint32_t(count), modeValue, interpretationValue](VLAudio::Context&) {
+        [node, count = uint32_t(count), modeValue, interpretationValue](VLAudio::Context& context) {
             node->setChannelCount(count);
             node->setChannelCountMode(modeValue);
             node->setChannelInterpretation(interpretationValue);
+            context.wake(*node); // its outputs take the new channel count when next processed
         });
     return JSValueMakeUndefined(ctx);
 }
@@ -178,8 +179,9 @@ JSValueRef VLAudioJSBinding::setProperty(JSContextRef ctx, size_t argc, const JS
     if (argc < 4 || !node || !name)
         return JSValueMakeUndefined(ctx);
     if (auto sent = _propertyValue(ctx, *record, *node, *name, argv[3]))
-        record->context->perform([node, sent = std::move(*sent)](VLAudio::Context&) {
+        record->context->perform([node, sent = std::move(*sent)](VLAudio::Context& context) {
             node->setProperty(sent.first, sent.second);
+            context.wake(*node); // a shaping curve can make sound out of silence
         });
     return JSValueMakeUndefined(ctx);
 }

@@ -3,6 +3,7 @@
 namespace VLAudio {
 
 void ComponentWalk::_open(Node& node, Node* parent) {
+    ++_opened;
     Node::WalkMarks& marks = node.walkMarks();
     marks.pass = _pass;
     marks.index = marks.low = _counter++;

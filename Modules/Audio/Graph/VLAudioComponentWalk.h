@@ -18,6 +18,8 @@ public:
         ++_pass;
         _counter = 0;
     }
+    // Nodes opened by every walk so far.
+    uint64_t opened() const { return _opened; }
     bool visited(const Node& node) const { return node.walkMarks().pass == _pass; }
     // Whether `node` is in the finished component whose root is `root`.
     bool inComponent(const Node& node, const Node& root) const {
@@ -35,9 +37,12 @@ public:
     }
 
     // Walks from `start` through the nodes that `follows` accepts and calls `finished(first, root)` for
-    // each component it finishes. Nodes visited earlier in this walk are not walked again.
+    // each component it finishes. Nodes visited earlier in this walk are not walked again. Downstream, the
+    // components are the same but finish in no useful order; the walk then scans outputs, which are few,
+    // rather than inputs, of which a mix may have thousands.
+    enum Direction { Upstream, Downstream };
     template <typename Follows, typename Finished>
-    void from(Node& start, Follows follows, Finished finished);
+    void from(Node& start, Follows follows, Finished finished, Direction direction = Upstream);
 
 private:
     void _open(Node& node, Node* parent);
@@ -45,18 +50,20 @@ private:
 
     uint64_t _pass = 0;
     uint32_t _counter = 0;
+    uint64_t _opened = 0;
     Node* _top = nullptr; // the walk's stack, chained through the marks
 };
 
 template <typename Follows, typename Finished>
-void ComponentWalk::from(Node& start, Follows follows, Finished finished) {
+void ComponentWalk::from(Node& start, Follows follows, Finished finished, Direction direction) {
     if (visited(start))
         return;
     _open(start, nullptr);
     Node* node = &start;
     while (node) {
         Node::WalkMarks& marks = node->walkMarks();
-        if (Node* predecessor = node->nextPredecessor(marks.slot, marks.position)) {
+        if (Node* predecessor = direction == Upstream ? node->nextPredecessor(marks.slot, marks.position)
+                                                      : node->nextSuccessor(marks.position)) {
             if (!follows(*predecessor))
                 continue;
             const Node::WalkMarks& other = predecessor->walkMarks();

@@ -18,8 +18,8 @@ namespace {
 // Room made on the JavaScript thread so that the render thread's lists grow only past these sizes.
 constexpr size_t kReservedGraphEntries = 64;
 
-bool followsAll(const Node&) {
-    return true;
+bool isAwake(const Node& node) {
+    return !node.isDormant();
 }
 
 } // namespace
@@ -71,7 +71,7 @@ void Context::_insert(NodeTable::node_type entry, bool pulledAlways) {
         addAutomaticPull(node);
     if (dynamic_cast<DelayNode*>(node)) {
         ++_delayCount;
-        _cyclesStale = true; // it may have been connected before it joined
+        connectionsChanged(*node); // it may have been connected before it joined
     }
 }
 
@@ -123,20 +123,83 @@ void Context::releaseChanged(Node& node) {
         _collector.untrack(node);
 }
 
-void Context::inputCut(Node& node) {
-    _cyclesStale = true;
-    _collector.reconsider(node);
+void Context::connectionsChanged(Node& head) {
+    _collector.reconsider(head);
+    Node::ChangeMarks& marks = head.changeMarks();
+    if (marks.changed)
+        return;
+    marks.changed = true;
+    marks.previous = nullptr;
+    marks.next = _changed;
+    if (_changed)
+        _changed->changeMarks().previous = &head;
+    _changed = &head;
 }
 
-// A parameter does not know its node.
-void Context::parameterInputCut() {
-    _cyclesStale = true;
+void Context::_unmarkChanged(Node& node) {
+    Node::ChangeMarks& marks = node.changeMarks();
+    if (!marks.changed)
+        return;
+    if (marks.previous)
+        marks.previous->changeMarks().next = marks.next;
+    else
+        _changed = marks.next;
+    if (marks.next)
+        marks.next->changeMarks().previous = marks.previous;
+    marks.previous = marks.next = nullptr;
+    marks.changed = false;
+}
+
+// A parameter made on its own has no node to look at again.
+void Context::parameterInputCut(Param& param) {
+    if (Node* owner = param.owner()) {
+        connectionsChanged(*owner);
+        return;
+    }
     _collector.reconsiderAll();
+}
+
+// Everything that feeds a dormant node is dormant: the walk stops at nodes that are awake.
+void Context::wake(Node& node) {
+    if (!node.isDormant())
+        return;
+    node.setDormant(false);
+    node.changeMarks().nextWaking = nullptr;
+    Node* waking = &node;
+    while (Node* current = waking) {
+        waking = current->changeMarks().nextWaking;
+        countWork();
+        uint32_t position = 0;
+        while (Node* next = current->nextSuccessor(position)) {
+            if (!next->isDormant())
+                continue;
+            next->setDormant(false);
+            next->changeMarks().nextWaking = waking;
+            waking = next;
+        }
+    }
 }
 
 void Context::deferInput(DelayNode& delay) {
     delay.setNextDeferred(_deferredInputs);
     _deferredInputs = &delay;
+}
+
+void Context::parkLater(Node& node) {
+    node.changeMarks().nextParking = _parking;
+    _parking = &node;
+}
+
+void Context::_parkDormantNodes() {
+    while (Node* node = _parking) {
+        _parking = node->changeMarks().nextParking;
+        node->park();
+    }
+}
+
+void Context::deferSleep(DelayNode& delay) {
+    delay.setNextDeferredSleep(_deferredSleeps);
+    _deferredSleeps = &delay;
 }
 
 void Context::retire(std::shared_ptr<void> object) {
@@ -179,8 +242,7 @@ bool Context::renderQuantum(Bus& out) {
         return false;
     FlushToZeroScope flushToZero;
     _drainCommands();
-    if (_cyclesStale)
-        _findDelayCycles();
+    _findDelayCycles();
     const Bus* rendered = _destination->pull(0);
     out.zero();
     out.sumFrom(*rendered, ChannelInterpretation::Speakers);
@@ -192,6 +254,8 @@ bool Context::renderQuantum(Bus& out) {
             _activeSources[i]->pull(0);
     }
     _pullDeferredInputs();
+    _sleepQuietCycles();
+    _parkDormantNodes();
     std::erase_if(_activeSources, [](ScheduledSourceNode* source) {
         if (source->state() != ScheduledSourceNode::Finished)
             return false;
@@ -204,11 +268,47 @@ bool Context::renderQuantum(Bus& out) {
     return true;
 }
 
+// Every node downstream of a change, chained through the change marks. A component that a change split
+// or joined has all its members there, so outside them no delay's answer can have changed.
+Node* Context::_reachFromChanges() {
+    const uint64_t pass = ++_reachPass;
+    Node* first = nullptr;
+    Node* last = nullptr;
+    const auto reach = [&](Node& node) {
+        Node::ChangeMarks& marks = node.changeMarks();
+        if (marks.reachedPass == pass)
+            return;
+        marks.reachedPass = pass;
+        marks.nextReached = nullptr;
+        (last ? last->changeMarks().nextReached : first) = &node;
+        last = &node;
+    };
+    while (Node* node = _changed) {
+        _unmarkChanged(*node);
+        reach(*node);
+    }
+    for (Node* node = first; node; node = node->changeMarks().nextReached) {
+        countWork();
+        uint32_t position = 0;
+        while (Node* next = node->nextSuccessor(position))
+            reach(*next);
+    }
+    return first;
+}
+
 // A delay closes a cycle when something its output reaches feeds its input: a node of its own component.
 void Context::_findDelayCycles() {
-    _cyclesStale = false;
-    if (_delayCount == 0)
+    if (_delayCount == 0) {
+        while (_changed)
+            _unmarkChanged(*_changed);
         return;
+    }
+    if (!_changed)
+        return;
+    Node* reached = _reachFromChanges();
+    const auto followsReached = [pass = _reachPass](const Node& node) {
+        return node.changeMarks().reachedPass == pass;
+    };
     _walk.begin();
     const auto mark = [this](Node& first, Node& root) {
         ComponentWalk::forEachMember(first, root, [&](Node& member) {
@@ -221,8 +321,8 @@ void Context::_findDelayCycles() {
             delay->setBreaksCycle(closes);
         });
     };
-    for (const auto& [id, node] : _nodes)
-        _walk.from(*node, followsAll, mark);
+    for (Node* node = reached; node; node = node->changeMarks().nextReached)
+        _walk.from(*node, followsReached, mark, ComponentWalk::Downstream);
 }
 
 // Pulling an input may read another delay of a cycle, which then joins the chain.
@@ -233,19 +333,40 @@ void Context::_pullDeferredInputs() {
     }
 }
 
+void Context::_sleepQuietCycles() {
+    while (DelayNode* delay = _deferredSleeps) {
+        _deferredSleeps = delay->nextDeferredSleep();
+        if (!delay->isDormant())
+            _sleepCycleOf(*delay);
+    }
+}
+
+// The walk follows what is awake upstream: the cycle goes dormant when all of that is the cycle itself
+// and quiet. The start's component is the last finished, and its root is the start.
+void Context::_sleepCycleOf(Node& start) {
+    bool quiet = true;
+    _walk.begin();
+    _walk.from(start, isAwake, [&](Node& first, Node& root) {
+        ComponentWalk::forEachMember(
+            first, root, [&](Node& member) { quiet = quiet && &root == &start && member.isQuiet(); });
+        if (quiet && &root == &start)
+            ComponentWalk::forEachMember(first, root, [](Node& member) { member.setDormant(true); });
+    });
+}
+
 // Off rendering, a removal can free what it fed: the nodes it fed are looked at again at once.
 void Context::_collectReleasedNodes(bool everyNode) {
     const bool rendering = _rendering.load();
-    Node* removals = _collector.findRemovable(rendering, everyNode);
+    Node* removals = _collector.findRemovable(rendering, everyNode, currentFrame());
     while (removals) {
         for (Node* node = removals; node;) {
             Node* next = node->releaseMarks().nextRemoval;
             _remove(node);
             node = next;
         }
-        removals = rendering ? nullptr : _collector.findRemovable(false, false);
+        removals = rendering ? nullptr : _collector.findRemovable(false, false, 0);
     }
-    _collector.forgetCandidates();
+    // What the removals cut stays to be reconsidered at the next collection.
 
     bool wake = _garbage.handOver();
     if (!_renderNotifications.empty()) {
@@ -263,6 +384,7 @@ void Context::_collectReleasedNodes(bool everyNode) {
 
 void Context::_remove(Node* node) {
     node->disconnectAll();
+    _unmarkChanged(*node);
     _collector.untrack(*node);
     if (auto* source = dynamic_cast<ScheduledSourceNode*>(node); source && source->isListedActive())
         std::erase(_activeSources, source);

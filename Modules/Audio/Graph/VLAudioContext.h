@@ -18,6 +18,7 @@ class DelayNode;
 class DestinationNode;
 class ListenerNode;
 class Node;
+class Param;
 class ScheduledSourceNode;
 
 inline constexpr uint32_t kDestinationIdentifier = 1;
@@ -76,13 +77,24 @@ public:
     void addActiveSource(ScheduledSourceNode* source);
     void addAutomaticPull(Node* node);
     void notify(Notification notification) { _renderNotifications.push_back(notification); }
-    // What nodes tell the context of their own changes, for cycles and collection.
+    // What nodes tell the context of their own changes, for cycles and collection. A connection made or
+    // cut changes what feeds `head` (a parameter's owner for a parameter connection).
     void releaseChanged(Node& node);
-    void connectionsChanged() { _cyclesStale = true; }
-    void inputCut(Node& node);
-    void parameterInputCut();
+    void connectionsChanged(Node& head);
+    void parameterInputCut(Param& param);
+    // Something may sound again upstream of `node`: it and the dormant nodes downstream wake.
+    void wake(Node& node);
+    // A node gone dormant, parked in the lists of the nodes it feeds at the end of the quantum.
+    void parkLater(Node& node);
     // A delay in a cycle read its output from its ring: its input is pulled at the end of the quantum.
     void deferInput(DelayNode& delay);
+    // A quiet delay in a cycle: at the end of the quantum its cycle goes dormant when nothing outside it
+    // is awake upstream.
+    void deferSleep(DelayNode& delay);
+    // Nodes processed or walked by the render loop's own bookkeeping, for tests that count the work of a
+    // quantum.
+    void countWork(uint64_t nodes = 1) { _work += nodes; }
+    uint64_t work() const { return _work + _walk.opened(); }
     // Objects that the render thread may still be using, freed later on the JavaScript thread.
     void retire(std::shared_ptr<void> object);
     // Each buffer that owns storage; leaves `buffers` empty.
@@ -103,8 +115,14 @@ private:
     void _drainCommands();
     // Every released node, or (off rendering) only those a change concerned.
     void _collectReleasedNodes(bool everyNode);
+    void _unmarkChanged(Node& node);
+    // Which delays close a cycle, for the nodes downstream of a change.
     void _findDelayCycles();
+    Node* _reachFromChanges();
     void _pullDeferredInputs();
+    void _sleepQuietCycles();
+    void _parkDormantNodes();
+    void _sleepCycleOf(Node& start);
     void _remove(Node* node);
     void _applyOutputGain();
 
@@ -125,9 +143,13 @@ private:
     std::vector<Node*> _automaticPulls;
     ComponentWalk _walk;
     NodeCollector _collector{_walk};
-    bool _cyclesStale = false;            // whether delays must learn again whether they close a cycle
+    Node* _changed = nullptr; // nodes whose inputs changed since the last cycle analysis
+    uint64_t _reachPass = 0;
     uint32_t _delayCount = 0;             // delays in the graph
     DelayNode* _deferredInputs = nullptr; // chained through the delays
+    DelayNode* _deferredSleeps = nullptr; // chained through the delays
+    Node* _parking = nullptr;             // chained through the change marks
+    uint64_t _work = 0;
     std::vector<Notification> _renderNotifications;
     std::vector<Command> _drainingCommands;
     Bus _outputBus{2}; // and the position and gain fields below: the render thread

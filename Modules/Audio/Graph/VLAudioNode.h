@@ -52,8 +52,23 @@ public:
         Node* next = nullptr;
         Node* nextCandidate = nullptr;
         Node* nextRemoval = nullptr;
+        uint64_t unfedSince = kNeverUnfed; // the frame from which nothing outside its cycle fed it
+        Node* previousWaiting = nullptr;   // the list of those whose tail is playing out
+        Node* nextWaiting = nullptr;
+        bool waiting = false;
         bool candidate = false;
         bool removing = false;
+    };
+    static constexpr uint64_t kNeverUnfed = std::numeric_limits<uint64_t>::max();
+    // The context's bookkeeping of connection changes (which delays close a cycle) and of wake-ups.
+    struct ChangeMarks {
+        Node* previous = nullptr; // the list of nodes whose inputs changed
+        Node* next = nullptr;
+        bool changed = false;
+        uint64_t reachedPass = 0; // the last analysis that reached the node downstream of a change
+        Node* nextReached = nullptr;
+        Node* nextWaking = nullptr;  // the wake-up's stack
+        Node* nextParking = nullptr; // the nodes gone dormant in this quantum
     };
 
     Node(Context& context, uint32_t inputs, uint32_t outputs);
@@ -68,6 +83,10 @@ public:
     // Names a node does not know are ignored.
     virtual void setProperty(const std::string& name, const PropertyValue& value);
     virtual bool canBeRemoved();
+    // Whether its output is silence that stays silence while what feeds it is silent: outputs silent and
+    // inputs silent for its tail time.
+    virtual bool isQuiet() const;
+    bool outputsSilent() const;
 
     Context& context() const { return _context; }
     uint32_t id() const { return _id; }
@@ -109,6 +128,21 @@ public:
     // The next node that feeds this one through an input or a parameter, from the cursor (slot,
     // position), which it advances; null after the last. Start both at 0.
     Node* nextPredecessor(uint32_t& slot, uint32_t& position) const;
+    // The next node that this one feeds, through an input or a parameter, from `position` (start at 0),
+    // which it advances; null after the last.
+    Node* nextSuccessor(uint32_t& position) const;
+    // A dormant node is not processed: its outputs hold silence until something upstream wakes it (the
+    // context). Everything that feeds a dormant node is dormant, so everything downstream of a node that
+    // is awake is awake. The nodes it feeds keep it after their other sources, where their pull does not
+    // look, from the end of the quantum in which it went dormant (park) until it wakes.
+    bool isDormant() const { return _dormant; }
+    void setDormant(bool dormant);
+    void park();
+    bool predecessorsDormant() const;
+    // Dormant once quiet with every predecessor dormant; true when it is quiet but something feeds it.
+    bool sleepIfQuiet();
+    ChangeMarks& changeMarks() { return _changeMarks; }
+    const ChangeMarks& changeMarks() const { return _changeMarks; }
     WalkMarks& walkMarks() { return _walkMarks; }
     const WalkMarks& walkMarks() const { return _walkMarks; }
     ReleaseMarks& releaseMarks() { return _releaseMarks; }
@@ -129,6 +163,13 @@ protected:
     void setPulling(bool pulling) { _pulling = pulling; }
 
 private:
+    // Removes the sources `matches` accepts from an input, keeping those not parked first.
+    template <typename Matches>
+    void _removeSources(uint32_t input, Matches matches);
+    // Moves this node's entries in the source lists it is in between the two parts.
+    void _moveInDestinations(bool parking);
+    void _countParkedChannels(uint32_t input);
+
     Context& _context;
     uint32_t _id = 0;
     uint32_t _channelCount = 2;
@@ -139,13 +180,19 @@ private:
     bool _fed = true;
     uint64_t _silentFrames = 0;
     std::vector<std::vector<Source>> _inputSources;
+    std::vector<uint32_t> _awakeSources;   // per input
+    std::vector<uint32_t> _parkedChannels; // per input: the most channels of a parked source, 0 for none
     std::vector<Destination> _destinations;
     std::vector<Bus> _inputBuses;
     std::vector<Bus> _outputBuses;
     uint64_t _lastProcessedQuantum = std::numeric_limits<uint64_t>::max();
     bool _pulling = false;
+    bool _dormant = false;
+    bool _parked = false;
+    uint64_t _silentInputFrames = 0; // frames for which every input was silent, up to a limit
     WalkMarks _walkMarks;
     ReleaseMarks _releaseMarks;
+    ChangeMarks _changeMarks;
 };
 
 // Removes every input {node, output} from a parameter's input list.

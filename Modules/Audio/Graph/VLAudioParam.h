@@ -43,6 +43,9 @@ public:
     void storeValue(float value) { _value.store(value, std::memory_order_relaxed); }
     std::vector<Input>& inputs() { return _inputs; }
     const std::vector<Input>& inputs() const { return _inputs; }
+    // The node whose parameter it is, set when the node adds it; null for a parameter on its own.
+    Node* owner() const { return _owner; }
+    void setOwner(Node* owner) { _owner = owner; }
     // Whether the last computed values are one value 128 times.
     bool isConstant() const { return _constant; }
     const float* values() const { return _values.data(); }
@@ -69,6 +72,7 @@ private:
     void _clampValues();
 
     Context& _context;
+    Node* _owner = nullptr;
     const float _defaultValue;
     const float _minimum;
     const float _maximum;

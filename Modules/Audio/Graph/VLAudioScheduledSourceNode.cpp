@@ -38,6 +38,7 @@ void ScheduledSourceNode::start(double when, double, double) {
     _state = Scheduled;
     _startTime = sanitizedTime(when);
     context().addActiveSource(this);
+    context().wake(*this);
 }
 
 void ScheduledSourceNode::stop(double when) {

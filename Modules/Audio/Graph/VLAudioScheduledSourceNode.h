@@ -15,6 +15,8 @@ public:
     ScheduledSourceNode(Context& context, uint32_t outputs);
 
     bool canBeRemoved() override;
+    // Silent before its start and once it has ended: starting wakes it.
+    bool isQuiet() const override { return (_state == Unscheduled || _state == Finished) && outputsSilent(); }
     // Only once, from the unscheduled state; `offset` and `duration` are for sources that play a buffer.
     // A NaN time counts as 0.
     virtual void start(double when, double offset, double duration);

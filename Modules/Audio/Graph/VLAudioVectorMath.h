@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -69,6 +70,15 @@ inline void vectorClip(float* __restrict samples) {
         clipped = 1.0f < clipped ? 1.0f : clipped;
         samples[i] = x == x ? clipped : 0.0f;
     }
+}
+
+// Whether every sample is zero, of either sign: an or of their bits without the sign, with no branch, so
+// that it vectorises.
+inline bool vectorIsZero(const float* __restrict samples) {
+    uint32_t bits = 0;
+    for (size_t i = 0; i < kRenderQuantumFrames; ++i)
+        bits |= std::bit_cast<uint32_t>(samples[i]) & 0x7fffffffu;
+    return bits == 0;
 }
 
 } // namespace VLAudio

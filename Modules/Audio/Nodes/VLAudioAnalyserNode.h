@@ -38,6 +38,8 @@ public:
     ~AnalyserNode() override;
 
     void process() override;
+    // Its history keeps moving on, silence or not.
+    bool isQuiet() const override { return false; }
     // Up to `count` elements into `out`, which need not be aligned: f32 for the float kinds, bytes for the
     // byte kinds. The size is clamped to [32, 32768] (and a power of two); a spectrum has size / 2 bins.
     // JavaScript thread.

@@ -19,7 +19,7 @@ const Bus* DelayNode::pull(uint32_t output) {
     const uint64_t quantum = context().quantumIndex();
     if (output >= outputCount())
         return &silentBus();
-    if (lastProcessedQuantum() == quantum)
+    if (lastProcessedQuantum() == quantum || isDormant())
         return &outputBus(output);
     if (_breaksCycle)
         return _readBeforeInput(quantum, output);
@@ -34,8 +34,10 @@ const Bus* DelayNode::pull(uint32_t output) {
             _write(); // read already, when the cycle came back here
         }
         _advance();
+        context().countWork();
         setLastProcessedQuantum(quantum);
         setPulling(false);
+        sleepIfQuiet();
     } else if (_preparedQuantum != quantum) {
         // Reached again from its own input: answer from the ring before this quantum is written.
         _preparedQuantum = quantum;
@@ -62,6 +64,9 @@ void DelayNode::pullDeferredInput() {
     pullInputs();
     _write();
     _advance();
+    context().countWork();
+    if (sleepIfQuiet()) // something of its cycle is awake
+        context().deferSleep(*this);
 }
 
 void DelayNode::_advance() {
@@ -83,12 +88,22 @@ void DelayNode::_useRings(uint32_t channels) {
     _ringChannels = channels;
 }
 
+// Zeros count as silence though not marked so: a feedback loop whose echoes have died away to zero would
+// otherwise keep its ring, and what it feeds, sounding forever.
+bool DelayNode::_isSilence(const Bus& input) {
+    for (uint32_t c = 0; c < input.channels() && !input.isSilent(); ++c) {
+        if (!vectorIsZero(input.channel(c)))
+            return false;
+    }
+    return true;
+}
+
 void DelayNode::_write() {
     const Bus& input = inputBus(0);
     if (input.channels() != _ringChannels)
         _useRings(input.channels());
     _silentInputFrames =
-        input.isSilent() ? std::min(_silentInputFrames, _ringSize) + kRenderQuantumFrames : 0;
+        _isSilence(input) ? std::min(_silentInputFrames, _ringSize) + kRenderQuantumFrames : 0;
     const size_t first = std::min<uint64_t>(kRenderQuantumFrames, _ringSize - _writeIndex);
     for (uint32_t c = 0; c < _ringChannels; ++c) {
         const float* samples = input.channel(c);
@@ -101,12 +116,16 @@ void DelayNode::_write() {
 void DelayNode::_read(double minimumDelay) {
     Bus& output = outputBus(0);
     output.setChannels(_ringChannels);
-    if (_silentInputFrames > _ringSize) { // the whole ring holds silence
+    const double sampleRate = context().sampleRate();
+    const double longest = std::max(minimumDelay, _maximumDelayTime * sampleRate);
+    // Silence when every frame read, and its neighbour, is among the silent ones last written (those of
+    // this quantum too, once written): an echo that has died away costs no interpolation.
+    const float* latest = std::max_element(_delayTimes.begin(), _delayTimes.end());
+    const double farthest = std::clamp(double(*latest) * sampleRate, minimumDelay, longest);
+    if (double(_silentInputFrames) >= farthest + double(kRenderQuantumFrames) + 1) {
         output.zero();
         return;
     }
-    const double sampleRate = context().sampleRate();
-    const double longest = std::max(minimumDelay, _maximumDelayTime * sampleRate);
     const auto size = double(_ringSize);
     for (size_t i = 0; i < kRenderQuantumFrames; ++i) {
         const double delay = std::clamp(double(_delayTimes[i]) * sampleRate, minimumDelay, longest);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Modules/Audio/Graph/VLAudioMappedAllocator.h"
 #include "Modules/Audio/Graph/VLAudioNode.h"
 
 #include <array>
@@ -27,6 +28,8 @@ public:
     const Bus* pull(uint32_t output) override;
     void process() override {}
     double tailTime() const override { return _maximumDelayTime; }
+    // Once its whole ring holds silence.
+    bool isQuiet() const override { return _silentInputFrames > _ringSize; }
 
     // Whether what its output reaches feeds its input; the context finds it when connections change.
     bool breaksCycle() const { return _breaksCycle; }
@@ -36,9 +39,13 @@ public:
     // The context's chain of delays whose input waits.
     DelayNode* nextDeferred() const { return _nextDeferred; }
     void setNextDeferred(DelayNode* next) { _nextDeferred = next; }
+    // The context's chain of quiet delays whose cycle may go dormant.
+    DelayNode* nextDeferredSleep() const { return _nextDeferredSleep; }
+    void setNextDeferredSleep(DelayNode* next) { _nextDeferredSleep = next; }
 
 private:
     const Bus* _readBeforeInput(uint64_t quantum, uint32_t output);
+    static bool _isSilence(const Bus& input);
     void _prepare();
     void _write();
     void _advance();
@@ -49,8 +56,9 @@ private:
     const double _maximumDelayTime;
     const uint64_t _ringSize;
     // Rings made so far; the first `_ringChannels` are in use. The others keep their storage, so that a
-    // channel count that comes back costs no allocation on the render thread.
-    std::vector<std::vector<float>> _rings;
+    // channel count that comes back costs no allocation on the render thread. A second of ring is large:
+    // mapped, it goes back to the system as soon as the node is freed.
+    std::vector<std::vector<float, MappedAllocator<float>>> _rings;
     uint32_t _ringChannels = 1;
     uint64_t _writeIndex = 0;
     std::array<float, kRenderQuantumFrames> _delayTimes{};
@@ -58,6 +66,7 @@ private:
     uint64_t _silentInputFrames = uint64_t(std::numeric_limits<int64_t>::max());
     bool _breaksCycle = false;
     DelayNode* _nextDeferred = nullptr;
+    DelayNode* _nextDeferredSleep = nullptr;
 };
 
 } // namespace VLAudio

@@ -61,7 +61,11 @@ void DynamicsCompressorNode::process() {
         const double target = compressorCurve(level, thresholdDb, kneeDb, slope) - level;
         const double coefficient = target < _envelope ? attackCoefficient : releaseCoefficient;
         _envelope = _envelope * coefficient + (1 - coefficient) * target;
-        const auto gain = float(std::pow(10.0, (_envelope - makeUp) / 20));
+        // Until a slow attack has brought the envelope down to a loud onset, the make-up gain would
+        // multiply the onset nearly unreduced: the gain stays within unity or the static curve's gain for
+        // the level heard, whichever is larger.
+        const double gainDb = std::min(_envelope - makeUp, std::max(0.0, target - makeUp));
+        const auto gain = float(std::pow(10.0, gainDb / 20));
         for (uint32_t c = 0; c < channels; ++c) {
             float& delayed = _delayLine[c * _delayFrames + _delayPosition];
             output.channel(c)[i] = delayed * gain;

@@ -286,3 +286,93 @@ TEST(VLAudioContext, RendersSilenceWhileTheGraphIsHeld) {
     EXPECT_EQ(VLAudioRenderPlanar(context, 1, 128)[0][0], 1.0f);
     EXPECT_EQ(context.currentFrame(), 128u);
 }
+
+namespace {
+
+// source → gain → delay ⇄ feedback (0.5) → destination, the source playing 10 ms from `at` seconds.
+struct Echo {
+    std::shared_ptr<ConstantSourceNode> source;
+    std::shared_ptr<GainNode> gain;
+    std::shared_ptr<VLAudio::DelayNode> delay;
+    std::shared_ptr<GainNode> feedback;
+
+    Echo(Context& context, double maximumDelay, double at)
+        : source(VLAudioAddNode<ConstantSourceNode>(context)), gain(VLAudioAddNode<GainNode>(context)),
+          delay(VLAudioAddNode<VLAudio::DelayNode>(context, maximumDelay)),
+          feedback(VLAudioAddNode<GainNode>(context)) {
+        delay->delayTime().setValue(float(maximumDelay), 0);
+        feedback->gain().setValue(0.5f, 0);
+        source->connect(0, gain.get(), 0);
+        gain->connect(0, delay.get(), 0);
+        delay->connect(0, feedback.get(), 0);
+        feedback->connect(0, delay.get(), 0);
+        delay->connect(0, context.destination(), 0);
+        play(*source, at);
+    }
+
+    static void play(ConstantSourceNode& source, double at) {
+        source.start(at, 0, -1);
+        source.stop(at + 0.01);
+    }
+};
+
+} // namespace
+
+// Once its echoes have died away and its ring holds silence, a loop goes dormant and nothing is processed;
+// a second note, from a new source connected to it or from one already connected and started now, wakes
+// it and echoes sample for sample as the first did.
+TEST(VLAudioContext, ADormantLoopWakesAndEchoesAsBefore) {
+    constexpr size_t kQuanta = 1000; // 126 echoes of 750 frames bring 1 down to 0, then the ring empties
+    for (const bool byStart : {false, true}) {
+        Context context(48000, 1, 0);
+        Echo echo(context, 0.015625, 0); // 750 frames
+        auto waiting = VLAudioAddNode<ConstantSourceNode>(context);
+        if (byStart)
+            waiting->connect(0, echo.gain.get(), 0);
+        const std::vector<float> first = VLAudioRenderQuanta(context, 1, kQuanta)[0];
+        ASSERT_NE(first[750], 0.0f);
+        for (VLAudio::Node* node : std::initializer_list<VLAudio::Node*>{
+                 echo.delay.get(), echo.feedback.get(), echo.gain.get(), context.destination()})
+            EXPECT_TRUE(node->isDormant()) << byStart;
+        const uint64_t work = context.work();
+        VLAudioRenderQuanta(context, 1, 10);
+        EXPECT_EQ(context.work(), work) << byStart;
+
+        const double now = double(context.currentFrame()) / 48000;
+        if (!byStart)
+            waiting->connect(0, echo.gain.get(), 0);
+        Echo::play(*waiting, now);
+        EXPECT_EQ(VLAudioRenderQuanta(context, 1, kQuanta)[0], first) << byStart;
+    }
+}
+
+// The work of a quantum follows what sounds: 50 or 500 echoes whose notes have ended, half of them still
+// held by the script and half dropped but for their gain, add nothing to it that grows with their number.
+TEST(VLAudioContext, SilentLoopsAddNoWorkToAQuantum) {
+    const auto workPerQuantum = [](int loops) {
+        auto context = std::make_shared<Context>(48000, 1, 0);
+        addPlayingSource(*context, 0.5f);
+        std::vector<Echo> echoes;
+        echoes.reserve(size_t(loops));
+        for (int i = 0; i < loops; ++i) {
+            Echo& echo = echoes.emplace_back(*context, 0.01, 0);
+            if (i % 2 == 0)
+                continue;
+            for (VLAudio::Node* node : std::initializer_list<VLAudio::Node*>{
+                     echo.source.get(), echo.delay.get(), echo.feedback.get()})
+                node->setReleased(true);
+        }
+        context->setRendering(true);
+        VLAudioRenderQuanta(*context, 1, 800); // 127 echoes of 480 frames, then a ring of silence
+        const uint64_t work = context->work();
+        const std::vector<float> output = VLAudioRenderQuanta(*context, 1, 10)[0];
+        const uint64_t perQuantum = (context->work() - work) / 10;
+        EXPECT_TRUE(std::all_of(output.begin(), output.end(), [](float sample) { return sample == 0.5f; }));
+        context->setRendering(false);
+        return perQuantum;
+    };
+    const uint64_t few = workPerQuantum(50);
+    const uint64_t many = workPerQuantum(500);
+    EXPECT_LE(many, few);
+    EXPECT_LT(many, 50u);
+}

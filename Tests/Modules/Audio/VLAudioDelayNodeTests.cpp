@@ -114,7 +114,7 @@ TEST(VLAudioDelayNode, BreaksTheCycleItClosesWhereverThePullEnters) {
     }
 }
 
-TEST(VLAudioDelayNode, MarksItsOutputSilentOnceTheRingHoldsOnlySilence) {
+TEST(VLAudioDelayNode, MarksItsOutputSilentOnceItReadsOnlySilence) {
     Context context(kTestRate, 1, 0);
     auto delay = VLAudioAddNode<DelayNode>(context, 0.0078125); // 375 frames, a ring of 632
     delay->delayTime().setValue(0.0078125f, 0);
@@ -131,6 +131,7 @@ TEST(VLAudioDelayNode, MarksItsOutputSilentOnceTheRingHoldsOnlySilence) {
         silent.push_back(delay->outputBus(0).isSilent());
     }
     EXPECT_EQ(sounds(samples), (std::vector<std::pair<size_t, float>>{{375, 1.0f}}));
-    // Silent input from the second quantum on: 640 silent frames pass the ring in the sixth.
-    EXPECT_EQ(silent, (std::vector<bool>{false, false, false, false, false, true, true, true}));
+    // Silent input from the second quantum on: in the fifth, the 512 silent frames cover all it reads
+    // (375 back, a quantum and the interpolation's neighbour).
+    EXPECT_EQ(silent, (std::vector<bool>{false, false, false, false, true, true, true, true}));
 }

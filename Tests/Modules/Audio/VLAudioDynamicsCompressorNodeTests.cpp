@@ -84,3 +84,26 @@ TEST(VLAudioDynamicsCompressorNode, LoudOnsetsComeOutNearTheirSteadyLevel) {
         EXPECT_LE(peak, 1.6 * steady) << level;
     }
 }
+
+// At the extremes (threshold -100 dB, knee 40, ratio 20, attack and release 1 s) the make-up gain is 57 dB:
+// a loud onset comes out no louder than it went in while the slow attack catches up, then falls towards
+// the static curve's level.
+TEST(VLAudioDynamicsCompressorNode, ASlowAttackLetsNoOnsetThroughAmplified) {
+    Context context(kTestRate, 1, 0);
+    auto compressor = VLAudioAddNode<DynamicsCompressorNode>(context);
+    for (const auto& [param, value] : {std::pair{&compressor->threshold(), -100.0f},
+                                       {&compressor->knee(), 40.0f},
+                                       {&compressor->ratio(), 20.0f},
+                                       {&compressor->attack(), 1.0f},
+                                       {&compressor->release(), 1.0f}})
+        param->setValue(value, 0);
+    auto source = VLAudioAddNode<ConstantSourceNode>(context);
+    source->connect(0, compressor.get(), 0);
+    compressor->connect(0, context.destination(), 0);
+    source->start(0, 0, -1);
+
+    const std::vector<float> output = VLAudioRenderQuanta(context, 1, 375)[0]; // 1 s
+    EXPECT_LE(*std::max_element(output.begin(), output.end()), 1.0f);
+    EXPECT_EQ(output[1000], 1.0f);
+    EXPECT_LT(output.back(), 0.75f); // -60 dB of envelope and 57 of make-up
+}

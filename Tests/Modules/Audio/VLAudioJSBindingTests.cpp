@@ -11,6 +11,8 @@
 #include "Modules/Audio/Graph/VLAudioDestinationNode.h"
 #include "Modules/Audio/Graph/VLAudioPropertyValue.h"
 #include "Modules/Audio/Nodes/VLAudioBufferSourceNode.h"
+#include "Modules/Audio/Nodes/VLAudioOscillatorNode.h"
+#include "Modules/Audio/Nodes/VLAudioWaveTable.h"
 #include "Platform/Foundation/VLNotificationCenter.h"
 #include "Tests/Support/VLAudioMemoryOutput.h"
 #include "Tests/Support/VLTestWidget.h"
@@ -205,6 +207,39 @@ TEST_F(VLAudioJSBindingTest, TerminationStopsAnOfflineRendering) {
     EXPECT_LT(context->currentFrame(), context->length());
     EXPECT_EQ(widget->evaluate("log.join()"), "");
     widget->perform([&] { context.reset(); });
+}
+
+// A widget let go of (its runtime terminated, then its engine dropped, as a content host does) stops
+// its offline rendering, whether the rendering has just been asked for or is under way, and whether or
+// not the engine lived to tell the binding of the end: the rendering lets go of the context long before
+// the hour of 64 oscillators is done.
+TEST_F(VLAudioJSBindingTest, ALetGoWidgetStopsItsOfflineRenderingAtAnyMoment) {
+    for (const bool underWay : {false, true}) {
+        std::unique_ptr<VLTestWidget> widget = launch();
+        widget->evaluate(
+            "audio.createContext({sampleRate: 8000, offline: {channels: 1, length: 8000 * 3600}}, "
+            "listener('a')); ''");
+        std::shared_ptr<VLAudio::Context> context;
+        widget->perform([&] {
+            context = _binding->contextWithId(1);
+            VLAudio::PropertyValue wave;
+            wave.object = VLAudio::WaveTable::standard("sine");
+            for (int voice = 0; voice < 64; ++voice) {
+                auto oscillator = std::make_shared<VLAudio::OscillatorNode>(*context);
+                context->add(oscillator);
+                oscillator->setProperty("wave", wave);
+                oscillator->connect(0, context->destination(), 0);
+                oscillator->start(0, 0, -1);
+            }
+            JSEvaluateScript(_globalContext, VLJSString("audio.startRendering(1)").get(), nullptr, nullptr, 0,
+                             nullptr);
+        });
+        if (underWay)
+            ASSERT_TRUE(VLWaitUntil([&] { return context->currentFrame() > 0; }));
+        widget.reset();
+        EXPECT_TRUE(VLWaitUntil([&] { return context.use_count() == 1; })) << underWay;
+        EXPECT_LT(context->currentFrame(), context->length()) << underWay;
+    }
 }
 
 TEST_F(VLAudioJSBindingTest, EachFinishedSourceEndsOnceAndAThrowingListenerStopsNothing) {
