@@ -1,5 +1,6 @@
 // Precedence climbing over the operators of the preprocessor and of integer constant expressions. The
-// recursion is bounded: each nested parenthesis or unary operator counts one level.
+// recursion is bounded: each nested parenthesis or unary operator counts one level. The operand that `&&`
+// or `||` does not need is parsed but not evaluated: its unknown names and divisions by zero are no error.
 
 #include "Modules/WebGL/Shaders/VLGLSLConstantEvaluator.h"
 
@@ -73,10 +74,16 @@ std::optional<Value> VLGLSLConstantEvaluator<Value>::binary(int minimumPrecedenc
         if (precedence == 0 || precedence < minimumPrecedence)
             break;
         ++_position;
+        // What the left operand decides is parsed, not evaluated: `defined(N) && N > 2`, `1 || 1 / 0`.
+        const bool decided = (op == "&&" && *left == Value(0)) || (op == "||" && *left != Value(0));
+        _skipping += decided ? 1 : 0;
         std::optional<Value> right = binary(precedence + 1);
+        _skipping -= decided ? 1 : 0;
         if (!right)
             return std::nullopt;
-        left = apply(op, *left, *right);
+        left = decided ? Value(op == "||") : apply(op, *left, *right);
+        if (!left && _skipping > 0)
+            left = Value(0);
     }
     return left;
 }
@@ -118,8 +125,10 @@ std::optional<Value> VLGLSLConstantEvaluator<Value>::primary() {
     }
     if (token.kind == VLGLSLToken::Kind::Number)
         return literal(token.text);
-    if (token.isIdentifier())
-        return _lookup(token.text);
+    if (token.isIdentifier()) {
+        std::optional<Value> value = _lookup(token.text);
+        return value || _skipping == 0 ? value : Value(0);
+    }
     return std::nullopt;
 }
 

@@ -34,6 +34,8 @@ private:
     const Lookup& _lookup;
     size_t _position = 0;
     int _depth = 0;
+    // Within an operand that `&&` or `||` does not evaluate.
+    int _skipping = 0;
 };
 
 extern template class VLGLSLConstantEvaluator<int64_t>;

@@ -10,25 +10,31 @@ namespace {
 
 constexpr size_t kMaxSourceLength = size_t(1) << 20;
 
+VLGLSLSourceValidator::Result refused(std::string reason) {
+    return {false, std::move(reason), {}};
+}
+
 } // namespace
 
 VLGLSLSourceValidator::Result VLGLSLSourceValidator::validate(std::string_view source, uint64_t webGLVersion,
                                                               bool fragment) {
     if (source.size() > kMaxSourceLength)
-        return {false, VLStringWithFormat("the source is longer than %d bytes", int(kMaxSourceLength))};
+        return refused(
+            VLStringWithFormat("ERROR: 0:0: the source is longer than %d bytes", int(kMaxSourceLength)));
     VLGLSLPreprocessor::Result preprocessed = VLGLSLPreprocessor::run(source, webGLVersion, fragment);
     if (!preprocessed.error.empty())
-        return {false, std::move(preprocessed.error)};
+        return refused(std::move(preprocessed.error));
     // WebGL 1 allows identifiers of 256 characters, WebGL 2 of 1024.
     const size_t maxIdentifier = webGLVersion >= 2 ? 1024 : 256;
     for (const VLGLSLToken& token : preprocessed.tokens) {
         if (token.isIdentifier() && token.text.size() > maxIdentifier)
-            return {false,
-                    VLStringWithFormat("an identifier is longer than %d characters", int(maxIdentifier))};
+            return refused(VLStringWithFormat("ERROR: 0:%d: '%@' : identifier is longer than %d characters",
+                                              int(token.line + 1), token.text.substr(0, 32),
+                                              int(maxIdentifier)));
     }
     for (auto* check : {VLGLSLNestingChecker::check, VLGLSLCallChecker::check, VLGLSLArrayChecker::check}) {
         if (std::string error = check(preprocessed.tokens); !error.empty())
-            return {false, std::move(error)};
+            return refused(std::move(error));
     }
-    return {true, std::move(preprocessed.text)};
+    return {true, std::move(preprocessed.text), std::move(preprocessed.warnings)};
 }
