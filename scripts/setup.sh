@@ -13,7 +13,7 @@ packages=(
     libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev
     libcurl4-openssl-dev ca-certificates curl libboost-dev
     dbus-daemon
-    libegl-dev libgles-dev libegl1 libgles2 libegl-mesa0 libgl1-mesa-dri
+    libegl-dev libgles-dev libegl1 libgles2 libegl-mesa0 libgl1-mesa-dri glslang-dev
     libfontconfig-dev libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-liberation2
     locales
     libkissfft-dev libpulse-dev pulseaudio pulseaudio-utils

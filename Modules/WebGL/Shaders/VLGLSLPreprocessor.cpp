@@ -23,7 +23,7 @@ constexpr size_t kMaxExpandedBytes = size_t(8) << 20;
 // Macros inside macros, and macro invocations inside arguments.
 constexpr int32_t kMaxExpansionDepth = 256;
 // How long preprocessing may take, whatever the macros.
-constexpr std::chrono::milliseconds kMaxDuration(500);
+constexpr std::chrono::milliseconds kMaxDuration(1000);
 // Charges between two looks at the clock.
 constexpr size_t kChargesPerClockReading = 4096;
 
@@ -110,6 +110,8 @@ void VLGLSLPreprocessor::predefine(int version) {
 VLGLSLPreprocessor::Result VLGLSLPreprocessor::run(std::string_view source, uint64_t webGLVersion,
                                                    bool fragment) {
     VLGLSLPreprocessor preprocessor(webGLVersion, fragment);
+    // A token takes at least one byte of the source, and mostly two: the tokens of the code, reserved once.
+    preprocessor._pendingCode.reserve(source.size() / 2);
     bool unterminatedComment = false;
     const std::vector<std::string> lines = codeLines(source, unterminatedComment);
     for (uint32_t number = 0; number < lines.size() && preprocessor._error.empty(); ++number) {
@@ -286,8 +288,7 @@ bool VLGLSLPreprocessor::condition(const std::vector<VLGLSLToken>& tokens) {
         return false;
     if (std::any_of(expanded.begin(), expanded.end(), isDirectiveMark))
         return fail("'#' : invalid character");
-    const std::optional<int64_t> value = VLGLSLConstantEvaluator<int64_t>::evaluate(
-        expanded, [](std::string_view) { return std::optional<int64_t>(); });
+    const std::optional<int64_t> value = VLGLSLConstantEvaluator::evaluate(expanded);
     if (!value)
         return fail("'#if' : #if or #elif is not an integer expression of defined macros");
     return *value != 0;
@@ -373,6 +374,7 @@ bool VLGLSLPreprocessor::expand(std::vector<VLGLSLToken> input, int32_t depth,
     stack.reserve(input.size());
     for (auto token = input.rbegin(); token != input.rend(); ++token)
         stack.push_back({std::move(*token), -1});
+    input = {};
     return expandStack(stack, depth, output);
 }
 

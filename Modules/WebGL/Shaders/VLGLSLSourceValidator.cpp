@@ -1,9 +1,13 @@
+// The token checks come first: they bound what glslang would walk by recursion (nesting) or spell out
+// without bound (structures), so that glslang only ever reads a shader it can parse in bounded stack and
+// memory.
+
 #include "Modules/WebGL/Shaders/VLGLSLSourceValidator.h"
 
-#include "Modules/WebGL/Shaders/VLGLSLArrayChecker.h"
-#include "Modules/WebGL/Shaders/VLGLSLCallChecker.h"
 #include "Modules/WebGL/Shaders/VLGLSLNestingChecker.h"
+#include "Modules/WebGL/Shaders/VLGLSLParser.h"
 #include "Modules/WebGL/Shaders/VLGLSLPreprocessor.h"
+#include "Modules/WebGL/Shaders/VLGLSLStructureChecker.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 
 namespace {
@@ -17,7 +21,8 @@ VLGLSLSourceValidator::Result refused(std::string reason) {
 } // namespace
 
 VLGLSLSourceValidator::Result VLGLSLSourceValidator::validate(std::string_view source, uint64_t webGLVersion,
-                                                              bool fragment) {
+                                                              bool fragment,
+                                                              const VLGLSLResourceLimits& limits) {
     if (source.size() > kMaxSourceLength)
         return refused(
             VLStringWithFormat("ERROR: 0:0: the source is longer than %d bytes", int(kMaxSourceLength)));
@@ -32,9 +37,11 @@ VLGLSLSourceValidator::Result VLGLSLSourceValidator::validate(std::string_view s
                                               int(token.line + 1), token.text.substr(0, 32),
                                               int(maxIdentifier)));
     }
-    for (auto* check : {VLGLSLNestingChecker::check, VLGLSLCallChecker::check, VLGLSLArrayChecker::check}) {
+    for (auto* check : {VLGLSLNestingChecker::check, VLGLSLStructureChecker::check}) {
         if (std::string error = check(preprocessed.tokens); !error.empty())
             return refused(std::move(error));
     }
+    if (std::string error = VLGLSLParser::check(preprocessed.text, fragment, limits); !error.empty())
+        return refused(std::move(error));
     return {true, std::move(preprocessed.text), std::move(preprocessed.warnings)};
 }

@@ -75,7 +75,7 @@ TEST(VLGLSLSourceValidatorTest, RefusesWhatWouldOverflowStallOrExhaustTheDriver)
          fragmentShader("void g() {" + repeated("{", 300) + repeated("}", 300) + "}", "u"), 1,
          "statements nest deeper than 256"},
         {"functions each calling the one before twice", fragmentShader(doublingFunctions(24), "f24(u)"), 1,
-         "a function with its calls inlined has more than 65536 tokens"},
+         "a function with its calls inlined has more than 32768 nodes"},
         {"recursion through two functions",
          fragmentShader("float g(float x);\nfloat f(float x) { return g(x); }\n"
                         "float g(float x) { return f(x); }",
@@ -83,7 +83,8 @@ TEST(VLGLSLSourceValidatorTest, RefusesWhatWouldOverflowStallOrExhaustTheDriver)
          1, "calls itself"},
         {"a 24-level macro inside #if",
          doublingMacros(24, "1", "+") + "#if M24 > 0\n#endif\n" + fragmentShader("", "u"), 1,
-         "macro expansion makes more than 1048576 tokens"},
+         // The count of tokens or the clock, whichever a loaded machine reaches first.
+         "macro expansion"},
         {"a chain of 300 macros",
          "#define M0 u\n" +
              [] {
@@ -99,22 +100,23 @@ TEST(VLGLSLSourceValidatorTest, RefusesWhatWouldOverflowStallOrExhaustTheDriver)
          "macros nest too deeply"},
         {"a size that is not a number",
          fragmentShader("uniform vec4 a[int(1e308 * 10.0 - 1e308 * 10.0)];", "u"), 1,
-         "an array size is not a constant integer expression"},
+         "array size must be a positive integer"},
         {"a uniform of 100,000,000 vectors", fragmentShader("uniform vec4 a[100000000];", "a[0].x"), 1,
          "the shader declares more than 1048576 elements"},
         {"a size from constants", fragmentShader("const int N = 10000;\nuniform vec4 a[N * N];", "a[0].x"), 1,
          "declares more than"},
-        {"arrays of arrays",
-         "#version 300 es\nprecision mediump float;\nuniform vec4 a[2000][2000];\n"
-         "out vec4 c;\nvoid main() { c = a[0][0]; }\n",
-         2, "declares more than"},
+        {"a size from a length",
+         "#version 300 es\nprecision mediump float;\nuniform vec4 b[2000];\nuniform vec4 a[b.length() * "
+         "2000];\n"
+         "out vec4 c;\nvoid main() { c = a[0]; }\n",
+         2, "the shader declares more than 1048576 elements"},
         {"structures 5 levels deep", fragmentShader(nestedStructures(4) + "uniform S4 s;", "u"), 1,
          "structures nest deeper than 4"},
         {"structures of arrays of structures",
          fragmentShader("struct A { vec4 v[2048]; };\nstruct B { A a[1024]; };\nuniform B b;", "u"), 1,
-         "a structure holds more than 1048576 elements"},
-        {"a size the checker cannot evaluate", fragmentShader("uniform vec4 a[int(sqrt(1e16))];", "u"), 1,
-         "an array size is not a constant integer expression"},
+         "the shader declares more than 1048576 elements"},
+        {"a size from a built-in function", fragmentShader("uniform vec4 a[int(sqrt(1e16))];", "u"), 1,
+         "declares more than"},
         {"GLSL ES 3.20", "#version 320 es\nvoid main() {}\n", 2,
          "GLSL ES version 320 es is not supported by WebGL 2"},
         {"storage buffers", "#version 310 es\nbuffer B { float x[]; };\nvoid main() {}\n", 2,
@@ -235,6 +237,16 @@ TEST(VLGLSLSourceValidatorTest, AcceptsShadersWithinTheBounds) {
         {"#if 10,000 deep",
          repeated("#if 1\n", 10000) + fragmentShader("", "u") + repeated("#endif\n", 10000)},
         {"an identifier of 1024 characters", fragmentShader("float " + std::string(1024, 'x') + ";", "u")},
+        {"overloads calling each other",
+         fragmentShader(
+             "float f(float x) { return x * 2.0; }\nvec2 f(vec2 v) { return vec2(f(v.x), f(v.y)); }",
+             "f(vec2(u)), 0.0, 1.0")},
+        {"sizes from constants and built-in constants",
+         fragmentShader("const int A = 2, B = 3; float w[B];\nuniform vec4 d[gl_MaxDrawBuffers];",
+                        "w[2] + d[0].x")},
+        {"a size from length()",
+         "#version 300 es\nprecision mediump float;\nout vec4 c;\n"
+         "void main() { float a[2]; float b[a.length() * 2]; b[3] = 1.0; c = vec4(b[3]); }"},
     };
     for (const auto& [what, source] : accepted) {
         SCOPED_TRACE(what);
@@ -287,7 +299,7 @@ TEST(VLGLSLSourceValidatorTest, CompilesConditionalsAndExtensionsAsBrowsersDo) {
     for (const char* condition : {"defined(NUM) && NUM > 2", "1 || (1/0)", "!defined(A) || A / 0"}) {
         SCOPED_TRACE(condition);
         const VLGLSLSourceValidator::Result result = VLGLSLSourceValidator::validate(
-            "#if " + std::string(condition) + "\nfloat a;\n#endif\n" + fragmentShader("", "u"), 1, true);
+            "#if " + std::string(condition) + "\nint a;\n#endif\n" + fragmentShader("", "u"), 1, true);
         EXPECT_TRUE(result.accepted) << result.text;
     }
     EXPECT_FALSE(VLGLSLSourceValidator::validate("#if 0 || NUM\n#endif\n", 1, true).accepted);
