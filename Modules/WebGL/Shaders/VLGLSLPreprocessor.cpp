@@ -20,6 +20,9 @@ namespace {
 constexpr size_t kMaxExpandedTokens = size_t(1) << 20;
 // The text of those tokens.
 constexpr size_t kMaxExpandedBytes = size_t(8) << 20;
+// The tokens of the code, macros expanded. glslang takes about 500 bytes and 8 µs a token: 2^17 tokens,
+// some 256 KiB of dense code, keep it near 64 MiB and 1 s, and real shaders far below.
+constexpr size_t kMaxCodeTokens = size_t(1) << 17;
 // Macros inside macros, and macro invocations inside arguments.
 constexpr int32_t kMaxExpansionDepth = 256;
 // How long preprocessing may take, whatever the macros.
@@ -110,8 +113,6 @@ void VLGLSLPreprocessor::predefine(int version) {
 VLGLSLPreprocessor::Result VLGLSLPreprocessor::run(std::string_view source, uint64_t webGLVersion,
                                                    bool fragment) {
     VLGLSLPreprocessor preprocessor(webGLVersion, fragment);
-    // A token takes at least one byte of the source, and mostly two: the tokens of the code, reserved once.
-    preprocessor._pendingCode.reserve(source.size() / 2);
     bool unterminatedComment = false;
     const std::vector<std::string> lines = codeLines(source, unterminatedComment);
     for (uint32_t number = 0; number < lines.size() && preprocessor._error.empty(); ++number) {
@@ -163,6 +164,8 @@ void VLGLSLPreprocessor::processLine(const std::string& line, uint32_t number) {
     if (line[start] != '#') {
         if (active())
             VLGLSLTokenizer::tokenize(line, number, _pendingCode);
+        if (_code.size() + _pendingCode.size() > kMaxCodeTokens)
+            fail(VLStringWithFormat("the shader has more than %d tokens", int(kMaxCodeTokens)));
         return;
     }
     if (!flush())
@@ -410,6 +413,8 @@ bool VLGLSLPreprocessor::expandStack(std::vector<Pending>& stack, int32_t depth,
             if (!charge(&token, 1))
                 return false;
             output.push_back(std::move(next.token));
+            if (&output == &_code && _code.size() > kMaxCodeTokens)
+                return fail(VLStringWithFormat("the shader has more than %d tokens", int(kMaxCodeTokens)));
             continue;
         }
         const Macro& macro = found->second;

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int kMaxStructureNesting = 4;
-constexpr int kMaxStructureFields = 256;
+constexpr int kMaxStructureFields = 64;
 
 bool isPrecision(const VLGLSLToken& token) {
     return token.is("lowp") || token.is("mediump") || token.is("highp");

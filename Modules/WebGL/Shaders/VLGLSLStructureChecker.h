@@ -9,7 +9,7 @@
 // Bounds the structures a shader defines, before glslang reads it: glslang spells a structure's type out
 // field by field, nested structures included, for each function that takes one, each call that passes
 // one and each message that names one, so that structures of structures multiply the text it makes.
-// Structures nest 4 levels deep at most, as WebGL requires, and hold at most 256 fields counted through
+// Structures nest 4 levels deep at most, as WebGL requires, and hold at most 64 fields counted through
 // the structures they contain (an array as one field).
 class VLGLSLStructureChecker {
 public:
