@@ -16,7 +16,7 @@
 
 namespace {
 
-TBuiltInResource resources(const VLGLSLResourceLimits& limits) {
+TBuiltInResource resources(int version, const VLGLSLResourceLimits& limits) {
     TBuiltInResource resources = *GetDefaultResources();
     resources.maxVertexAttribs = limits.maxVertexAttribs;
     resources.maxVertexUniformVectors = limits.maxVertexUniformVectors;
@@ -30,15 +30,16 @@ TBuiltInResource resources(const VLGLSLResourceLimits& limits) {
     resources.maxDrawBuffers = limits.maxDrawBuffers;
     resources.minProgramTexelOffset = limits.minProgramTexelOffset;
     resources.maxProgramTexelOffset = limits.maxProgramTexelOffset;
-    // GLSL ES 1.00's appendix A, which WebGL requires: loops with a constant bound, and samplers indexed
-    // by constant-index expressions.
-    resources.limits.nonInductiveForLoops = false;
-    resources.limits.whileLoops = false;
-    resources.limits.doWhileLoops = false;
+    // GLSL ES 1.00's appendix A, which WebGL requires of it: loops with a constant bound, and samplers
+    // indexed by constant-index expressions. glslang would apply it to 3.00 as well.
+    const bool appendixA = version == 100;
+    resources.limits.nonInductiveForLoops = !appendixA;
+    resources.limits.whileLoops = !appendixA;
+    resources.limits.doWhileLoops = !appendixA;
     resources.limits.generalUniformIndexing = true;
     resources.limits.generalAttributeMatrixVectorIndexing = true;
     resources.limits.generalVaryingIndexing = true;
-    resources.limits.generalSamplerIndexing = false;
+    resources.limits.generalSamplerIndexing = !appendixA;
     resources.limits.generalVariableIndexing = true;
     resources.limits.generalConstantMatrixVectorIndexing = true;
     return resources;
@@ -57,10 +58,11 @@ std::string errors(const char* log) {
 
 } // namespace
 
-std::string VLGLSLParser::check(std::string_view text, bool fragment, const VLGLSLResourceLimits& limits) {
+std::string VLGLSLParser::check(std::string_view text, int version, bool fragment,
+                                const VLGLSLResourceLimits& limits) {
     static std::once_flag initialized;
     std::call_once(initialized, [] { glslang::InitializeProcess(); });
-    const TBuiltInResource builtIn = resources(limits);
+    const TBuiltInResource builtIn = resources(version, limits);
     glslang::TPoolAllocator pool;
     glslang::SetThreadPoolAllocator(&pool);
     std::string error;

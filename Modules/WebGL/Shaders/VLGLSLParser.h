@@ -13,5 +13,7 @@
 class VLGLSLParser {
 public:
     // Why the shader is refused, glslang's "ERROR: 0:LINE: message" lines; empty when it is not.
-    static std::string check(std::string_view text, bool fragment, const VLGLSLResourceLimits& limits);
+    // `version` is the text's GLSL ES version, 100 or 300.
+    static std::string check(std::string_view text, int version, bool fragment,
+                             const VLGLSLResourceLimits& limits);
 };

@@ -131,6 +131,7 @@ VLGLSLPreprocessor::Result VLGLSLPreprocessor::run(std::string_view source, uint
     result.text = preprocessor.render(uint32_t(lines.size()));
     result.tokens = std::move(preprocessor._code);
     result.warnings = std::move(preprocessor._warnings);
+    result.version = preprocessor._version;
     return result;
 }
 

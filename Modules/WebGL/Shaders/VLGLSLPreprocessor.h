@@ -24,6 +24,8 @@ public:
         // "WARNING: 0:LINE: message" for what the shader may do but does not get (an extension enabled
         // that the context does not offer).
         std::vector<std::string> warnings;
+        // The GLSL ES version: 100 or 300.
+        int version = 100;
     };
 
     // `webGLVersion` is 1 or 2; `fragment` whether the shader is a fragment shader.

@@ -41,7 +41,8 @@ VLGLSLSourceValidator::Result VLGLSLSourceValidator::validate(std::string_view s
         if (std::string error = check(preprocessed.tokens); !error.empty())
             return refused(std::move(error));
     }
-    if (std::string error = VLGLSLParser::check(preprocessed.text, fragment, limits); !error.empty())
+    if (std::string error = VLGLSLParser::check(preprocessed.text, preprocessed.version, fragment, limits);
+        !error.empty())
         return refused(std::move(error));
     return {true, std::move(preprocessed.text), std::move(preprocessed.warnings)};
 }
