@@ -52,6 +52,17 @@ struct Refusal {
     const char* reason;
 };
 
+// Each source, as a fragment shader, is refused with its reason.
+void expectRefused(const std::vector<Refusal>& refusals) {
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        const VLGLSLSourceValidator::Result result =
+            VLGLSLSourceValidator::validate(refusal.source, refusal.webGLVersion, true);
+        EXPECT_FALSE(result.accepted);
+        EXPECT_NE(result.text.find(refusal.reason), std::string::npos) << result.text;
+    }
+}
+
 } // namespace
 
 // Each shader that would end the process, stall it or cost memory out of proportion to its text, and those
@@ -155,13 +166,7 @@ TEST(VLGLSLSourceValidatorTest, RefusesWhatWouldOverflowStallOrExhaustTheDriver)
          "'#line' : expects a line number"},
         {"a predefined macro redefined", "#define GL_ES 2\n" + fragmentShader("", "u"), 1, "is reserved"},
     };
-    for (const Refusal& refusal : refusals) {
-        SCOPED_TRACE(refusal.what);
-        const VLGLSLSourceValidator::Result result =
-            VLGLSLSourceValidator::validate(refusal.source, refusal.webGLVersion, true);
-        EXPECT_FALSE(result.accepted);
-        EXPECT_NE(result.text.find(refusal.reason), std::string::npos) << result.text;
-    }
+    expectRefused(refusals);
 }
 
 // What the driver compiles has every macro expanded, each token on the line where it was written (or
@@ -291,13 +296,7 @@ TEST(VLGLSLSourceValidatorTest, RefusesPastingAndDirectivesThatMacrosMake) {
         {"long tokens doubled", longTokens + fragmentShader("", "M20"), 1,
          "macro expansion makes more than 8388608 bytes"},
     };
-    for (const Refusal& refusal : refusals) {
-        SCOPED_TRACE(refusal.what);
-        const VLGLSLSourceValidator::Result result =
-            VLGLSLSourceValidator::validate(refusal.source, refusal.webGLVersion, true);
-        EXPECT_FALSE(result.accepted);
-        EXPECT_NE(result.text.find(refusal.reason), std::string::npos) << result.text;
-    }
+    expectRefused(refusals);
 }
 
 // What browsers compile: an #if whose right operand is not needed is not evaluated; an extension the
