@@ -10,6 +10,8 @@
 #include "Modules/WebGL/Shaders/VLGLSLStructureChecker.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr size_t kMaxSourceLength = size_t(1) << 20;
@@ -26,6 +28,10 @@ VLGLSLSourceValidator::Result VLGLSLSourceValidator::validate(std::string_view s
     if (source.size() > kMaxSourceLength)
         return refused(
             VLStringWithFormat("ERROR: 0:0: the source is longer than %d bytes", int(kMaxSourceLength)));
+    // A NUL is no character of the language, in a comment as anywhere.
+    if (const size_t nul = source.find('\0'); nul != std::string_view::npos)
+        return refused(VLStringWithFormat("ERROR: 0:%d: '\\0' : invalid character",
+                                          int(std::count(source.begin(), source.begin() + nul, '\n') + 1)));
     VLGLSLPreprocessor::Result preprocessed = VLGLSLPreprocessor::run(source, webGLVersion, fragment);
     if (!preprocessed.error.empty())
         return refused(std::move(preprocessed.error));

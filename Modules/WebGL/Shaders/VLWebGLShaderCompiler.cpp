@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -38,23 +37,25 @@ VLGLSLResourceLimits contextLimits(uint64_t webGLVersion) {
     return limits;
 }
 
-// A text the driver refuses with the reason: each line of it an #error.
-std::string refusal(const std::string& reason) {
-    std::istringstream lines(reason);
-    std::string text;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("ERROR: 0:"))
-            text += "#error " + line + "\n";
-    }
-    return text.empty() ? "#error " + reason + "\n" : text;
+std::string driverLog(GLuint shader) {
+    std::string log(size_t(std::max(shaderInteger(shader, GL_INFO_LOG_LENGTH), 1)), '\0');
+    GLsizei written = 0;
+    glGetShaderInfoLog(shader, GLsizei(log.size()), &written, log.data());
+    log.resize(size_t(std::clamp(written, 0, GLsizei(log.size()) - 1)));
+    return log;
 }
 
-void setSource(GLuint shader, const std::string& text) {
+void setDriverSource(GLuint shader, const std::string& text) {
     const GLchar* pointer = text.c_str();
     glShaderSource(shader, 1, &pointer, nullptr);
 }
 
 } // namespace
+
+void VLWebGLShaderCompiler::setSource(GLuint shader, std::string source) {
+    if (glIsShader(shader))
+        _shaders[shader].source = std::move(source);
+}
 
 void VLWebGLShaderCompiler::compile(GLuint shader, uint64_t webGLVersion) {
     // What is not a shader gets the driver's error, as before.
@@ -62,15 +63,35 @@ void VLWebGLShaderCompiler::compile(GLuint shader, uint64_t webGLVersion) {
         glCompileShader(shader);
         return;
     }
-    // The bytes as they are: the script's source goes back to the shader unchanged.
-    std::string source(size_t(std::max(shaderInteger(shader, GL_SHADER_SOURCE_LENGTH), 1)), '\0');
-    GLsizei written = 0;
-    glGetShaderSource(shader, GLsizei(source.size()), &written, source.data());
-    source.resize(size_t(std::clamp(written, 0, GLsizei(source.size()) - 1)));
+    Shader& record = _shaders[shader];
     const bool fragment = shaderInteger(shader, GL_SHADER_TYPE) == GL_FRAGMENT_SHADER;
     const VLGLSLSourceValidator::Result result =
-        VLGLSLSourceValidator::validate(source, webGLVersion, fragment, contextLimits(webGLVersion));
-    setSource(shader, result.accepted ? result.text : refusal(result.text));
+        VLGLSLSourceValidator::validate(record.source, webGLVersion, fragment, contextLimits(webGLVersion));
+    // A refused shader fails in the driver too, so that no program links with it.
+    setDriverSource(shader, result.accepted ? result.text : "#error refused\n");
     glCompileShader(shader);
-    setSource(shader, source);
+    // What calls GL directly finds the script's source again.
+    setDriverSource(shader, record.source);
+    record.hasLog = !result.accepted || !result.warnings.empty();
+    record.log.clear();
+    if (!result.accepted) {
+        record.log = result.text;
+        if (!record.log.ends_with('\n'))
+            record.log += '\n';
+        return;
+    }
+    for (const std::string& warning : result.warnings)
+        record.log += warning + "\n";
+    if (record.hasLog)
+        record.log += driverLog(shader);
+}
+
+const std::string* VLWebGLShaderCompiler::source(GLuint shader) const {
+    const auto found = _shaders.find(shader);
+    return found == _shaders.end() ? nullptr : &found->second.source;
+}
+
+const std::string* VLWebGLShaderCompiler::infoLog(GLuint shader) const {
+    const auto found = _shaders.find(shader);
+    return found == _shaders.end() || !found->second.hasLog ? nullptr : &found->second.log;
 }

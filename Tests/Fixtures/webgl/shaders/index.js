@@ -64,6 +64,8 @@ const refused = [
      '#define H #\nH version 320 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n'],
     ['an extension required that the context lacks', gl, vertex,
      '#extension GL_FOO_bar : require\n' + fragment('', 'u')],
+    // The driver would compile the text before the NUL and give back only that.
+    ['a NUL inside a comment', gl, vertex, fragment('/* a \0 b */', 'u')],
 ];
 for (const [what, context, vertexSource, fragmentSource] of refused) {
     const { fragmentShader, linked } = link(context, vertexSource, fragmentSource);
@@ -103,6 +105,10 @@ console.log('overloads, conditions and extensions:', drawsWith(gl, vertex,
     'uniform float u;\nconst int A = 2, B = 3; float w[B];\nuniform vec4 d[gl_MaxDrawBuffers];\n' +
     'float f(float x) { return x * 2.0; }\nvec2 f(vec2 v) { return vec2(f(v.x), f(v.y)); }\n' +
     'void main() { gl_FragColor = vec4(f(vec2(0.5, 0.0)) + dFdx(u) + w[1] * 0.0, 0.0, 1.0); }\n'));
+// An extension enabled that the context does not offer is a warning in the log of a shader that compiles.
+const warned = compile(gl, gl.FRAGMENT_SHADER, '#extension GL_FOO_bar : enable\n' + fragment('', 'u'));
+console.log('an unknown extension enabled: compiled', gl.getShaderParameter(warned, gl.COMPILE_STATUS),
+            'log', JSON.stringify(gl.getShaderInfoLog(warned)));
 const brokenSource = 'precision mediump float; // déjà vu\n#define X 1\n\nvoid main() { nothing; }\n';
 const broken = compile(gl, gl.FRAGMENT_SHADER, brokenSource);
 console.log('log of an error on line 4:', JSON.stringify(gl.getShaderInfoLog(broken)),
