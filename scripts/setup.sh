@@ -39,7 +39,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-for source in yoga-source inter-font inter-variable-font regl twgl lygia; do
+for source in yoga-source inter-font inter-variable-font regl twgl lygia three; do
     "$(dirname "$0")/fetch-npm.sh" "cmake/$source.env" >/dev/null
 done
 "$(dirname "$0")/bundle-npm-scripts.sh" >/dev/null

@@ -11,6 +11,9 @@
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <mutex>
 #include <sstream>
 
@@ -45,6 +48,42 @@ TBuiltInResource resources(int version, const VLGLSLResourceLimits& limits) {
     return resources;
 }
 
+// glslang declares GL_INTEL_shader_integer_functions2's functions in GLSL ES 3.00, which has no such
+// built-ins, and then refuses a shader's own function of one of their names (three.js's `average`).
+constexpr std::array<std::string_view, 8> kForeignBuiltIns = {
+    "absoluteDifference", "addSaturate",        "average",       "averageRounded",
+    "countLeadingZeros",  "countTrailingZeros", "multiply32x16", "subtractSaturate"};
+
+bool isWordCharacter(char character) {
+    return std::isalnum(static_cast<unsigned char>(character)) || character == '_';
+}
+
+// The text with those names behind a prefix that the text holds nowhere, so that glslang reads the
+// shader's own functions as the driver, which lacks the built-ins too, compiles them.
+std::string withForeignBuiltInsRenamed(std::string_view text) {
+    std::string prefix = "vlA";
+    while (text.find(prefix) != std::string_view::npos)
+        prefix += 'A';
+    std::string renamed;
+    renamed.reserve(text.size());
+    for (size_t index = 0; index < text.size();) {
+        if (!isWordCharacter(text[index])) {
+            renamed += text[index++];
+            continue;
+        }
+        // A word: an identifier, or a number with its suffix, which stays whole.
+        size_t end = index;
+        while (end < text.size() && (isWordCharacter(text[end]) || text[end] == '.'))
+            ++end;
+        const std::string_view word = text.substr(index, end - index);
+        if (std::find(kForeignBuiltIns.begin(), kForeignBuiltIns.end(), word) != kForeignBuiltIns.end())
+            renamed += prefix;
+        renamed += word;
+        index = end;
+    }
+    return renamed;
+}
+
 // The errors of glslang's log, without its summary and the note that it stopped.
 std::string errors(const char* log) {
     std::istringstream lines(log);
@@ -68,8 +107,10 @@ std::string VLGLSLParser::check(std::string_view text, int version, bool fragmen
     std::string error;
     {
         glslang::TShader shader(fragment ? EShLangFragment : EShLangVertex);
-        const char* string = text.data();
-        const int length = int(text.size());
+        const std::string renamed = version == 300 ? withForeignBuiltInsRenamed(text) : std::string();
+        const std::string_view read = version == 300 ? std::string_view(renamed) : text;
+        const char* string = read.data();
+        const int length = int(read.size());
         shader.setStringsWithLengths(&string, &length, 1);
         if (!shader.parse(&builtIn, 100, EEsProfile, false, false, EShMsgSuppressWarnings))
             error = errors(shader.getInfoLog());
