@@ -71,9 +71,10 @@ std::string withForeignBuiltInsRenamed(std::string_view text) {
             renamed += text[index++];
             continue;
         }
-        // A word: an identifier, or a number with its suffix, which stays whole.
+        // A word: an identifier, or a number with its fraction and suffix, which stays whole.
+        const bool number = std::isdigit(static_cast<unsigned char>(text[index]));
         size_t end = index;
-        while (end < text.size() && (isWordCharacter(text[end]) || text[end] == '.'))
+        while (end < text.size() && (isWordCharacter(text[end]) || (number && text[end] == '.')))
             ++end;
         const std::string_view word = text.substr(index, end - index);
         if (std::find(kForeignBuiltIns.begin(), kForeignBuiltIns.end(), word) != kForeignBuiltIns.end())

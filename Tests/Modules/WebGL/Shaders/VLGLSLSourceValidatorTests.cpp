@@ -263,9 +263,10 @@ TEST(VLGLSLSourceValidatorTest, AcceptsShadersWithinTheBounds) {
         // glslang has built-ins of these names in 3.00 that the language has not; three.js defines one.
         {"functions named as glslang's extension built-ins",
          "#version 300 es\nprecision mediump float;\nout vec4 c;\nfloat vlA;\n"
-         "float average(const in vec3 v) { return dot(v, vec3(0.3)); }\nint addSaturate(int a) { return a; "
-         "}\n"
-         "void main() { c = vec4(average(vec3(1.0)) + float(addSaturate(1)) + 1e2 + vlA); }"},
+         "float average(const in vec3 v) { return dot(v, vec3(0.3)); }\n"
+         "int addSaturate(int a) { return a; }\nstruct S { float average; };\n"
+         "void main() { S s = S(1.0); c = vec4(average(vec3(1.0)) + float(addSaturate(1)) + 1e2 + vlA + "
+         "s.average); }"},
     };
     for (const auto& [what, source] : accepted) {
         SCOPED_TRACE(what);
