@@ -27,7 +27,8 @@ endfunction()
 # velto_batched_sources(VARIABLE TARGET SOURCE...): with VELTO_UNITY, the sources grouped into
 # batches, each a generated file that includes its members by their paths from the checkout (so the
 # generated text, and what ccache keys on, is the same in every clone); else the sources themselves. The
-# Check build compiles those of VELTO_CHECK_UNOPTIMISED_SOURCES on their own, unoptimised.
+# Check build compiles those of VELTO_CHECK_UNOPTIMISED_SOURCES on their own, unoptimised, and every build
+# those of VELTO_NO_RTTI_SOURCES on their own, without RTTI.
 function(velto_batched_sources variable target)
   set(batches "")
   set(batched "")
@@ -35,6 +36,9 @@ function(velto_batched_sources variable target)
     file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source}")
     if(CMAKE_BUILD_TYPE STREQUAL "Check" AND relative IN_LIST VELTO_CHECK_UNOPTIMISED_SOURCES)
       set_source_files_properties("${source}" PROPERTIES COMPILE_OPTIONS -O0)
+      list(APPEND batches "${source}")
+    elseif(relative IN_LIST VELTO_NO_RTTI_SOURCES)
+      set_source_files_properties("${source}" PROPERTIES COMPILE_OPTIONS -fno-rtti)
       list(APPEND batches "${source}")
     else()
       list(APPEND batched "${source}")

@@ -13,7 +13,7 @@ packages=(
     libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev
     libcurl4-openssl-dev ca-certificates curl libboost-dev
     dbus-daemon
-    libegl-dev libgles-dev libegl1 libgles2 libegl-mesa0 libgl1-mesa-dri
+    libegl-dev libgles-dev libegl1 libgles2 libegl-mesa0 libgl1-mesa-dri glslang-dev
     libfontconfig-dev libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-liberation2
     locales
     libkissfft-dev libpulse-dev pulseaudio pulseaudio-utils
@@ -39,7 +39,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-for source in yoga-source inter-font inter-variable-font regl twgl; do
+for source in yoga-source inter-font inter-variable-font regl twgl lygia three; do
     "$(dirname "$0")/fetch-npm.sh" "cmake/$source.env" >/dev/null
 done
 "$(dirname "$0")/bundle-npm-scripts.sh" >/dev/null

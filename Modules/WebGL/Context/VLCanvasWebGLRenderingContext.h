@@ -13,6 +13,7 @@
 #include "Modules/WebGL/Context/VLWebGLTextureUnit.h"
 #include "Modules/WebGL/Objects/VLWebGLObjectTable.h"
 #include "Modules/WebGL/Objects/VLWebGLRecentWrappers.h"
+#include "Modules/WebGL/Shaders/VLWebGLShaderCompiler.h"
 #include "Platform/Graphics/VLGLFunctions.h"
 
 #include <JavaScriptCore/JavaScript.h>
@@ -749,6 +750,7 @@ private:
     VLWebGLObjectTable _textures;
     VLWebGLObjectTable _programs;
     VLWebGLObjectTable _shaders;
+    VLWebGLShaderCompiler _shaderCompiler;
     VLWebGLObjectTable _vertexArrays;
     VLWebGLObjectTable _queries;
     VLWebGLObjectTable _samplers;

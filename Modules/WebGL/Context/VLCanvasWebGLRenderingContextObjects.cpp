@@ -84,7 +84,11 @@ JSValueRef VLCanvasWebGLRenderingContext::createProgram(JSContextRef ctx) {
 }
 
 JSValueRef VLCanvasWebGLRenderingContext::createShader(JSContextRef ctx, GLenum type) {
-    return createNamed<VLWebGLShaderJSBinding>(ctx, _shaders, [type] { return glCreateShader(type); });
+    return createNamed<VLWebGLShaderJSBinding>(ctx, _shaders, [this, type] {
+        const GLuint name = glCreateShader(type);
+        _shaderCompiler.forget(name);
+        return name;
+    });
 }
 
 JSValueRef VLCanvasWebGLRenderingContext::createVertexArrayOES(JSContextRef ctx) {
@@ -230,6 +234,7 @@ void VLCanvasWebGLRenderingContext::deleteRenderbuffer(GLuint name) {
 
 void VLCanvasWebGLRenderingContext::deleteShader(GLuint name) {
     deleteTabled(_shaders, name, [](GLuint name) { glDeleteShader(name); });
+    _shaderCompiler.forget(name);
 }
 
 void VLCanvasWebGLRenderingContext::deleteProgram(GLuint name) {

@@ -10,11 +10,11 @@
 #include "Modules/WebGL/Objects/VLWebGLNamedObjectJSBinding.h"
 #include "Modules/WebGL/Objects/VLWebGLShaderPrecisionFormatJSBinding.h"
 #include "Modules/WebGL/Objects/VLWebGLUniformLocationJSBinding.h"
-#include "Modules/WebGL/Shaders/VLWebGLShaderCompiler.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 
 #include <array>
 #include <optional>
+#include <utility>
 
 void VLCanvasWebGLRenderingContext::shaderSource(JSContextRef ctx, JSValueRef shaderRef,
                                                  JSValueRef sourceRef) {
@@ -22,13 +22,15 @@ void VLCanvasWebGLRenderingContext::shaderSource(JSContextRef ctx, JSValueRef sh
     if (!source)
         return;
     makeCurrent();
+    const GLuint shader = objectName(ctx, shaderRef);
     const GLchar* text = source->c_str();
-    glShaderSource(objectName(ctx, shaderRef), 1, &text, nullptr);
+    glShaderSource(shader, 1, &text, nullptr);
+    _shaderCompiler.setSource(shader, std::move(*source));
 }
 
 void VLCanvasWebGLRenderingContext::compileShader(JSContextRef ctx, JSValueRef shaderRef) {
     makeCurrent();
-    VLWebGLShaderCompiler::compile(objectName(ctx, shaderRef), _version);
+    _shaderCompiler.compile(objectName(ctx, shaderRef), _version);
 }
 
 void VLCanvasWebGLRenderingContext::linkProgram(JSContextRef ctx, JSValueRef programRef) {
@@ -108,7 +110,10 @@ JSValueRef VLCanvasWebGLRenderingContext::objectText(JSContextRef ctx, GLuint ob
 }
 
 JSValueRef VLCanvasWebGLRenderingContext::getShaderInfoLog(JSContextRef ctx, JSValueRef shaderRef) {
-    return objectText(ctx, objectName(ctx, shaderRef), glGetShaderiv, GL_INFO_LOG_LENGTH, glGetShaderInfoLog);
+    const GLuint shader = objectName(ctx, shaderRef);
+    if (const std::string* log = _shaderCompiler.infoLog(shader))
+        return VLJSValueFromNSString(ctx, *log);
+    return objectText(ctx, shader, glGetShaderiv, GL_INFO_LOG_LENGTH, glGetShaderInfoLog);
 }
 
 JSValueRef VLCanvasWebGLRenderingContext::getProgramInfoLog(JSContextRef ctx, JSValueRef programRef) {
@@ -117,8 +122,10 @@ JSValueRef VLCanvasWebGLRenderingContext::getProgramInfoLog(JSContextRef ctx, JS
 }
 
 JSValueRef VLCanvasWebGLRenderingContext::getShaderSource(JSContextRef ctx, JSValueRef shaderRef) {
-    return objectText(ctx, objectName(ctx, shaderRef), glGetShaderiv, GL_SHADER_SOURCE_LENGTH,
-                      glGetShaderSource);
+    const GLuint shader = objectName(ctx, shaderRef);
+    if (const std::string* source = _shaderCompiler.source(shader))
+        return VLJSValueFromNSString(ctx, *source);
+    return objectText(ctx, shader, glGetShaderiv, GL_SHADER_SOURCE_LENGTH, glGetShaderSource);
 }
 
 void VLCanvasWebGLRenderingContext::bindAttribLocation(JSContextRef ctx, JSValueRef programRef, GLuint index,

@@ -54,17 +54,20 @@ bool VLGLSLNestingChecker::within(int depth) {
     if (depth <= kMaxExpressionDepth)
         return true;
     if (_error.empty())
-        _error = VLStringWithFormat("an expression nests deeper than %d", kMaxExpressionDepth);
+        _error = VLStringWithFormat("ERROR: 0:%d: an expression nests deeper than %d", int(_line + 1),
+                                    kMaxExpressionDepth);
     return false;
 }
 
 void VLGLSLNestingChecker::token(size_t index) {
     const VLGLSLToken& token = _tokens[index];
+    _line = token.line;
     Frame& frame = _frames.back();
     if (token.kind != VLGLSLToken::Kind::Operator) {
         if (frame.open == '{' && isControl(token)) {
             if (frame.statementBase + ++frame.controls > kMaxStatementDepth)
-                _error = VLStringWithFormat("statements nest deeper than %d", kMaxStatementDepth);
+                _error = VLStringWithFormat("ERROR: 0:%d: statements nest deeper than %d", int(_line + 1),
+                                            kMaxStatementDepth);
         }
         operand(1);
     } else if (token.is("(") || token.is("[") || token.is("{")) {
@@ -149,7 +152,8 @@ void VLGLSLNestingChecker::open(char kind) {
     if (kind == '{') {
         finish(parent);
         if (frame.statementBase > kMaxStatementDepth)
-            _error = VLStringWithFormat("statements nest deeper than %d", kMaxStatementDepth);
+            _error = VLStringWithFormat("ERROR: 0:%d: statements nest deeper than %d", int(_line + 1),
+                                        kMaxStatementDepth);
     }
     _frames.push_back(std::move(frame));
 }

@@ -2,6 +2,7 @@
 
 #include "Modules/WebGL/Shaders/VLGLSLTokenizer.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@
 // blocks and control keywords. It reads the tokens once without recursing, whatever they are.
 class VLGLSLNestingChecker {
 public:
-    // Why the code nests too deeply; empty when it does not.
+    // Why the code nests too deeply, "ERROR: 0:LINE: message"; empty when it does not.
     static std::string check(const std::vector<VLGLSLToken>& tokens);
 
 private:
@@ -41,5 +42,7 @@ private:
 
     const std::vector<VLGLSLToken>& _tokens;
     std::vector<Frame> _frames;
+    // The line of the token being read, for messages.
+    uint32_t _line = 0;
     std::string _error;
 };

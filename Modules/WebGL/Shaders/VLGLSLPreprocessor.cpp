@@ -1,6 +1,9 @@
 // Macros expand by hide sets: a token carries the macros it came out of and expands none of them again,
-// so expansion ends; every token it makes is charged against one budget, so that a macro doubling itself
-// a few dozen times is refused long before it costs memory. Argument lists nest by a bounded recursion.
+// so expansion ends; every token it makes, and its bytes, are charged against one budget and one clock, so
+// that a macro doubling itself a few dozen times is refused long before it costs memory or time. Pasting
+// (`##`) is refused, as WebGL does, so that no token is longer than one the script wrote; a `#` that is not
+// the first token of a line is refused wherever it comes from, so that no macro makes a directive. Argument
+// lists nest by a bounded recursion.
 
 #include "Modules/WebGL/Shaders/VLGLSLPreprocessor.h"
 
@@ -8,18 +11,28 @@
 #include "Platform/Foundation/VLStringWithFormat.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace {
 
 // Tokens that macros may make, those of arguments and rescans included.
 constexpr size_t kMaxExpandedTokens = size_t(1) << 20;
+// The text of those tokens.
+constexpr size_t kMaxExpandedBytes = size_t(8) << 20;
+// The tokens of the code, macros expanded. glslang takes about 500 bytes and 8 µs a token: 2^17 tokens,
+// some 256 KiB of dense code, keep it near 64 MiB and 1 s, and real shaders far below.
+constexpr size_t kMaxCodeTokens = size_t(1) << 17;
 // Macros inside macros, and macro invocations inside arguments.
 constexpr int32_t kMaxExpansionDepth = 256;
+// How long preprocessing may take, whatever the macros.
+constexpr std::chrono::milliseconds kMaxDuration(1000);
+// Charges between two looks at the clock.
+constexpr size_t kChargesPerClockReading = 4096;
 
 // The lines of the source with comments and line continuations gone, as many as the source has, so that
 // line numbers stay the script's.
-std::vector<std::string> codeLines(std::string_view source) {
+std::vector<std::string> codeLines(std::string_view source, bool& unterminatedComment) {
     std::vector<std::string> lines(1);
     size_t joinedLines = 0;
     const auto newLine = [&] {
@@ -40,6 +53,7 @@ std::vector<std::string> codeLines(std::string_view source) {
             // A comment is a space; what follows it stays on its line.
             lines.back() += ' ';
             const size_t end = source.find("*/", index + 2);
+            unterminatedComment = end == std::string_view::npos;
             const size_t stop = end == std::string_view::npos ? source.size() : end + 2;
             for (size_t inside = index; inside < stop; ++inside) {
                 if (source[inside] == '\n')
@@ -53,6 +67,10 @@ std::vector<std::string> codeLines(std::string_view source) {
         }
     }
     return lines;
+}
+
+bool isDirectiveMark(const VLGLSLToken& token) {
+    return token.kind == VLGLSLToken::Kind::Operator && token.text[0] == '#';
 }
 
 bool isReserved(const std::string& name) {
@@ -69,7 +87,8 @@ bool VLGLSLPreprocessor::Macro::operator==(const Macro& other) const {
 }
 
 VLGLSLPreprocessor::VLGLSLPreprocessor(uint64_t webGLVersion, bool fragment)
-    : _webGLVersion(webGLVersion), _fragment(fragment) {
+    : _webGLVersion(webGLVersion), _fragment(fragment),
+      _deadline(std::chrono::steady_clock::now() + kMaxDuration) {
     predefine(100);
 }
 
@@ -94,11 +113,16 @@ void VLGLSLPreprocessor::predefine(int version) {
 VLGLSLPreprocessor::Result VLGLSLPreprocessor::run(std::string_view source, uint64_t webGLVersion,
                                                    bool fragment) {
     VLGLSLPreprocessor preprocessor(webGLVersion, fragment);
-    const std::vector<std::string> lines = codeLines(source);
-    for (uint32_t number = 0; number < lines.size() && preprocessor._error.empty(); ++number)
+    bool unterminatedComment = false;
+    const std::vector<std::string> lines = codeLines(source, unterminatedComment);
+    for (uint32_t number = 0; number < lines.size() && preprocessor._error.empty(); ++number) {
+        preprocessor._line = number;
         preprocessor.processLine(lines[number], number);
+    }
     if (preprocessor._error.empty() && preprocessor.flush() && !preprocessor._conditionals.empty())
-        preprocessor.fail("#if without #endif");
+        preprocessor.fail("'#if' : missing #endif");
+    if (unterminatedComment)
+        preprocessor.fail("'/*' : unterminated comment");
     Result result;
     if (!preprocessor._error.empty()) {
         result.error = std::move(preprocessor._error);
@@ -106,20 +130,32 @@ VLGLSLPreprocessor::Result VLGLSLPreprocessor::run(std::string_view source, uint
     }
     result.text = preprocessor.render(uint32_t(lines.size()));
     result.tokens = std::move(preprocessor._code);
+    result.warnings = std::move(preprocessor._warnings);
+    result.version = preprocessor._version;
     return result;
 }
 
-bool VLGLSLPreprocessor::fail(std::string error) {
+bool VLGLSLPreprocessor::fail(const std::string& error) {
     if (_error.empty())
-        _error = std::move(error);
+        _error = VLStringWithFormat("ERROR: 0:%d: %@", int(_line + 1), error);
     return false;
 }
 
-bool VLGLSLPreprocessor::charge(size_t count) {
+void VLGLSLPreprocessor::warn(const std::string& warning) {
+    _warnings.push_back(VLStringWithFormat("WARNING: 0:%d: %@", int(_line + 1), warning));
+}
+
+bool VLGLSLPreprocessor::charge(const VLGLSLToken* tokens, size_t count) {
     _charged += count;
-    if (_charged <= kMaxExpandedTokens)
-        return true;
-    return fail(VLStringWithFormat("macro expansion makes more than %d tokens", int(kMaxExpandedTokens)));
+    for (size_t index = 0; index < count; ++index)
+        _chargedBytes += tokens[index].text.size();
+    if (_charged > kMaxExpandedTokens)
+        return fail(VLStringWithFormat("macro expansion makes more than %d tokens", int(kMaxExpandedTokens)));
+    if (_chargedBytes > kMaxExpandedBytes)
+        return fail(VLStringWithFormat("macro expansion makes more than %d bytes", int(kMaxExpandedBytes)));
+    if (++_charges % kChargesPerClockReading == 0 && std::chrono::steady_clock::now() > _deadline)
+        return fail(VLStringWithFormat("macro expansion takes longer than %d ms", int(kMaxDuration.count())));
+    return true;
 }
 
 void VLGLSLPreprocessor::processLine(const std::string& line, uint32_t number) {
@@ -129,6 +165,8 @@ void VLGLSLPreprocessor::processLine(const std::string& line, uint32_t number) {
     if (line[start] != '#') {
         if (active())
             VLGLSLTokenizer::tokenize(line, number, _pendingCode);
+        if (_code.size() + _pendingCode.size() > kMaxCodeTokens)
+            fail(VLStringWithFormat("the shader has more than %d tokens", int(kMaxCodeTokens)));
         return;
     }
     if (!flush())
@@ -136,6 +174,7 @@ void VLGLSLPreprocessor::processLine(const std::string& line, uint32_t number) {
     std::vector<VLGLSLToken> tokens;
     VLGLSLTokenizer::tokenize(std::string_view(line).substr(start + 1), number, tokens);
     directive(std::move(tokens), line, number);
+    _sawDirective = true;
 }
 
 bool VLGLSLPreprocessor::flush() {
@@ -166,14 +205,41 @@ void VLGLSLPreprocessor::directive(std::vector<VLGLSLToken> tokens, const std::s
             fail(VLStringWithFormat("predefined macro %@ cannot be undefined", tokens[1].text));
         else if (tokens.size() > 1)
             _macros.erase(tokens[1].text);
+    } else if (name == "version") {
+        version(tokens);
+        _keptDirectives.push_back({number, line, false});
+    } else if (name == "extension") {
+        if (extension(tokens))
+            _keptDirectives.push_back({number, line, _sawCode});
+    } else if (name == "line") {
+        lineDirective(std::move(tokens), number);
+    } else if (name == "pragma") {
+        // The driver reads pragmas as written, macros unexpanded.
+        _keptDirectives.push_back({number, line, false});
+    } else if (name == "error") {
+        fail(VLStringWithFormat("'#error' : %@", line.substr(line.find("error") + 5)));
     } else {
-        if (name == "version")
-            version(tokens);
-        else if (name == "extension")
-            extension(tokens);
-        // #version, #extension, #pragma, #line, #error and what the driver refuses go on as written.
-        _keptDirectives.emplace_back(number, line);
+        fail(VLStringWithFormat("'#%@' : invalid directive", name));
     }
+}
+
+void VLGLSLPreprocessor::lineDirective(std::vector<VLGLSLToken> tokens, uint32_t number) {
+    tokens.erase(tokens.begin());
+    std::vector<VLGLSLToken> expanded;
+    if (!expand(std::move(tokens), 0, expanded))
+        return;
+    const bool numbers = std::all_of(expanded.begin(), expanded.end(), [](const VLGLSLToken& token) {
+        return token.kind == VLGLSLToken::Kind::Number &&
+               token.text.find_first_not_of("0123456789") == std::string::npos;
+    });
+    if (expanded.empty() || expanded.size() > 2 || !numbers) {
+        fail("'#line' : expects a line number and an optional source string number");
+        return;
+    }
+    std::string text = "#line";
+    for (const VLGLSLToken& token : expanded)
+        text += " " + token.text;
+    _keptDirectives.push_back({number, std::move(text), false});
 }
 
 void VLGLSLPreprocessor::conditional(const std::string& name, const std::vector<VLGLSLToken>& tokens) {
@@ -188,7 +254,7 @@ void VLGLSLPreprocessor::conditional(const std::string& name, const std::vector<
         return;
     }
     if (_conditionals.empty() || (name != "endif" && _conditionals.back().sawElse)) {
-        fail(VLStringWithFormat("#%@ without #if", name));
+        fail(VLStringWithFormat("'#%@' : unexpected without #if", name));
         return;
     }
     Conditional& current = _conditionals.back();
@@ -224,10 +290,11 @@ bool VLGLSLPreprocessor::condition(const std::vector<VLGLSLToken>& tokens) {
     std::vector<VLGLSLToken> expanded;
     if (!expand(std::move(resolved), 0, expanded))
         return false;
-    const std::optional<int64_t> value = VLGLSLConstantEvaluator<int64_t>::evaluate(
-        expanded, [](std::string_view) { return std::optional<int64_t>(); });
+    if (std::any_of(expanded.begin(), expanded.end(), isDirectiveMark))
+        return fail("'#' : invalid character");
+    const std::optional<int64_t> value = VLGLSLConstantEvaluator::evaluate(expanded);
     if (!value)
-        return fail("#if or #elif is not an integer expression of defined macros");
+        return fail("'#if' : #if or #elif is not an integer expression of defined macros");
     return *value != 0;
 }
 
@@ -258,6 +325,11 @@ void VLGLSLPreprocessor::define(const std::vector<VLGLSLToken>& tokens) {
         ++index;
     }
     macro.body.assign(tokens.begin() + ptrdiff_t(index), tokens.end());
+    if (std::any_of(macro.body.begin(), macro.body.end(),
+                    [](const VLGLSLToken& token) { return token.is("##"); })) {
+        fail("'##' : token pasting is not allowed");
+        return;
+    }
     if (auto existing = _macros.find(name); existing != _macros.end() && !(existing->second == macro)) {
         fail(VLStringWithFormat("macro %@ redefined", name));
         return;
@@ -273,24 +345,31 @@ void VLGLSLPreprocessor::version(const std::vector<VLGLSLToken>& tokens) {
     else if (number == "300" && es && tokens.size() == 3 && _webGLVersion >= 2)
         predefine(300);
     else
-        fail(VLStringWithFormat("GLSL ES version %@%@ is not supported by WebGL %d", number, es ? " es" : "",
-                                int(_webGLVersion)));
-    if (_sawCode || !_keptDirectives.empty())
-        fail("#version must come first");
+        fail(VLStringWithFormat("'#version' : GLSL ES version %@%@ is not supported by WebGL %d", number,
+                                es ? " es" : "", int(_webGLVersion)));
+    if (_sawCode || !_keptDirectives.empty() || _sawDirective)
+        fail("'#version' : #version must come first");
+    _linesBeforeCode = _line + 1;
 }
 
-void VLGLSLPreprocessor::extension(const std::vector<VLGLSLToken>& tokens) {
-    if (tokens.size() != 4 || !tokens[2].is(":")) {
-        fail("malformed #extension");
-        return;
-    }
+bool VLGLSLPreprocessor::extension(const std::vector<VLGLSLToken>& tokens) {
+    const std::string behavior = tokens.size() == 4 ? tokens[3].text : "";
+    if (tokens.size() != 4 || !tokens[2].is(":") ||
+        (behavior != "require" && behavior != "enable" && behavior != "warn" && behavior != "disable"))
+        return fail("'#extension' : malformed #extension");
     const std::string& name = tokens[1].text;
-    const std::string& behavior = tokens[3].text;
-    // Disabling is always allowed; the one shading extension WebGL offers only in GLSL ES 1.00.
-    if (behavior == "disable" || (name == "all" && behavior == "warn") ||
-        (name == "GL_OES_standard_derivatives" && _version == 100))
-        return;
-    fail(VLStringWithFormat("extension %@ is not supported", name));
+    if (name == "all")
+        return behavior == "warn" || behavior == "disable" ||
+               fail(VLStringWithFormat("'all' : extension name not allowed with '%@'", behavior));
+    // The one shading extension WebGL offers, only in GLSL ES 1.00; one the context lacks is never
+    // enabled, and only requiring it fails.
+    if (name == "GL_OES_standard_derivatives" && _version == 100)
+        return true;
+    if (behavior == "require")
+        return fail(VLStringWithFormat("'%@' : extension is not supported", name));
+    if (behavior != "disable")
+        warn(VLStringWithFormat("'%@' : extension is not supported", name));
+    return false;
 }
 
 bool VLGLSLPreprocessor::expand(std::vector<VLGLSLToken> input, int32_t depth,
@@ -299,6 +378,7 @@ bool VLGLSLPreprocessor::expand(std::vector<VLGLSLToken> input, int32_t depth,
     stack.reserve(input.size());
     for (auto token = input.rbegin(); token != input.rend(); ++token)
         stack.push_back({std::move(*token), -1});
+    input = {};
     return expandStack(stack, depth, output);
 }
 
@@ -327,9 +407,15 @@ bool VLGLSLPreprocessor::expandStack(std::vector<Pending>& stack, int32_t depth,
         const bool expands = found != _macros.end() && !hidden(next.hideSet, token.text) &&
                              (!found->second.function || (!stack.empty() && stack.back().token.is("(")));
         if (!expands) {
-            if (!charge(1))
+            if (isDirectiveMark(token)) {
+                _line = token.line;
+                return fail("'#' : invalid character");
+            }
+            if (!charge(&token, 1))
                 return false;
             output.push_back(std::move(next.token));
+            if (&output == &_code && _code.size() > kMaxCodeTokens)
+                return fail(VLStringWithFormat("the shader has more than %d tokens", int(kMaxCodeTokens)));
             continue;
         }
         const Macro& macro = found->second;
@@ -347,7 +433,7 @@ bool VLGLSLPreprocessor::expandStack(std::vector<Pending>& stack, int32_t depth,
         } else {
             replacement = macro.body;
         }
-        if (!charge(replacement.size()))
+        if (!charge(replacement.data(), replacement.size()))
             return false;
         for (auto made = replacement.rbegin(); made != replacement.rend(); ++made) {
             made->line = token.line;
@@ -373,7 +459,7 @@ bool VLGLSLPreprocessor::collectArguments(std::vector<Pending>& stack, const std
         }
         nesting += token.is("(") ? 1 : 0;
         nesting -= token.is(")") ? 1 : 0;
-        if (!charge(1))
+        if (!charge(&token, 1))
             return false;
         arguments.back().push_back(std::move(token));
     }
@@ -394,38 +480,20 @@ bool VLGLSLPreprocessor::substitute(const Macro& macro,
         return token.isIdentifier() && found != macro.parameters.end() ? found - macro.parameters.begin()
                                                                        : -1;
     };
-    const std::vector<VLGLSLToken>& body = macro.body;
-    for (size_t index = 0; index < body.size(); ++index) {
-        const ptrdiff_t parameter = parameterIndex(body[index]);
-        const bool pasted =
-            (index > 0 && body[index - 1].is("##")) || (index + 1 < body.size() && body[index + 1].is("##"));
-        if (body[index].is("##") && !output.empty() && index + 1 < body.size()) {
-            // Pasting joins the last token made with the first of what follows.
-            const ptrdiff_t right = parameterIndex(body[++index]);
-            std::vector<VLGLSLToken> operand =
-                right < 0 ? std::vector<VLGLSLToken>{body[index]} : arguments[size_t(right)];
-            if (!operand.empty()) {
-                output.back().text += operand.front().text;
-                output.back().kind = VLGLSLTokenizer::kindOf(output.back().text);
-                operand.erase(operand.begin());
-            }
-            if (!charge(operand.size()))
-                return false;
-            output.insert(output.end(), operand.begin(), operand.end());
-            continue;
-        }
+    for (const VLGLSLToken& token : macro.body) {
+        const ptrdiff_t parameter = parameterIndex(token);
         if (parameter < 0) {
-            output.push_back(body[index]);
+            output.push_back(token);
             continue;
         }
         const auto which = size_t(parameter);
-        if (!pasted && !expandedYet[which]) {
+        if (!expandedYet[which]) {
             if (!expand(arguments[which], depth + 1, expanded[which]))
                 return false;
             expandedYet[which] = true;
         }
-        const std::vector<VLGLSLToken>& value = pasted ? arguments[which] : expanded[which];
-        if (!charge(value.size()))
+        const std::vector<VLGLSLToken>& value = expanded[which];
+        if (!charge(value.data(), value.size()))
             return false;
         output.insert(output.end(), value.begin(), value.end());
     }
@@ -434,8 +502,13 @@ bool VLGLSLPreprocessor::substitute(const Macro& macro,
 
 std::string VLGLSLPreprocessor::render(uint32_t lineCount) const {
     std::vector<std::string> lines(lineCount);
-    for (const auto& [number, text] : _keptDirectives)
-        lines[number] = text;
+    std::string hoisted;
+    for (const KeptDirective& directive : _keptDirectives) {
+        if (directive.hoisted)
+            hoisted += directive.text + "\n";
+        else
+            lines[directive.line] = directive.text;
+    }
     for (const VLGLSLToken& token : _code) {
         std::string& line = lines[token.line];
         if (!line.empty())
@@ -444,8 +517,12 @@ std::string VLGLSLPreprocessor::render(uint32_t lineCount) const {
     }
     std::string text;
     for (size_t index = 0; index < lines.size(); ++index) {
-        text += index ? "\n" : "";
+        // Extensions written after code go after #version, and the lines after them keep their numbers:
+        // in GLSL ES, the line after `#line N` is line N.
+        if (index == _linesBeforeCode && !hoisted.empty())
+            text += hoisted + VLStringWithFormat("#line %d\n", int(_linesBeforeCode + 1));
         text += lines[index];
+        text += index + 1 < lines.size() ? "\n" : "";
     }
     return text;
 }

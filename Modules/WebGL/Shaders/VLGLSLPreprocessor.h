@@ -2,6 +2,7 @@
 
 #include "Modules/WebGL/Shaders/VLGLSLTokenizer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,16 +10,22 @@
 #include <vector>
 
 // The preprocessor that a WebGL shader goes through before the driver sees it: directives, conditionals
-// and macros, with bounds on the expansion, and the versions and extensions WebGL allows. What it answers
-// has no macro left, each token on the line where it was written, so that the driver's preprocessor has
-// nothing to expand and its logs name the script's lines. Used on the thread of the WebGL context.
+// and macros, with bounds on the expansion in tokens, bytes and time, and the versions and extensions
+// WebGL allows. What it answers has no macro left, each token on the line where it was written, so that
+// the driver's preprocessor has nothing to expand and its logs name the script's lines; `#extension`
+// directives written after code come first. Used on the thread of the WebGL context.
 class VLGLSLPreprocessor {
 public:
     struct Result {
-        // Why the shader is refused; empty when it is not.
+        // Why the shader is refused, "ERROR: 0:LINE: message"; empty when it is not.
         std::string error;
         std::string text;
         std::vector<VLGLSLToken> tokens;
+        // "WARNING: 0:LINE: message" for what the shader may do but does not get (an extension enabled
+        // that the context does not offer).
+        std::vector<std::string> warnings;
+        // The GLSL ES version: 100 or 300.
+        int version = 100;
     };
 
     // `webGLVersion` is 1 or 2; `fragment` whether the shader is a fragment shader.
@@ -42,6 +49,12 @@ private:
         VLGLSLToken token;
         int32_t hideSet = -1;
     };
+    struct KeptDirective {
+        uint32_t line = 0;
+        std::string text;
+        // An #extension after code, which the driver takes only before it.
+        bool hoisted = false;
+    };
     struct HideSet {
         std::string macro;
         int32_t parent = -1;
@@ -57,7 +70,9 @@ private:
     void conditional(const std::string& name, const std::vector<VLGLSLToken>& tokens);
     void define(const std::vector<VLGLSLToken>& tokens);
     void version(const std::vector<VLGLSLToken>& tokens);
-    void extension(const std::vector<VLGLSLToken>& tokens);
+    // Whether the directive goes on to the driver.
+    bool extension(const std::vector<VLGLSLToken>& tokens);
+    void lineDirective(std::vector<VLGLSLToken> tokens, uint32_t number);
     bool condition(const std::vector<VLGLSLToken>& tokens);
     bool active() const { return _conditionals.empty() || _conditionals.back().active; }
     bool flush();
@@ -69,8 +84,9 @@ private:
     bool substitute(const Macro& macro, const std::vector<std::vector<VLGLSLToken>>& arguments, int32_t depth,
                     std::vector<VLGLSLToken>& output);
     bool hidden(int32_t hideSet, const std::string& name) const;
-    bool charge(size_t count);
-    bool fail(std::string error);
+    bool charge(const VLGLSLToken* tokens, size_t count);
+    bool fail(const std::string& error);
+    void warn(const std::string& warning);
     std::string render(uint32_t lineCount) const;
 
     const uint64_t _webGLVersion;
@@ -81,8 +97,17 @@ private:
     std::vector<HideSet> _hideSets;
     std::vector<VLGLSLToken> _pendingCode;
     std::vector<VLGLSLToken> _code;
-    std::vector<std::pair<uint32_t, std::string>> _keptDirectives;
+    std::vector<KeptDirective> _keptDirectives;
     bool _sawCode = false;
+    bool _sawDirective = false;
+    // The lines up to #version, after which hoisted extensions go.
+    size_t _linesBeforeCode = 0;
     size_t _charged = 0;
+    size_t _chargedBytes = 0;
+    size_t _charges = 0;
+    const std::chrono::steady_clock::time_point _deadline;
+    // The line being read, for messages.
+    uint32_t _line = 0;
     std::string _error;
+    std::vector<std::string> _warnings;
 };

@@ -37,12 +37,14 @@ void expectPackagesPrintWhatTheyExpect(std::initializer_list<ScriptCase> cases) 
 }
 
 // Runs the package with a library's built file from the cache copied beside it.
-void expectPackageWithLibraryPrintsWhatItExpects(const std::string& package, const std::string& libraryFile) {
+void expectPackageWithLibraryPrintsWhatItExpects(const std::string& package, const std::string& libraryFile,
+                                                 const std::string& options = "") {
     namespace fs = std::filesystem;
     const VLTemporaryDirectory folder;
     fs::copy(webGLPackage(package), folder.path(), fs::copy_options::recursive);
     fs::copy_file(libraryFile, folder / fs::path(libraryFile).filename());
-    const VLVeltoProcess::Outcome outcome = VLVeltoProcess::run("run '" + folder.path().string() + "'");
+    const VLVeltoProcess::Outcome outcome =
+        VLVeltoProcess::run("run " + options + "'" + folder.path().string() + "'");
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(VLVeltoProcess::withoutLogTimes(outcome.out),
               VLVeltoProcess::contentsOf(webGLPackage(package) + "/expected.txt"));
@@ -98,6 +100,16 @@ TEST(VLWebGLScriptTests, ReglDrawsAndReadsBackThroughTheContext) {
 // array and uniform block infos, a texture from a typed array) and reads it back.
 TEST(VLWebGLScriptTests, TwglDrawsAWebGL2SceneAndReadsItBack) {
     expectPackageWithLibraryPrintsWhatItExpects("twgl", std::string(VELTO_TWGL_DIR) + "/twgl.js");
+}
+
+// three.js 0.162 builds its materials' programs (lights with shadows, fog; each material plain, morphed,
+// skinned and instanced) on WebGL 1 and 2: all 95 compile and link in WebGL 2. In WebGL 1 the shaders
+// where three.js itself writes past GLSL ES 1.00 are refused with the reason: textureSize in its
+// skinning, fwidth without the derivatives extension in the toon material, and a loop that GLSL ES 1.00's
+// appendix A does not allow in the physical material. The longer deadline is for the checked build.
+TEST(VLWebGLScriptTests, ThreeJsMaterialsCompileAndLink) {
+    expectPackageWithLibraryPrintsWhatItExpects("three", std::string(VELTO_THREE_DIR) + "/three.js",
+                                                "--timeout 300 ");
 }
 
 // Four blue windows 120 × 40 at x 100, from y 100 every 50 points, each with a 40 × 20 WebGL canvas at

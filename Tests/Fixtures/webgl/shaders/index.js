@@ -44,8 +44,8 @@ const refused = [
     ['a 16-level macro expanding to 32,768 terms', gl, vertex, fragment(doublingMacros(15, 'u'), 'M15')],
     ['24 levels of functions each calling the one before twice', gl, vertex,
      fragment(doublingFunctions(24), 'f24(u)')],
-    ['a 24-level macro inside #if', gl, vertex,
-     doublingMacros(24, '1') + '#if M24 > 0\n#endif\n' + fragment('', 'u')],
+    ['a 24-level macro of long names inside #if', gl, vertex,
+     doublingMacros(24, 'x'.repeat(250)) + '#if M24 > 0\n#endif\n' + fragment('', 'u')],
     ['uniform vec4 a[100000000]', gl, vertex, fragment('uniform vec4 a[100000000];', 'a[0].x')],
     ['GLSL ES 3.00 in WebGL 1', gl, vertex, '#version 300 es\nvoid main() {}\n'],
     ['GLSL ES 3.20', gl2, vertex300,
@@ -53,6 +53,19 @@ const refused = [
     ['a storage buffer', gl2, vertex300,
      '#version 310 es\nprecision mediump float;\nbuffer B { vec4 x[]; };\nout vec4 c;\n' +
      'void main() { c = x[0]; }\n'],
+    // Pasting made one 32,768-term operator from 191 bytes, and a macro made directives the driver ran.
+    ['a pasted operator of 32,768 terms', gl, vertex,
+     'precision mediump float; uniform float u;\n#define P(a,b) a##b\n#define D(x) x##x\n#define E(x) D(x)\n' +
+     `void main(){ gl_FragColor = vec4(u ${repeat('E(', 15)}P(+,u)${repeat(')', 15)} ); }`],
+    ['a driver macro bomb made through a macro', gl, vertex,
+     'precision mediump float; uniform float u;\n#define H #\nH define A0 u+u\nH define A1 A0+A0\n' +
+     'void main() { gl_FragColor = vec4(A1); }\n'],
+    ['GLSL ES 3.20 made through a macro', gl2, vertex300,
+     '#define H #\nH version 320 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n'],
+    ['an extension required that the context lacks', gl, vertex,
+     '#extension GL_FOO_bar : require\n' + fragment('', 'u')],
+    // The driver would compile the text before the NUL and give back only that.
+    ['a NUL inside a comment', gl, vertex, fragment('/* a \0 b */', 'u')],
 ];
 for (const [what, context, vertexSource, fragmentSource] of refused) {
     const { fragmentShader, linked } = link(context, vertexSource, fragmentSource);
@@ -83,6 +96,19 @@ console.log('WebGL 2 within the bounds:', drawsWith(gl2, vertex300,
     '#version 300 es\n#if __VERSION__ == 300 && defined(GL_FRAGMENT_PRECISION_HIGH)\n' +
     'precision highp float;\n#endif\nuniform float u;\nout vec4 c;\n#define RED vec4(1.0, 0.0, 0.0, 1.0)\n' +
     'void main() { c = RED.xyzw; }\n'));
+// What browsers compile and the token checks refused: overloads calling each other, an #if whose right
+// operand is not needed, an extension written after code or enabled without the context offering it, and
+// array sizes from constants.
+console.log('overloads, conditions and extensions:', drawsWith(gl, vertex,
+    'precision mediump float;\n#extension GL_OES_standard_derivatives : enable\n' +
+    '#extension GL_FOO_bar : warn\n#if defined(NUM) && NUM > 2\n#elif 1 || (1/0)\n#endif\n' +
+    'uniform float u;\nconst int A = 2, B = 3; float w[B];\nuniform vec4 d[gl_MaxDrawBuffers];\n' +
+    'float f(float x) { return x * 2.0; }\nvec2 f(vec2 v) { return vec2(f(v.x), f(v.y)); }\n' +
+    'void main() { gl_FragColor = vec4(f(vec2(0.5, 0.0)) + dFdx(u) + w[1] * 0.0, 0.0, 1.0); }\n'));
+// An extension enabled that the context does not offer is a warning in the log of a shader that compiles.
+const warned = compile(gl, gl.FRAGMENT_SHADER, '#extension GL_FOO_bar : enable\n' + fragment('', 'u'));
+console.log('an unknown extension enabled: compiled', gl.getShaderParameter(warned, gl.COMPILE_STATUS),
+            'log', JSON.stringify(gl.getShaderInfoLog(warned)));
 const brokenSource = 'precision mediump float; // déjà vu\n#define X 1\n\nvoid main() { nothing; }\n';
 const broken = compile(gl, gl.FRAGMENT_SHADER, brokenSource);
 console.log('log of an error on line 4:', JSON.stringify(gl.getShaderInfoLog(broken)),

@@ -52,6 +52,17 @@ struct Refusal {
     const char* reason;
 };
 
+// Each source, as a fragment shader, is refused with its reason.
+void expectRefused(const std::vector<Refusal>& refusals) {
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        const VLGLSLSourceValidator::Result result =
+            VLGLSLSourceValidator::validate(refusal.source, refusal.webGLVersion, true);
+        EXPECT_FALSE(result.accepted);
+        EXPECT_NE(result.text.find(refusal.reason), std::string::npos) << result.text;
+    }
+}
+
 } // namespace
 
 // Each shader that would end the process, stall it or cost memory out of proportion to its text, and those
@@ -75,7 +86,7 @@ TEST(VLGLSLSourceValidatorTest, RefusesWhatWouldOverflowStallOrExhaustTheDriver)
          fragmentShader("void g() {" + repeated("{", 300) + repeated("}", 300) + "}", "u"), 1,
          "statements nest deeper than 256"},
         {"functions each calling the one before twice", fragmentShader(doublingFunctions(24), "f24(u)"), 1,
-         "a function with its calls inlined has more than 65536 tokens"},
+         "a function with its calls inlined has more than 32768 nodes"},
         {"recursion through two functions",
          fragmentShader("float g(float x);\nfloat f(float x) { return g(x); }\n"
                         "float g(float x) { return f(x); }",
@@ -83,7 +94,8 @@ TEST(VLGLSLSourceValidatorTest, RefusesWhatWouldOverflowStallOrExhaustTheDriver)
          1, "calls itself"},
         {"a 24-level macro inside #if",
          doublingMacros(24, "1", "+") + "#if M24 > 0\n#endif\n" + fragmentShader("", "u"), 1,
-         "macro expansion makes more than 1048576 tokens"},
+         // The count of tokens or the clock, whichever a loaded machine reaches first.
+         "macro expansion"},
         {"a chain of 300 macros",
          "#define M0 u\n" +
              [] {
@@ -99,22 +111,28 @@ TEST(VLGLSLSourceValidatorTest, RefusesWhatWouldOverflowStallOrExhaustTheDriver)
          "macros nest too deeply"},
         {"a size that is not a number",
          fragmentShader("uniform vec4 a[int(1e308 * 10.0 - 1e308 * 10.0)];", "u"), 1,
-         "an array size is not a constant integer expression"},
+         "array size must be a positive integer"},
         {"a uniform of 100,000,000 vectors", fragmentShader("uniform vec4 a[100000000];", "a[0].x"), 1,
          "the shader declares more than 1048576 elements"},
         {"a size from constants", fragmentShader("const int N = 10000;\nuniform vec4 a[N * N];", "a[0].x"), 1,
          "declares more than"},
-        {"arrays of arrays",
-         "#version 300 es\nprecision mediump float;\nuniform vec4 a[2000][2000];\n"
-         "out vec4 c;\nvoid main() { c = a[0][0]; }\n",
-         2, "declares more than"},
+        {"a size from a length",
+         "#version 300 es\nprecision mediump float;\nuniform vec4 b[2000];\nuniform vec4 a[b.length() * "
+         "2000];\n"
+         "out vec4 c;\nvoid main() { c = a[0]; }\n",
+         2, "the shader declares more than 1048576 elements"},
         {"structures 5 levels deep", fragmentShader(nestedStructures(4) + "uniform S4 s;", "u"), 1,
          "structures nest deeper than 4"},
+        {"a structure of 65 fields counted through the one it holds",
+         fragmentShader("struct A { vec4 a, b; float c[100]; };\nstruct B { A a[2]; " +
+                            repeated("float f", 62, "; ") + "0; float g; };\nuniform B b;",
+                        "u"),
+         1, "ERROR: 0:4: 'B' : a structure holds more than 64 fields"},
         {"structures of arrays of structures",
          fragmentShader("struct A { vec4 v[2048]; };\nstruct B { A a[1024]; };\nuniform B b;", "u"), 1,
-         "a structure holds more than 1048576 elements"},
-        {"a size the checker cannot evaluate", fragmentShader("uniform vec4 a[int(sqrt(1e16))];", "u"), 1,
-         "an array size is not a constant integer expression"},
+         "the shader declares more than 1048576 elements"},
+        {"a size from a built-in function", fragmentShader("uniform vec4 a[int(sqrt(1e16))];", "u"), 1,
+         "declares more than"},
         {"GLSL ES 3.20", "#version 320 es\nvoid main() {}\n", 2,
          "GLSL ES version 320 es is not supported by WebGL 2"},
         {"storage buffers", "#version 310 es\nbuffer B { float x[]; };\nvoid main() {}\n", 2,
@@ -122,26 +140,33 @@ TEST(VLGLSLSourceValidatorTest, RefusesWhatWouldOverflowStallOrExhaustTheDriver)
         {"GLSL ES 3.00 in WebGL 1", "#version 300 es\nvoid main() {}\n", 1,
          "GLSL ES version 300 es is not supported by WebGL 1"},
         {"a desktop version", "#version 330\nvoid main() {}\n", 2, "GLSL ES version 330 is not supported"},
-        {"an extension WebGL does not offer",
-         "#extension GL_EXT_shader_framebuffer_fetch : enable\n" + fragmentShader("", "u"), 1,
-         "extension GL_EXT_shader_framebuffer_fetch is not supported"},
+        {"an extension WebGL does not offer, required",
+         "#extension GL_EXT_shader_framebuffer_fetch : require\n" + fragmentShader("", "u"), 1,
+         "ERROR: 0:1: 'GL_EXT_shader_framebuffer_fetch' : extension is not supported"},
+        {"all extensions enabled", "#extension all : enable\n" + fragmentShader("", "u"), 1,
+         "'all' : extension name not allowed with 'enable'"},
+        {"code of more than 2^17 tokens",
+         fragmentShader("void g() { float x;" + repeated("x = u;", 40000) + "}", "u"), 1,
+         "the shader has more than 131072 tokens"},
         {"a source of more than 1 MiB", fragmentShader("", "u") + std::string(1 << 20, ' '), 2,
          "the source is longer than 1048576 bytes"},
         {"an identifier of 257 characters in WebGL 1",
          fragmentShader("float " + std::string(257, 'x') + ";", "u"), 1,
-         "an identifier is longer than 256 characters"},
+         "identifier is longer than 256 characters"},
         {"an unknown name in #if", "#if UNKNOWN\n#endif\n" + fragmentShader("", "u"), 1,
          "#if or #elif is not an integer expression"},
-        {"an #if left open", "#if 1\n" + fragmentShader("", "u"), 1, "#if without #endif"},
+        {"an #if left open", "#if 1\n" + fragmentShader("", "u"), 1, "'#if' : missing #endif"},
+        {"a comment left open", fragmentShader("", "u") + "/* and so on", 1, "'/*' : unterminated comment"},
+        {"a directive the language does not have", "#include \"a.glsl\"\n" + fragmentShader("", "u"), 1,
+         "ERROR: 0:1: '#include' : invalid directive"},
+        {"#error", fragmentShader("", "u") + "#error too old\n", 1, "ERROR: 0:5: '#error' :  too old"},
+        {"#version after a macro", "#define A 1\n#version 100\n" + fragmentShader("", "u"), 1,
+         "#version must come first"},
+        {"#line with a name it cannot read", "#line N\n" + fragmentShader("", "u"), 1,
+         "'#line' : expects a line number"},
         {"a predefined macro redefined", "#define GL_ES 2\n" + fragmentShader("", "u"), 1, "is reserved"},
     };
-    for (const Refusal& refusal : refusals) {
-        SCOPED_TRACE(refusal.what);
-        const VLGLSLSourceValidator::Result result =
-            VLGLSLSourceValidator::validate(refusal.source, refusal.webGLVersion, true);
-        EXPECT_FALSE(result.accepted);
-        EXPECT_NE(result.text.find(refusal.reason), std::string::npos) << result.text;
-    }
+    expectRefused(refusals);
 }
 
 // What the driver compiles has every macro expanded, each token on the line where it was written (or
@@ -149,8 +174,8 @@ TEST(VLGLSLSourceValidatorTest, RefusesWhatWouldOverflowStallOrExhaustTheDriver)
 TEST(VLGLSLSourceValidatorTest, ExpandsMacrosOnTheScriptsLines) {
     const std::string source = "#version 300 es\n"
                                "// a comment\n"
-                               "#define SCALE(x, y) ((x) * y##y)\n"
-                               "#define NAME(a) colour##a\n"
+                               "#define SCALE(x, y) ((x) * y)\n"
+                               "#define NAME(a) colours\n"
                                "#define G SCALE\n"
                                "#if defined(GL_ES) && __VERSION__ >= 300 && GL_FRAGMENT_PRECISION_HIGH\n"
                                "precision highp float;\n"
@@ -172,7 +197,7 @@ TEST(VLGLSLSourceValidatorTest, ExpandsMacrosOnTheScriptsLines) {
                            "uniform vec4 colours [ N * 3 ] ;\n"
                            "out vec4 c ;\n"
                            "void main ( ) { float y = 2.0 ;\n"
-                           "c = ( ( colours [ 0 ] ) * yy ) * float ( 16 ) ; }\n");
+                           "c = ( ( colours [ 0 ] ) * y ) * float ( 16 ) ; }\n");
 }
 
 // Each conditional keeps the one branch it chooses, whatever follows an #else or nests in a skipped branch.
@@ -225,10 +250,89 @@ TEST(VLGLSLSourceValidatorTest, AcceptsShadersWithinTheBounds) {
         {"#if 10,000 deep",
          repeated("#if 1\n", 10000) + fragmentShader("", "u") + repeated("#endif\n", 10000)},
         {"an identifier of 1024 characters", fragmentShader("float " + std::string(1024, 'x') + ";", "u")},
+        {"overloads calling each other",
+         fragmentShader(
+             "float f(float x) { return x * 2.0; }\nvec2 f(vec2 v) { return vec2(f(v.x), f(v.y)); }",
+             "f(vec2(u)), 0.0, 1.0")},
+        {"sizes from constants and built-in constants",
+         fragmentShader("const int A = 2, B = 3; float w[B];\nuniform vec4 d[gl_MaxDrawBuffers];",
+                        "w[2] + d[0].x")},
+        {"a size from length()",
+         "#version 300 es\nprecision mediump float;\nout vec4 c;\n"
+         "void main() { float a[2]; float b[a.length() * 2]; b[3] = 1.0; c = vec4(b[3]); }"},
+        // glslang has built-ins of these names in 3.00 that the language has not; three.js defines one.
+        {"functions named as glslang's extension built-ins",
+         "#version 300 es\nprecision mediump float;\nout vec4 c;\nfloat vlA;\n"
+         "float average(const in vec3 v) { return dot(v, vec3(0.3)); }\n"
+         "int addSaturate(int a) { return a; }\nstruct S { float average; };\n"
+         "void main() { S s = S(1.0); c = vec4(average(vec3(1.0)) + float(addSaturate(1)) + 1e2 + vlA + "
+         "s.average); }"},
     };
     for (const auto& [what, source] : accepted) {
         SCOPED_TRACE(what);
         const VLGLSLSourceValidator::Result result = VLGLSLSourceValidator::validate(source, 2, true);
         EXPECT_TRUE(result.accepted) << result.text;
     }
+}
+
+// The shaders that walked around the preprocessor: pasting, and a `#` that a macro makes or that is not
+// the first token of its line, which the driver would run as a directive. Each is refused at the line it
+// is on; none reaches the driver. The 191-byte paste once made a 32,768-term token and ended the process.
+TEST(VLGLSLSourceValidatorTest, RefusesPastingAndDirectivesThatMacrosMake) {
+    const std::string pastes = "precision mediump float; uniform float u;\n#define P(a,b) a##b\n"
+                               "#define D(x) x##x\n#define E(x) D(x)\n"
+                               "void main(){ gl_FragColor = vec4(u " +
+                               repeated("E(", 15) + "P(+,u)" + repeated(")", 15) + " ); }";
+    // Without pasting, long tokens doubled: 2^20 tokens of 250 bytes.
+    std::string longTokens = "#define M0 " + std::string(250, 'x') + "\n";
+    for (int level = 1; level <= 20; ++level)
+        longTokens += "#define M" + std::to_string(level) + " M" + std::to_string(level - 1) + " M" +
+                      std::to_string(level - 1) + "\n";
+    const std::vector<Refusal> refusals = {
+        {"pasting", pastes, 1, "ERROR: 0:2: '##' : token pasting is not allowed"},
+        {"a directive made by a macro",
+         "precision mediump float; uniform float u;\n#define H #\nH define A0 u+u\n" +
+             fragmentShader("", "u"),
+         1, "ERROR: 0:3: '#' : invalid character"},
+        {"# version made by a macro", "#define H #\nH version 320 es\n" + fragmentShader("", "u"), 2,
+         "ERROR: 0:2: '#' : invalid character"},
+        {"a # after code", fragmentShader("", "u") + "float a; # define B 1\n", 1,
+         "ERROR: 0:5: '#' : invalid character"},
+        {"a # in #if", "#define H #\n#if H\n#endif\n" + fragmentShader("", "u"), 1,
+         "'#' : invalid character"},
+        {"long tokens doubled", longTokens + fragmentShader("", "M20"), 1,
+         "macro expansion makes more than 8388608 bytes"},
+    };
+    expectRefused(refusals);
+}
+
+// What browsers compile: an #if whose right operand is not needed is not evaluated; an extension the
+// context does not offer, enabled or warned, is a warning and is not passed on; an #extension after code
+// goes after #version, and a #line keeps the lines after it numbered as the script's.
+TEST(VLGLSLSourceValidatorTest, CompilesConditionalsAndExtensionsAsBrowsersDo) {
+    for (const char* condition : {"defined(NUM) && NUM > 2", "1 || (1/0)", "!defined(A) || A / 0"}) {
+        SCOPED_TRACE(condition);
+        const VLGLSLSourceValidator::Result result = VLGLSLSourceValidator::validate(
+            "#if " + std::string(condition) + "\nint a;\n#endif\n" + fragmentShader("", "u"), 1, true);
+        EXPECT_TRUE(result.accepted) << result.text;
+    }
+    EXPECT_FALSE(VLGLSLSourceValidator::validate("#if 0 || NUM\n#endif\n", 1, true).accepted);
+
+    for (const char* behaviour : {"enable", "warn"}) {
+        const VLGLSLSourceValidator::Result result = VLGLSLSourceValidator::validate(
+            "#extension GL_FOO_bar : " + std::string(behaviour) + "\n" + fragmentShader("", "u"), 1, true);
+        ASSERT_TRUE(result.accepted) << result.text;
+        EXPECT_EQ(result.text.find("GL_FOO_bar"), std::string::npos) << result.text;
+        EXPECT_EQ(result.warnings,
+                  std::vector<std::string>{"WARNING: 0:1: 'GL_FOO_bar' : extension is not supported"});
+    }
+
+    const VLGLSLSourceValidator::Result late = VLGLSLSourceValidator::validate(
+        "#version 100\nprecision mediump float;\n#extension GL_OES_standard_derivatives : enable\n"
+        "#define TWO 2\n#line TWO\nvoid main() { gl_FragColor = vec4(dFdx(1.0)); }",
+        1, true);
+    ASSERT_TRUE(late.accepted) << late.text;
+    EXPECT_EQ(late.text, "#version 100\n#extension GL_OES_standard_derivatives : enable\n#line 2\n"
+                         "precision mediump float ;\n\n\n#line 2\n"
+                         "void main ( ) { gl_FragColor = vec4 ( dFdx ( 1.0 ) ) ; }");
 }
