@@ -47,7 +47,7 @@ void ContentHostAgent::installHandlers() {
     });
     _connection->setCloseHandler([weak = weak_from_this()] {
         if (auto agent = weak.lock())
-            agent->end();
+            agent->connectionDidClose();
     });
 }
 
@@ -209,7 +209,7 @@ void ContentHostAgent::terminate(int64_t rid) {
     }
 }
 
-void ContentHostAgent::end() {
+void ContentHostAgent::connectionDidClose() {
     // The runtimes end as they would at "terminate", so that their temporary files go with them.
     std::vector<int64_t> rids;
     for (const auto& [rid, entry] : _hosted)

@@ -62,9 +62,6 @@ public:
     // The application's first turn of the main queue: the window, engine and storage observers are
     // registered, and reading begins.
     void applicationDidFinishLaunching();
-    // What the connection's closing does: the hosted runtimes are terminated and the termination handler
-    // runs. Also for a signal that ends the program.
-    void end();
 
     const std::shared_ptr<ContentHostConnection>& connection() const { return _connection; }
     const std::shared_ptr<VLManager>& manager() const { return _manager; }
@@ -95,6 +92,7 @@ private:
 
     // Runtimes.
     void terminate(int64_t rid);
+    void connectionDidClose();
 
     // Steering a started runtime (ContentHostAgentSteering.cpp).
     void set(const VLDictionary& message, VLRuntime& runtime);

@@ -10,6 +10,7 @@
 #include "Core/Launcher/VLManager.h"
 #include "Core/Runtime/VLProcessTemporaryDirectory.h"
 #include "Platform/Foundation/VLHeapSettings.h"
+#include "Platform/Foundation/VLMainQueue.h"
 
 #include <fcntl.h>
 #include <glib-unix.h>
@@ -19,7 +20,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -55,11 +58,26 @@ void closeOnExec(int descriptor) {
         fcntl(descriptor, F_SETFD, flags | FD_CLOEXEC);
 }
 
-// What a signal ends: GLib's handler only notes it, and the agent ends on the main queue. Main thread.
+// What a signal ends: GLib's handler only notes it, and the agent's connection closes on the main queue,
+// which ends the program as the application's closing it does. Main thread.
 struct Ending {
     std::weak_ptr<ContentHostAgent> agent;
     int signal = 0; // the first that came
 };
+
+// Waits for the runtimes' threads to end, for the grace at most, while the main queue goes on: a launch
+// that ends meanwhile lets go of its runtime there.
+bool waitForThreadsToEnd(std::chrono::nanoseconds grace) {
+    auto ended = std::make_shared<std::optional<bool>>(); // the main queue's
+    std::thread waiter([grace, ended] {
+        const bool finished = VLRunLoopThread::waitUntilAllFinished(grace);
+        VLMainQueue::async([ended, finished] { *ended = finished; });
+    });
+    while (!ended->has_value())
+        g_main_context_iteration(g_main_context_default(), TRUE);
+    waiter.join();
+    return **ended;
+}
 
 void endOnSignals(Ending& ending) {
     struct Source {
@@ -75,7 +93,7 @@ void endOnSignals(Ending& ending) {
                 if (!source.ending->signal)
                     source.ending->signal = source.signal;
                 if (std::shared_ptr<ContentHostAgent> agent = source.ending->agent.lock())
-                    agent->end();
+                    agent->connection()->close();
                 return G_SOURCE_CONTINUE;
             },
             &source);
@@ -112,7 +130,7 @@ int main() {
     });
 
     agent.reset();
-    const bool ended = VLRunLoopThread::waitUntilAllFinished(kEndingGrace);
+    const bool ended = waitForThreadsToEnd(kEndingGrace);
     // Whatever is left there is no one's now: the folder of a script that never returns (its thread
     // cannot be waited for), or of a runtime whose launch had not ended.
     VLRemoveProcessTemporaryDirectory("Velto-runtimes");
