@@ -2,6 +2,7 @@
 // Tests/Fixtures/host and Tests/Fixtures/run.
 #include "Platform/Foundation/VLFileIO.h"
 #include "Platform/Foundation/VLPropertyListSerialization.h"
+#include "Tests/Support/VLSanitizers.h"
 #include "Tests/Support/VLTemporaryDirectory.h"
 #include "Tests/Support/VLTestMainApplication.h"
 #include "Tests/Support/VLValuePrinter.h"
@@ -376,30 +377,36 @@ TEST_F(VeltoContentTest, WhatAWidgetStoredIsOnTheDiskOnceTheConnectionClosed) {
 // A host lives as long as the application, launching and terminating widgets: a terminated widget that
 // asked for animation frames, with a canvas or without, leaves no descriptor behind (its threads', its
 // layer's surfaces), nor its memory. A canvas's memory is left to the descriptors: what the GL driver and
-// the allocator keep of its drawing for the next widgets varies by tens of MiB.
+// the allocator keep of its drawing for the next widgets varies by tens of MiB; so is all memory under a
+// sanitizer, whose allocator holds freed memory back.
 TEST_F(VeltoContentTest, TerminatedWidgetsThatAskedForFramesLeaveNothingBehind) {
     constexpr int kLaunches = 30;
-    const struct {
+    struct Widget {
         const char* package;
+        // What it says once it has had a frame; it still asks for more then.
+        const char* framed;
         bool checksMemory;
-    } widgets[] = {{"host/framed", true}, {"host/framed-canvas", false}};
+    };
+    const Widget widgets[] = {{"host/framed", "framed", !VL_TEST_SHADOWS_MEMORY},
+                              {"host/drawing-2d", "drawn 1", false}};
     int64_t rid = 0;
-    const auto launchAndTerminate = [&](const char* package) {
+    const auto launchAndTerminate = [&](const Widget& widget) {
         ++rid;
-        ASSERT_TRUE(answer(host->request(launchOf(rid, package, {{"console", true}}))).contains("state"));
-        ASSERT_TRUE(host->waitForMessage([&](const auto& m) { return isConsole(m, rid, "framed"); }));
+        ASSERT_TRUE(
+            answer(host->request(launchOf(rid, widget.package, {{"console", true}}))).contains("state"));
+        ASSERT_TRUE(host->waitForMessage([&](const auto& m) { return isConsole(m, rid, widget.framed); }));
         host->send({{"op", "terminate"}, {"rid", rid}});
     };
-    for (const auto& widget : widgets) {
+    for (const Widget& widget : widgets) {
         SCOPED_TRACE(widget.package);
         // The first launches make what the process keeps for every widget (the display, the GL driver).
         for (int launch = 0; launch < 2; ++launch)
-            ASSERT_NO_FATAL_FAILURE(launchAndTerminate(widget.package));
+            ASSERT_NO_FATAL_FAILURE(launchAndTerminate(widget));
         // Perhaps with the last one's, whose threads may still be ending.
         const size_t descriptors = descriptorCount(host->pid());
         const int64_t memoryBefore = memory();
         for (int launch = 0; launch < kLaunches; ++launch)
-            ASSERT_NO_FATAL_FAILURE(launchAndTerminate(widget.package));
+            ASSERT_NO_FATAL_FAILURE(launchAndTerminate(widget));
         EXPECT_TRUE(descriptorsFallTo(descriptors))
             << descriptorCount(host->pid()) << " descriptors, " << descriptors << " before";
         if (widget.checksMemory) {
