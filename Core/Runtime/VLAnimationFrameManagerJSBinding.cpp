@@ -17,7 +17,7 @@ constexpr double kHighestPreferredFPS = 1000;
 
 // Tells the context's manager that its global context goes. The manager's script values keep that
 // context, and so the binding that holds the manager: without this, neither would ever be collected,
-// nor what the widget's objects hold (its layers' surfaces, its thread's descriptors).
+// nor what the widget's objects hold (its layers' surfaces, its thread's descriptors). JavaScript thread.
 class AnimationFrameUnbinding final : public VLJSBindingContextAttachment {
 public:
     explicit AnimationFrameUnbinding(JSGlobalContextRef) {}

@@ -268,7 +268,7 @@ void VLRunCommand::terminateAtOnce(VLManager& manager) {
 }
 
 std::future<void> VLRunCommand::whenQueuedWorkRan(VLRunLoop& runLoop) {
-    auto reached = std::make_shared<std::promise<void>>();
+    auto reached = std::make_shared<std::promise<void>>(); // kept by the loop's thread, waited for here
     std::future<void> future = reached->get_future();
     // A block the loop drops breaks the promise, which readies the future too.
     runLoop.performBlock([reached] { reached->set_value(); });
