@@ -385,10 +385,8 @@ TEST_F(VeltoContentTest, TerminatedWidgetsThatAskedForFramesLeaveNothingBehind) 
         const char* package;
         // What it says once it has had a frame; it still asks for more then.
         const char* framed;
-        bool checksMemory;
     };
-    const Widget widgets[] = {{"host/framed", "framed", !VL_TEST_SHADOWS_MEMORY},
-                              {"host/drawing-2d", "drawn 1", false}};
+    const Widget widgets[] = {{"host/framed", "framed"}, {"host/drawing-2d", "drawn 1"}};
     int64_t rid = 0;
     const auto launchAndTerminate = [&](const Widget& widget) {
         ++rid;
@@ -409,8 +407,11 @@ TEST_F(VeltoContentTest, TerminatedWidgetsThatAskedForFramesLeaveNothingBehind) 
             ASSERT_NO_FATAL_FAILURE(launchAndTerminate(widget));
         EXPECT_TRUE(descriptorsFallTo(descriptors))
             << descriptorCount(host->pid()) << " descriptors, " << descriptors << " before";
-        if (widget.checksMemory) {
-            EXPECT_LT(memory() - memoryBefore, 16 << 20) << "each kept about 1.7 MiB";
+        // A sanitizer's allocator holds freed memory back. The canvas widget's drawing threads free into
+        // arenas of their own, handed back when its engine is gone.
+        if (!VL_TEST_SHADOWS_MEMORY) {
+            EXPECT_LT(memory() - memoryBefore, 16 << 20)
+                << "each kept 1.7 MiB without a canvas, 7.8 with one";
         }
     }
 }
