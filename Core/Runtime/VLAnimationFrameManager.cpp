@@ -46,6 +46,11 @@ void VLAnimationFrameManager::removeAllAnimationFrames() {
     updatePendingWork();
 }
 
+void VLAnimationFrameManager::contextWillUnbind() {
+    removeAllAnimationFrames();
+    _callFunction = VLJSProtectedValue();
+}
+
 void VLAnimationFrameManager::handleRenderingTick() {
     std::shared_ptr<VLJSBindingContext> bindingContext = _bindingContext.lock();
     JSGlobalContextRef ctx = bindingContext ? bindingContext->globalCtx() : nullptr;

@@ -30,6 +30,9 @@ public:
     JSValueRef removeAnimationFrame(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     // Drops every callback, for a binding that goes.
     void removeAllAnimationFrames();
+    // Drops every script value it keeps, for a binding context that lets its global context go: each
+    // keeps that context, whose objects keep the binding that holds this manager. Nothing runs after.
+    void contextWillUnbind();
 
     void handleRenderingTick() override;
     bool needsRenderingTick() override { return !_animationFrames.empty(); }

@@ -1,5 +1,7 @@
 #include "Core/Runtime/VLAnimationFrameManagerJSBinding.h"
 
+#include "Core/Engine/Binding/VLJSBindingContext.h"
+#include "Core/Engine/Binding/VLJSBindingContextAttachment.h"
 #include "Core/Engine/Binding/VLJSBindingFunctions.h"
 #include "Core/Engine/JS/VLJSValueBridge.h"
 #include "Core/Runtime/Rendering/VLRenderingLoop.h"
@@ -12,6 +14,24 @@
 namespace {
 
 constexpr double kHighestPreferredFPS = 1000;
+
+// Tells the context's manager that its global context goes. The manager's script values keep that
+// context, and so the binding that holds the manager: without this, neither would ever be collected,
+// nor what the widget's objects hold (its layers' surfaces, its thread's descriptors). JavaScript thread.
+class AnimationFrameUnbinding final : public VLJSBindingContextAttachment {
+public:
+    explicit AnimationFrameUnbinding(JSGlobalContextRef) {}
+
+    void contextWillUnbind(JSGlobalContextRef) override {
+        if (std::shared_ptr<VLAnimationFrameManager> manager = _manager.lock())
+            manager->contextWillUnbind();
+    }
+
+    void setManager(const std::shared_ptr<VLAnimationFrameManager>& manager) { _manager = manager; }
+
+private:
+    std::weak_ptr<VLAnimationFrameManager> _manager;
+};
 
 } // namespace
 
@@ -58,7 +78,11 @@ std::shared_ptr<VLAnimationFrameManager> VLAnimationFrameManagerJSBinding::manag
     std::shared_ptr<VLJSBindingContext> bindingContext = VLJSBindingGetContext(this);
     if (!bindingContext)
         return nullptr;
+    AnimationFrameUnbinding* unbinding = bindingContext->attachment<AnimationFrameUnbinding>();
+    if (!unbinding)
+        return nullptr;
     _manager = std::make_shared<VLAnimationFrameManager>(bindingContext);
+    unbinding->setManager(_manager);
     if (std::shared_ptr<VLRenderingLoop> loop = renderingLoop())
         loop->addPort(_manager);
     return _manager;

@@ -67,3 +67,10 @@ void VLRemoveEmptyProcessTemporaryDirectory(std::string_view name) {
     if (!folder.empty())
         ::rmdir(folder.c_str()); // fails, as it should, unless empty
 }
+
+void VLRemoveProcessTemporaryDirectory(std::string_view name) {
+    const std::string folder = VLProcessTemporaryDirectory(name);
+    std::error_code error;
+    if (!folder.empty())
+        std::filesystem::remove_all(folder, error);
+}

@@ -15,3 +15,7 @@ std::string VLProcessTemporaryDirectory(std::string_view name);
 // Removes this process's directory for the name when nothing is left in it: what is, was not the
 // caller's to end. Any thread.
 void VLRemoveEmptyProcessTemporaryDirectory(std::string_view name);
+
+// Removes this process's directory for the name with all it holds: for a process that ends before the
+// threads that own what is in it could. Any thread.
+void VLRemoveProcessTemporaryDirectory(std::string_view name);

@@ -512,9 +512,10 @@ void VLRuntime::terminate() {
     }
     _blobURLStore->removeAll();
     _fileSystemManager->runtimeDidTerminate();
-    _engine->runLoop()->performBlock([weakEngine = std::weak_ptr(_engine)] {
-        std::shared_ptr<VLJSEngine> engine = weakEngine.lock();
-        VLJSContext* context = engine ? engine->context() : nullptr;
+    // The block keeps the engine: a runtime let go right after its termination still has its modules
+    // told now (its sound stops, its sockets close), not once its objects happen to be collected.
+    _engine->runLoop()->performBlock([engine = _engine] {
+        VLJSContext* context = engine->context();
         if (!context)
             return;
         engine->terminateBindingContexts();

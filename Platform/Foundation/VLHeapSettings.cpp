@@ -42,6 +42,13 @@ int VLHeapSettings::renderingRuntimes() {
 bool VLHeapSettings::giveBackFreedMemoryIfNoneRenders() {
     if (renderingRuntimes() > 0)
         return false;
-    malloc_trim(0);
+    giveBackFreedMemory();
     return true;
+}
+
+// Every arena, the free pages inside it as well as at its top: each thread that freed memory has one, and
+// a terminated runtime's threads were many. Drawing threads of other runtimes fault their kept scenes in
+// once more afterwards, which at one trim per terminated runtime costs little.
+void VLHeapSettings::giveBackFreedMemory() {
+    malloc_trim(0);
 }

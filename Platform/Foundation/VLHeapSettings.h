@@ -1,7 +1,8 @@
 #pragma once
 
 // How the process's heap treats what its threads free. The programs set it once at start-up, before any
-// thread starts; the rendering loops give back what idle runtimes left, once none of them draws.
+// thread starts; the rendering loops give back what idle runtimes left, once none of them draws, and a
+// terminated runtime's engine what it freed, once it is gone.
 class VLHeapSettings final {
 public:
     VLHeapSettings() = delete;
@@ -21,4 +22,7 @@ public:
     static int renderingRuntimes();
     // Hands every arena's free memory back to the system when no runtime renders; whether it did.
     static bool giveBackFreedMemoryIfNoneRenders();
+    // Hands every arena's free memory back to the system, rendering or not: for what a terminated
+    // runtime's engine freed, which no thread of that runtime will reuse. Never on a real-time thread.
+    static void giveBackFreedMemory();
 };

@@ -2,17 +2,21 @@
 // Tests/Fixtures/host and Tests/Fixtures/run.
 #include "Platform/Foundation/VLFileIO.h"
 #include "Platform/Foundation/VLPropertyListSerialization.h"
+#include "Tests/Support/VLSanitizers.h"
 #include "Tests/Support/VLTemporaryDirectory.h"
 #include "Tests/Support/VLTestMainApplication.h"
 #include "Tests/Support/VLValuePrinter.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -46,9 +50,19 @@ bool isConsole(const VLDictionary& message, int64_t rid, const std::string& text
            message.get("message").isString() && message.get("message").stringValue().starts_with(text);
 }
 
+size_t descriptorCount(pid_t pid) {
+    std::error_code error;
+    return size_t(
+        std::distance(std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error),
+                      std::filesystem::directory_iterator()));
+}
+
 class VeltoContentTest : public testing::Test {
 protected:
-    VeltoContentTest() {
+    VeltoContentTest() { spawn(); }
+
+    // A new host in place of the one there.
+    void spawn() {
         VLTestMainApplication::SpawnOptions options;
         options.standardErrorPath = directory / "stderr";
         options.environment = {"VELTO_LOG=error", "TMPDIR=" + directory.path().string()};
@@ -75,6 +89,23 @@ protected:
     size_t indexOf(const std::function<bool(const VLDictionary&)>& matches) const {
         const std::vector<VLDictionary> messages = host->messages();
         return size_t(std::find_if(messages.begin(), messages.end(), matches) - messages.begin());
+    }
+
+    // What the host counts as its memory in "status".
+    int64_t memory() {
+        return answer(host->request({{"op", "status"}})).get("process")["memory"].integerValue();
+    }
+
+    // Waits until the host holds at most that many descriptors: a terminated runtime's threads end a
+    // moment after its termination. The limit only keeps a leaking host from holding the test up for long.
+    bool descriptorsFallTo(size_t count) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (descriptorCount(host->pid()) > count) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
     }
 
     // Ends the host as the application does, and what it wrote to standard error.
@@ -288,6 +319,42 @@ TEST_F(VeltoContentTest, ClosingTheConnectionEndsTheProcessAndRemovesItsRuntimes
     EXPECT_TRUE(!std::filesystem::exists(runtimes) || std::filesystem::is_empty(runtimes));
 }
 
+// A signal ends the host as the connection's closing does, with 128 and its number: the runtimes end and
+// their folders go, also when a script never returns (once its thread's grace has passed).
+TEST_F(VeltoContentTest, SignalsEndTheHostAndRemoveItsRuntimesFiles) {
+    const struct {
+        int signal;
+        bool spins;
+    } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, true}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.signal);
+        if (test.signal != cases[0].signal)
+            spawn();
+        if (test.spins) {
+            ASSERT_TRUE(answer(host->request(launchOf(1, "host/spinning"))).contains("state"));
+            // What the thread says while it spins stays there: it is seen spinning by how long it has
+            // worked without a pause, far longer than any turn of a script that returns.
+            const auto busy = [&] {
+                return answer(host->request({{"op", "status"}})).get("runtimes")["1"]["busy"].doubleValue();
+            };
+            for (int round = 0; round < 3000 && busy() < 1; ++round)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } else {
+            ASSERT_TRUE(
+                answer(host->request(launchOf(1, "host/writes", {{"console", true}}))).contains("state"));
+            ASSERT_TRUE(host->waitForMessage([](const auto& m) { return isConsole(m, 1, "written"); }));
+        }
+        const std::filesystem::path runtimes = directory / "Velto-runtimes" / std::to_string(host->pid());
+        ASSERT_FALSE(std::filesystem::is_empty(runtimes));
+        ::kill(host->pid(), test.signal);
+        const auto exit = host->waitForExit();
+        ASSERT_TRUE(exit);
+        EXPECT_TRUE(exit->exited);
+        EXPECT_EQ(128 + test.signal, exit->status);
+        EXPECT_FALSE(std::filesystem::exists(runtimes));
+    }
+}
+
 TEST_F(VeltoContentTest, WhatAWidgetStoredIsOnTheDiskOnceTheConnectionClosed) {
     const std::filesystem::path data = std::filesystem::canonical(directory.path()) / "data";
     std::filesystem::create_directory(data);
@@ -305,6 +372,48 @@ TEST_F(VeltoContentTest, WhatAWidgetStoredIsOnTheDiskOnceTheConnectionClosed) {
     const auto file = VLContentsOfFile((data / "LocalStorage.plist").string());
     ASSERT_TRUE(file);
     EXPECT_EQ(VLValue(VLArray{"local", "kept"}), VLPropertyListSerialization::propertyListWithData(*file));
+}
+
+// A host lives as long as the application, launching and terminating widgets: a terminated widget that
+// asked for animation frames, with a canvas or without, leaves no descriptor behind (its threads', its
+// layer's surfaces), nor its memory. A canvas's memory is left to the descriptors: what the GL driver and
+// the allocator keep of its drawing for the next widgets varies by tens of MiB; so is all memory under a
+// sanitizer, whose allocator holds freed memory back.
+TEST_F(VeltoContentTest, TerminatedWidgetsThatAskedForFramesLeaveNothingBehind) {
+    constexpr int kLaunches = 30;
+    struct Widget {
+        const char* package;
+        // What it says once it has had a frame; it still asks for more then.
+        const char* framed;
+    };
+    const Widget widgets[] = {{"host/framed", "framed"}, {"host/drawing-2d", "drawn 1"}};
+    int64_t rid = 0;
+    const auto launchAndTerminate = [&](const Widget& widget) {
+        ++rid;
+        ASSERT_TRUE(
+            answer(host->request(launchOf(rid, widget.package, {{"console", true}}))).contains("state"));
+        ASSERT_TRUE(host->waitForMessage([&](const auto& m) { return isConsole(m, rid, widget.framed); }));
+        host->send({{"op", "terminate"}, {"rid", rid}});
+    };
+    for (const Widget& widget : widgets) {
+        SCOPED_TRACE(widget.package);
+        // The first launches make what the process keeps for every widget (the display, the GL driver).
+        for (int launch = 0; launch < 2; ++launch)
+            ASSERT_NO_FATAL_FAILURE(launchAndTerminate(widget));
+        // Perhaps with the last one's, whose threads may still be ending.
+        const size_t descriptors = descriptorCount(host->pid());
+        const int64_t memoryBefore = memory();
+        for (int launch = 0; launch < kLaunches; ++launch)
+            ASSERT_NO_FATAL_FAILURE(launchAndTerminate(widget));
+        EXPECT_TRUE(descriptorsFallTo(descriptors))
+            << descriptorCount(host->pid()) << " descriptors, " << descriptors << " before";
+        // A sanitizer's allocator holds freed memory back. The canvas widget's drawing threads free into
+        // arenas of their own, handed back when its engine is gone.
+        if (!VL_TEST_SHADOWS_MEMORY) {
+            EXPECT_LT(memory() - memoryBefore, 16 << 20)
+                << "each kept 1.7 MiB without a canvas, 7.8 with one";
+        }
+    }
 }
 
 TEST(VeltoContent, RefusesADescriptor3ThatIsNoConnectedStreamSocket) {

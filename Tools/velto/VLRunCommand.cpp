@@ -2,7 +2,7 @@
 
 #include "Core/Engine/JS/VLJSEngine.h"
 #include "Core/Engine/Log/VLLog.h"
-#include "Core/Engine/RunLoop/VLRunLoopThread.h"
+#include "Core/Engine/RunLoop/VLRunLoop.h"
 #include "Core/Launcher/VLLauncher.h"
 #include "Core/Launcher/VLLocalPathLaunchPayload.h"
 #include "Core/Launcher/VLManager.h"
@@ -251,17 +251,28 @@ void VLRunCommand::endOnSignals(const std::shared_ptr<VLManager>& manager) {
 }
 
 void VLRunCommand::terminateAtOnce(VLManager& manager) {
-    for (const std::shared_ptr<VLRuntime>& runtime : manager.runingRuntimes())
+    const auto deadline = std::chrono::steady_clock::now() + kSignalEndingGrace;
+    std::vector<std::future<void>> terminations;
+    for (const std::shared_ptr<VLRuntime>& runtime : manager.runingRuntimes()) {
         manager.terminateRuntime(runtime);
-    // A runtime's threads may still write into its folder as they end: let them end first, for a
-    // moment at most, since one may wait on this main thread.
-    VLRunLoopThread::waitUntilAllFinished(kSignalEndingGrace);
+        terminations.push_back(whenQueuedWorkRan(*runtime->engine()->runLoop()));
+    }
+    // A runtime's scripts may write into its folder until its JavaScript thread comes to the
+    // termination: that is waited for, for a moment at most, since a script may spin or wait on this
+    // main thread. Its threads themselves cannot end here, where the interrupted run still holds it.
+    for (const std::future<void>& termination : terminations)
+        termination.wait_until(deadline);
     // The file threads remove the runtimes' folders later, and a runtime still launching has joined
     // no manager yet: the process's own folder holds only its runtimes' folders, and goes now.
-    const std::string folder = VLProcessTemporaryDirectory("Velto-runtimes");
-    std::error_code error;
-    if (!folder.empty())
-        std::filesystem::remove_all(folder, error);
+    VLRemoveProcessTemporaryDirectory("Velto-runtimes");
+}
+
+std::future<void> VLRunCommand::whenQueuedWorkRan(VLRunLoop& runLoop) {
+    auto reached = std::make_shared<std::promise<void>>(); // kept by the loop's thread, waited for here
+    std::future<void> future = reached->get_future();
+    // A block the loop drops breaks the promise, which readies the future too.
+    runLoop.performBlock([reached] { reached->set_value(); });
+    return future;
 }
 
 int VLRunCommand::writeScreenshot(const Options& options) {

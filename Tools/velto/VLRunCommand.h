@@ -4,6 +4,7 @@
 #include "Tools/velto/VLToolOptions.h"
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@ class VLLaunchPayload;
 class VLManager;
 class VLLocalPathLaunchPayload;
 class VLRunDrive;
+class VLRunLoop;
 
 // `velto run [--host] [--timeout SECONDS] [--payload KEY=JSON]... [--options JSON] [--handler NAME]...
 // [--screenshot FILE.png] [--drive FILE] DIR`:
@@ -64,9 +66,11 @@ private:
     static void endOnSignals(const std::shared_ptr<VLManager>& manager);
     // Terminates every runtime of the manager and removes the process's folder of runtime folders now.
     static void terminateAtOnce(VLManager& manager);
+    // Ready once the loop has run what was queued there so far, or has dropped it by ending.
+    static std::future<void> whenQueuedWorkRan(VLRunLoop& runLoop);
 
     // What the screenshot may take past the deadline: compositing the screen and encoding the PNG.
     static constexpr std::chrono::seconds kScreenshotAllowance{10};
-    // How long a signal's ending waits for the runtimes' threads before removing their folders.
+    // How long a signal's ending waits for the runtimes' scripts to return before removing their folders.
     static constexpr std::chrono::seconds kSignalEndingGrace{2};
 };

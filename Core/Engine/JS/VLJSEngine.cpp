@@ -13,6 +13,7 @@
 #include "Core/Engine/RunLoop/VLRunLoopThread.h"
 #include "Core/Engine/Support/VLProduct.h"
 #include "Core/Engine/Support/VLScopeExit.h"
+#include "Platform/Foundation/VLHeapSettings.h"
 #include "Platform/Foundation/VLStringWithFormat.h"
 #include "Platform/Foundation/VLUserDefaults.h"
 
@@ -73,10 +74,21 @@ struct VLJSEngineLeftovers {
     std::unordered_map<std::string, VLJSProtectedValue> functions;
     VLJSProtectedValue promiseConstructor;
     VLJSProtectedValue rejectionReporter;
+    bool givesBackFreedMemory = false;
 
     ~VLJSEngineLeftovers() {
         for (const auto& [scopeName, bindingContext] : bindingContexts)
             bindingContext->unbindJSContext();
+        if (!givesBackFreedMemory)
+            return;
+        // In the order the members would go; the context last, since it takes the script heap with it.
+        rejectionReporter = {};
+        promiseConstructor = {};
+        functions.clear();
+        scriptMessageHandlers.clear();
+        bindingContexts.clear();
+        context.reset();
+        VLHeapSettings::giveBackFreedMemory();
     }
 };
 
@@ -115,6 +127,8 @@ VLJSEngine::~VLJSEngine() {
     leftovers->functions = std::move(_jsFunctionMap);
     leftovers->promiseConstructor = std::move(_promiseConstructor);
     leftovers->rejectionReporter = std::move(_rejectionReporter);
+    // A terminated engine never runs again: none of its threads will reuse what it freed.
+    leftovers->givesBackFreedMemory = _terminated;
     // Queued even on the JavaScript thread itself: the last reference may go inside a native function
     // that a script called, and the context must outlive that script. A block that the ending thread
     // drops releases the leftovers there too.
@@ -209,6 +223,7 @@ void VLJSEngine::addObserver(std::weak_ptr<VLJSEngineObserver> observer) {
 }
 
 void VLJSEngine::terminateBindingContexts() {
+    _terminated = true;
     for (const auto& [scopeName, bindingContext] : _bindingContexts)
         bindingContext->setTerminated(true);
     forEachObserver([](VLJSEngineObserver& observer) { observer.jsEngineWillTerminate(); });

@@ -133,7 +133,7 @@ public:
     // Held weakly, and told only of this engine's changes.
     void addObserver(std::weak_ptr<VLJSEngineObserver> observer);
     // For the owner that ends the scripts: marks every binding context terminated, then tells the
-    // observers.
+    // observers. What the engine freed goes back to the system once its leftovers are gone.
     void terminateBindingContexts();
     // With the fallback tracking, makes a rejection of a promise that reached native code a reported
     // unhandled rejection; otherwise does nothing.
@@ -210,6 +210,8 @@ private:
     VLJSProtectedValue _rejectionReporter;
     std::vector<std::weak_ptr<VLJSEngineObserver>> _observers;
     bool _observersSuspended = false; // what the observers were told last
+    // Set on the JavaScript thread; read by the destructor, once every owner has let go.
+    bool _terminated = false;
 
     const std::shared_ptr<VLClock> _clock; // the process's when the engine was made
     const uint64_t _uptimeOrigin;
