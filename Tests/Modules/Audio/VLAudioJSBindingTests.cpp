@@ -234,8 +234,9 @@ TEST_F(VLAudioJSBindingTest, ALetGoWidgetStopsItsOfflineRenderingAtAnyMoment) {
             JSEvaluateScript(_globalContext, VLJSString("audio.startRendering(1)").get(), nullptr, nullptr, 0,
                              nullptr);
         });
-        if (underWay)
+        if (underWay) {
             ASSERT_TRUE(VLWaitUntil([&] { return context->currentFrame() > 0; }));
+        }
         widget.reset();
         EXPECT_TRUE(VLWaitUntil([&] { return context.use_count() == 1; })) << underWay;
         EXPECT_LT(context->currentFrame(), context->length()) << underWay;
